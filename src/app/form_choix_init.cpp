@@ -1,0 +1,70 @@
+#include "form_choix_init.h"
+
+#include "bareme_editor/form_bareme.h"
+#include "correction/form_correction.h"
+#include "exploit/form_exploit.h"
+#include "settings.h"
+#include "ui/app_icon.h"
+#include "ui/widgets_util.h"
+#include "version.h"
+
+#include <QCloseEvent>
+#include <QStyle>
+#include <QToolButton>
+
+Form_choix_init::Form_choix_init(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Form_choix_init"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(app_icon());
+    setFixedSize(twips(5775), twips(2295));
+    setWindowTitle(kAppName + QStringLiteral(" [Version :") + version_text() + u']');
+
+    Command_bareme = add_button(QStringLiteral("Elaborer un &barême"), {120, 120, 1695, 1035}, QStyle::SP_FileDialogDetailedView);
+    Command_correction = add_button(QStringLiteral("&Corriger les copies"), {2040, 120, 1695, 1035}, QStyle::SP_DialogApplyButton);
+    Command_exploit = add_button(QStringLiteral("&Exploitation"), {3960, 120, 1695, 1035}, QStyle::SP_FileDialogContentsView);
+    Command_reglages = add_button(QStringLiteral("&Réglages"), {360, 1320, 1095, 855}, QStyle::SP_FileDialogListView);
+    Command_Aide = add_button(QStringLiteral("&Aide"), {1680, 1320, 1095, 855}, QStyle::SP_DialogHelpButton);
+    Command_APropos = add_button(QStringLiteral("A &Propos..."), {3000, 1320, 1095, 855}, QStyle::SP_MessageBoxInformation);
+    Command_terminer = add_button(QStringLiteral("&Terminer"), {4320, 1320, 1095, 855}, QStyle::SP_DialogCloseButton);
+
+    connect(Command_bareme, &QToolButton::clicked, this, [this] { open_stage(new Form_bareme); });
+    connect(Command_correction, &QToolButton::clicked, this, [this] { open_stage(new Form_correction); });
+    connect(Command_exploit, &QToolButton::clicked, this, [this] { open_stage(new Form_exploit); });
+    connect(Command_terminer, &QToolButton::clicked, this, &QWidget::close);
+}
+
+QToolButton* Form_choix_init::add_button(const QString& caption, const QRect& place, int icon)
+{
+    auto* button = new QToolButton(this);
+    button->setText(caption);
+    button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setGeometry(twips(place.x()), twips(place.y()), twips(place.width()), twips(place.height()));
+    return button;
+}
+
+void Form_choix_init::open_stage(StageWindow* stage)
+{
+    connect(stage, &StageWindow::unloaded, [] { show_main_menu(); });
+    hide();
+    stage->showMaximized();
+    close();
+}
+
+void Form_choix_init::closeEvent(QCloseEvent* event)
+{
+    save_settings();
+    event->accept();
+}
+
+Form_choix_init* show_main_menu()
+{
+    auto* menu = new Form_choix_init;
+    menu->show();
+    center_form(menu);
+    return menu;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <QWidget>
+
+class QToolButton;
+class StageWindow;
+
+// The main menu: opens the three stages, the settings, the help and the about box.
+class Form_choix_init : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form_choix_init(QWidget* parent = nullptr);
+
+    QToolButton* Command_bareme;
+    QToolButton* Command_correction;
+    QToolButton* Command_exploit;
+    QToolButton* Command_reglages;
+    QToolButton* Command_Aide;
+    QToolButton* Command_APropos;
+    QToolButton* Command_terminer;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QToolButton* add_button(const QString& caption, const QRect& twips_place, int icon);
+    void open_stage(StageWindow* stage);
+};
+
+// Shows a fresh main menu (at the end of the splash and when a stage window closes).
+Form_choix_init* show_main_menu();

@@ -1,0 +1,134 @@
+#include "bareme.h"
+
+#include "mark_list.h"
+#include <algorithm>
+#include "util/app_settings.h"
+
+namespace {
+constexpr int32_t kInitialPlaces = 11;
+constexpr int32_t kGrowth = 10;
+constexpr int32_t kSubtotalGrowth = 5;
+} // namespace
+
+void Bareme::reset()
+{
+    places_ = QVector<BaremeQuestion>(kInitialPlaces);
+    count_ = 0;
+    modified_ = false;
+}
+
+void Bareme::grow_if_full()
+{
+    if (capacity() - 1 < count_)
+        places_.resize(capacity() + kGrowth);
+}
+
+int32_t Bareme::insert(const BaremeQuestion& question)
+{
+    int32_t n = count_ - 1;
+    while (n >= 0 && places_[n].Etiquette > question.Etiquette) {
+        places_[n + 1] = places_[n];
+        --n;
+    }
+    places_[n + 1] = question;
+    ++count_;
+    grow_if_full();
+    modified_ = true;
+    return n + 1;
+}
+
+void Bareme::remove(int32_t index)
+{
+    for (int32_t i = index; i < count_ - 1; ++i)
+        places_[i] = places_[i + 1];
+    --count_;
+    places_[count_] = BaremeQuestion{};
+    modified_ = true;
+}
+
+void Bareme::replace(const BaremeQuestion& question, int32_t index)
+{
+    places_[index] = question;
+    modified_ = true;
+}
+
+int32_t Bareme::find_by_name(const QString& name) const
+{
+    if (name.isEmpty())
+        return -1;
+    for (int32_t i = 0; i < count_; ++i)
+        if (places_[i].Etiquette == name)
+            return i;
+    return -1;
+}
+
+void Bareme::mark_last_subtotal()
+{
+    if (count_ > 0)
+        places_[count_ - 1].FinSection = true;
+}
+
+void Bareme::size_for(int32_t n)
+{
+    places_ = QVector<BaremeQuestion>((n / 10) * 10 + kInitialPlaces);
+    count_ = n;
+}
+
+void Bareme::load(const QVector<BaremeQuestion>& questions)
+{
+    size_for(int32_t(questions.size()));
+    std::copy(questions.begin(), questions.end(), places_.begin());
+    modified_ = false;
+}
+
+float Bareme::total(float min, float max, QVector<float>* subtotals) const
+{
+    if (subtotals)
+        subtotals->fill(-1);
+    float sum = 0, running = 0;
+    qsizetype k = 0;
+    for (const BaremeQuestion& question : places_) {
+        if (question.Etiquette.isEmpty())
+            continue;
+        MarkList marks = empty_mark_list(0);
+        (void)parse_mark_list(question.Valeur, min, max, &marks); // a refused text counts by what it gave
+        float largest = 0;
+        for (float mark : marks) {
+            if (mark == 0)
+                break;
+            largest = std::max(largest, mark);
+        }
+        sum += largest;
+        running += largest;
+        if (subtotals && question.FinSection) {
+            if (k >= subtotals->size() - 1)
+                subtotals->resize(subtotals->size() + kSubtotalGrowth, -1.0f);
+            (*subtotals)[k++] = running;
+            running = 0;
+        }
+    }
+    return sum;
+}
+
+Bareme& current_bareme()
+{
+    static Bareme bareme;
+    return bareme;
+}
+
+void reset_bareme() { current_bareme().reset(); }
+int32_t question_count() { return current_bareme().count(); }
+bool bareme_modified() { return current_bareme().modified(); }
+int32_t insert_question(const BaremeQuestion& q) { return current_bareme().insert(q); }
+void remove_question(int32_t i) { current_bareme().remove(i); }
+void replace_question(const BaremeQuestion& q, int32_t i) { current_bareme().replace(q, i); }
+BaremeQuestion get_question(int32_t i) { return current_bareme().get(i); }
+int32_t find_question_by_name(const QString& name) { return current_bareme().find_by_name(name); }
+int32_t find_question(const BaremeQuestion& q) { return current_bareme().find(q); }
+void mark_last_subtotal() { current_bareme().mark_last_subtotal(); }
+
+float bareme_total(QVector<float>* subtotals)
+{
+    const AppSettings& settings = app_settings();
+    return current_bareme().total(settings.ValMin, settings.ValMax, subtotals);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The barême: questions in ascending order of name, with a modified flag. The application holds
+// one current barême (current_bareme() and the free functions below); tests make their own.
+#include "bareme_question.h"
+
+#include <QVector>
+#include <cstdint>
+
+class Bareme {
+public:
+    Bareme() { reset(); }
+
+    void reset();
+    int32_t count() const { return count_; }
+    bool modified() const { return modified_; }
+    void set_modified(bool modified) { modified_ = modified; }
+    // Number of places, free ones included (always at least one free place).
+    int32_t capacity() const { return int32_t(places_.size()); }
+
+    int32_t insert(const BaremeQuestion& question);
+    void remove(int32_t index);
+    void replace(const BaremeQuestion& question, int32_t index);
+    BaremeQuestion get(int32_t index) const { return places_.at(index); }
+    int32_t find_by_name(const QString& name) const;
+    int32_t find(const BaremeQuestion& question) const { return find_by_name(question.Etiquette); }
+    void mark_last_subtotal();
+
+    // Replaces the whole content, as a load does; the places are sized for the count.
+    void load(const QVector<BaremeQuestion>& questions);
+    // Sizes the places for n questions and sets the count (a load in progress).
+    void size_for(int32_t n);
+    void set_question(int32_t index, const BaremeQuestion& question) { places_[index] = question; }
+
+    // Sum of the questions' largest marks under [min, max]. When `subtotals` is given it receives
+    // the running sums ending at each FinSection question, always followed by at least one -1.
+    float total(float min, float max, QVector<float>* subtotals = nullptr) const;
+
+private:
+    void grow_if_full();
+
+    QVector<BaremeQuestion> places_;
+    int32_t count_ = 0;
+    bool modified_ = false;
+};
+
+Bareme& current_bareme();
+
+// The current barême's operations under their usual names.
+void reset_bareme();
+int32_t question_count();
+bool bareme_modified();
+int32_t insert_question(const BaremeQuestion& q);
+void remove_question(int32_t i);
+void replace_question(const BaremeQuestion& q, int32_t i);
+BaremeQuestion get_question(int32_t i);
+int32_t find_question_by_name(const QString& name);
+int32_t find_question(const BaremeQuestion& q);
+void mark_last_subtotal();
+// Uses the mark bounds ValMin and ValMax of the user's settings.
+float bareme_total(QVector<float>* subtotals = nullptr);

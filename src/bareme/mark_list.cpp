@@ -1,0 +1,121 @@
+#include "mark_list.h"
+
+#include <cmath>
+
+namespace {
+
+bool is_digit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool is_nonzero_digit(QChar c) { return c >= u'1' && c <= u'9'; }
+bool is_decimal_separator(QChar c) { return c == u'.' || c == u','; }
+
+class MarkListReader {
+public:
+    MarkListReader(const QString& text) : text_(text) {}
+
+    bool at_end() const { return pos_ >= text_.size(); }
+    QChar current() const { return at_end() ? QChar() : text_[pos_]; }
+    void skip(QChar a, QChar b = QChar(u' '))
+    {
+        while (!at_end() && (current() == a || current() == b))
+            ++pos_;
+    }
+    bool take(QChar c)
+    {
+        if (current() != c || at_end())
+            return false;
+        ++pos_;
+        return true;
+    }
+
+    // Reads one item after the leading "0"s and blanks were skipped; false when none stands here.
+    bool read_item(float& value)
+    {
+        const qsizetype start = pos_;
+        if (is_nonzero_digit(current())) {
+            skip_digits();
+            if (is_decimal_separator(current())) {
+                ++pos_;
+                skip_digits();
+            }
+        } else if (is_decimal_separator(current())) {
+            ++pos_;
+            skip(u'0', u'0');
+            if (!is_nonzero_digit(current()))
+                return false;
+            skip_digits();
+        } else {
+            return false;
+        }
+        value = item_value(text_.mid(start, pos_ - start));
+        return true;
+    }
+
+private:
+    void skip_digits()
+    {
+        while (!at_end() && is_digit(current()))
+            ++pos_;
+    }
+
+    static float item_value(QString item)
+    {
+        item.replace(u',', u'.');
+        if (item.startsWith(u'.'))
+            item.prepend(u'0');
+        if (item.endsWith(u'.'))
+            item.append(u'0');
+        return item.toFloat();
+    }
+
+    const QString& text_;
+    qsizetype pos_ = 0;
+};
+
+} // namespace
+
+bool parse_mark_list(const QString& text, float min, float max, MarkList* marks)
+{
+    MarkListReader reader(text);
+    int count = 0;
+    float first = 0;
+    bool reading_divisor = false;
+    for (;;) {
+        reader.skip(u'0');
+        float value = 0;
+        if (!reader.read_item(value) || value < min || value > max)
+            return false;
+        if (reading_divisor) {
+            reader.skip(u' ');
+            const bool whole = value == std::trunc(value);
+            if (!reader.at_end() || !whole || value > kMaxMarks)
+                return false;
+            const int n = int(value);
+            for (int k = 1; k < n && marks; ++k)
+                (*marks)[k] = first - float(k) * first / value;
+            return true;
+        }
+        if (count == kMaxMarks)
+            return false;
+        if (marks)
+            (*marks)[count] = value;
+        if (count++ == 0)
+            first = value;
+        reader.skip(u' ');
+        if (reader.at_end())
+            return true;
+        if (reader.take(u';'))
+            continue;
+        if (count == 1 && reader.take(u'/')) {
+            reading_divisor = true;
+            continue;
+        }
+        return false;
+    }
+}
+
+MarkList empty_mark_list(float marker)
+{
+    MarkList list;
+    list.fill(marker);
+    return list;
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <array>
+
+// The places a caller gives to parse_mark_list: at most 10 marks and one end marker, which
+// the caller writes into every place beforehand (0 or -1; a mark is always greater than 0).
+using MarkList = std::array<float, 11>;
+constexpr int kMaxMarks = 10;
+
+// Checks a question's mark list ("0.5;1;2", "2/4") against [min, max] and, when `marks` is
+// given, writes its values from place 0 as they are accepted. Values accepted before a refusal
+// stay written. A text that would give more than kMaxMarks values is refused.
+bool parse_mark_list(const QString& text, float min, float max, MarkList* marks = nullptr);
+
+// A list filled with `marker`, ready for parse_mark_list.
+MarkList empty_mark_list(float marker);

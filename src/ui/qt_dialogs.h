@@ -1,0 +1,12 @@
+#pragma once
+#include "util/user_dialogs.h"
+
+class QWidget;
+
+// The production dialogs: QMessageBox and QFileDialog over the active window.
+class QtDialogs : public UserDialogs {
+public:
+    Answer ask(const Message& message) override;
+    QString open_file(const FileRequest& request) override;
+    QString save_file(const FileRequest& request) override;
+};

@@ -1,0 +1,77 @@
+#include "paths.h"
+
+#include <QFileInfo>
+
+namespace {
+
+bool is_separator(QChar c) { return c == u'\\' || c == u'/'; }
+
+qsizetype last_separator(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (is_separator(path[i]))
+            return i;
+    return -1;
+}
+
+QString with_backslashes(QString path) { return path.replace(u'/', u'\\'); }
+
+} // namespace
+
+QString file_name(const QString& path) { return path.mid(last_separator(path) + 1); }
+
+QString dir_name(const QString& path)
+{
+    const qsizetype sep = last_separator(path);
+    return sep < 0 ? QString() : path.left(sep);
+}
+
+QString file_base_name(const QString& path)
+{
+    const QString name = file_name(path);
+    const qsizetype dot = name.indexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString relative_path(const QString& base, const QString& target)
+{
+    const QString d1 = with_backslashes(dir_name(base)) + u'\\';
+    const QString d2 = with_backslashes(dir_name(target)) + u'\\';
+    qsizetype p1 = 0, p2 = 0; // lengths of the common leading directories
+    for (;;) {
+        const qsizetype e1 = d1.indexOf(u'\\', p1);
+        const qsizetype e2 = d2.indexOf(u'\\', p2);
+        if (e1 < 0 || e2 < 0 || d1.left(e1 + 1) != d2.left(e2 + 1))
+            break;
+        p1 = e1 + 1;
+        p2 = e2 + 1;
+    }
+    if (p1 == 0)
+        return {};
+    const qsizetype ups = d1.mid(p1).count(u'\\');
+    return QStringLiteral("..\\").repeated(ups) + d2.mid(p2) + file_name(target);
+}
+
+QString short_path(const QString& path)
+{
+    if (path.size() <= 11)
+        return path;
+    const qsizetype sep = last_separator(path);
+    if (sep + 1 >= 11)
+        return QStringLiteral("..") + path[sep] + path.mid(sep + 1);
+    return path;
+}
+
+bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+bool is_stored_path_absolute(const QString& stored)
+{
+    return stored.contains(u':') || (!stored.isEmpty() && is_separator(stored[0]));
+}
+
+QString full_path_from_stored(const QString& dir, const QString& stored)
+{
+    if (is_stored_path_absolute(stored))
+        return stored;
+    return dir + u'/' + QString(stored).replace(u'\\', u'/');
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Path pieces. Both "\" and "/" are accepted as separators and pieces of the input come back
+// unchanged, so stored Windows-style paths and this platform's paths work alike.
+#include <QString>
+
+QString file_name(const QString& path);
+QString dir_name(const QString& path);
+QString file_base_name(const QString& path);
+// The path of `target` relative to the directory of `base`, in the stored form ("\" separators),
+// or "" when the two share no leading directory.
+QString relative_path(const QString& base, const QString& target);
+QString short_path(const QString& path);
+bool file_exists(const QString& path);
+
+// A path stored in a barême file or table: absolute when it holds ":" or begins with a separator,
+// otherwise joined to `dir` with its "\" turned into "/".
+bool is_stored_path_absolute(const QString& stored);
+QString full_path_from_stored(const QString& dir, const QString& stored);

@@ -1,0 +1,25 @@
+#include "user_dialogs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+UserDialogs* installed = nullptr;
+}
+
+UserDialogs& dialogs()
+{
+    if (!installed) {
+        // A message with nowhere to go would be lost silently; this is a programming error.
+        std::fprintf(stderr, "No dialog implementation installed\n");
+        std::abort();
+    }
+    return *installed;
+}
+
+void install_dialogs(UserDialogs* implementation) { installed = implementation; }
+
+void inform(const QString& text, UserDialogs::Icon icon, const QString& title)
+{
+    dialogs().ask({text, icon, UserDialogs::Buttons::Ok, title});
+}

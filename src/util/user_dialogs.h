@@ -1,0 +1,42 @@
+#pragma once
+// The seam to message boxes and file dialogs. The core and the windows ask through it; the
+// application installs the Qt implementation, tests install a scripted double.
+#include <QString>
+
+class UserDialogs {
+public:
+    enum class Icon { None, Information, Warning, Critical, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    struct Message {
+        QString text;
+        Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;
+        QString title; // empty: the application title
+        Answer default_answer = Answer::Ok;
+    };
+
+    struct FileRequest {
+        QString title;
+        QString filter;      // "Barêmes (*.brm)"
+        QString initial_name;
+        QString default_extension;
+        QString initial_dir;
+        bool must_exist = true;
+        bool confirm_overwrite = false;
+    };
+
+    virtual ~UserDialogs() = default;
+    virtual Answer ask(const Message& message) = 0;
+    // The chosen path, or the empty text when cancelled.
+    virtual QString open_file(const FileRequest& request) = 0;
+    virtual QString save_file(const FileRequest& request) = 0;
+};
+
+// The installed implementation; never null once the application or a test installed one.
+UserDialogs& dialogs();
+void install_dialogs(UserDialogs* implementation);
+
+// Shortcut for a message with an OK button.
+void inform(const QString& text, UserDialogs::Icon icon, const QString& title = {});

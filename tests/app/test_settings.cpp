@@ -1,0 +1,153 @@
+#include "app/settings.h"
+
+#include "bareme/bareme.h"
+#include "util/app_settings.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsTest : public testing::Test {
+protected:
+    void SetUp() override { store().clear(); }
+    void TearDown() override { store().clear(); }
+    static QSettings& store()
+    {
+        static QSettings settings(QSettings::IniFormat, QSettings::UserScope, "VOXA", "VOXA");
+        settings.sync();
+        return settings;
+    }
+    static QStringList list(const RecentFiles& files)
+    {
+        QStringList entries;
+        for (int n = 1; n <= 5; ++n)
+            entries << files.get(n, RecentCorrection);
+        return entries;
+    }
+};
+
+TEST_F(SettingsTest, RecentFileLists)
+{
+    const struct {
+        const char* name;
+        QStringList before;
+        const char* added;
+        QStringList after;
+    } cases[] = {
+        {"duplicate moves up", {"A", "B", "C", "", ""}, "C", {"C", "A", "B", "", ""}},
+        {"full list drops the oldest", {"A", "B", "C", "D", "E"}, "F", {"F", "A", "B", "C", "D"}},
+        {"last entry moves up", {"A", "B", "C", "D", "E"}, "E", {"E", "A", "B", "C", "D"}},
+        {"first entry stays", {"A", "B", "C", "", ""}, "A", {"A", "B", "C", "", ""}},
+        {"case counts", {"a.mdb", "", "", "", ""}, "A.mdb", {"A.mdb", "a.mdb", "", "", ""}},
+        {"empty list", {"", "", "", "", ""}, "A", {"A", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecentFiles files;
+        for (int n = 1; n <= 5; ++n)
+            files.set(n, RecentCorrection, c.before[n - 1]);
+        files.add(c.added, RecentCorrection);
+        EXPECT_EQ(list(files), c.after);
+        EXPECT_EQ(files.get(1, RecentBareme), QString()) << "the other list is untouched";
+    }
+}
+
+TEST_F(SettingsTest, UnknownKindsChangeNothing)
+{
+    RecentFiles files;
+    files.add("A", 2);
+    files.add("B", -1);
+    EXPECT_EQ(files.get(1, 2), QString());
+    EXPECT_EQ(files.get(1, RecentBareme), QString());
+    EXPECT_EQ(files.get(1, RecentCorrection), QString());
+}
+
+TEST_F(SettingsTest, GetAndSaveSetting)
+{
+    EXPECT_EQ(get_setting("VOXA", "Candidats", "Fichier de liste", "none"), QString("none"));
+    save_setting("VOXA", "Candidats", "Fichier de liste", "/home/prof/liste.txt");
+    EXPECT_EQ(get_setting("VOXA", "Candidats", "Fichier de liste", "none"), QString("/home/prof/liste.txt"));
+}
+
+TEST_F(SettingsTest, FirstRunUsesDefaultsAndWritesFifteenKeys)
+{
+    BaremeQuestion first;
+    first.Etiquette = "1";
+    (void)insert_question(first);
+    load_settings();
+    EXPECT_EQ(question_count(), 0) << "the current barême is emptied";
+    const AppSettings& s = app_settings();
+    EXPECT_EQ(s.BasePath, program_dir());
+    EXPECT_EQ(s.MinoMax, 10);
+    EXPECT_EQ(s.ValMax, 5.0f);
+    EXPECT_EQ(s.ValMin, 0.0f);
+    EXPECT_EQ(get_recent_file(1, RecentBareme), QString());
+
+    save_settings();
+    store().sync();
+    EXPECT_EQ(store().allKeys().size(), 15);
+    const struct {
+        const char* key;
+        QString value;
+    } expected[] = {
+        {"Application/path", program_dir()},
+        {"Application/Répertoire de base", program_dir()},
+        {"Limitations/Minoration maximale", " 10"},
+        {"Limitations/Score maximal par question", " 5"},
+        {"Limitations/Score minimal par question", " 0"},
+        {"Fichiers récents/Barême 1", ""},
+        {"Fichiers récents/Correction 5", ""},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.key);
+        EXPECT_EQ(store().value(QString::fromUtf8(e.key)).toString(), e.value);
+    }
+}
+
+TEST_F(SettingsTest, StoredValuesAreReadLeniently)
+{
+    const struct {
+        const char* mino;
+        const char* max;
+        int16_t mino_max;
+        float val_max;
+    } cases[] = {
+        {"12.5", " 5", 12, 5}, {"13.5", " 20", 14, 20}, {" 25", "abc", 25, 0},
+        {"40000", "2 5", 10, 25}, {"-40000", " 2.5", 10, 2.5f}, {"1e400", "7", 10, 7},
+        {"-32768", "1", -32768, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mino);
+        save_setting("VOXA", "Limitations", "Minoration maximale", c.mino);
+        save_setting("VOXA", "Limitations", "Score maximal par question", c.max);
+        load_settings();
+        EXPECT_EQ(app_settings().MinoMax, c.mino_max);
+        EXPECT_EQ(app_settings().ValMax, c.val_max);
+    }
+}
+
+TEST_F(SettingsTest, RecentFilesSurviveASaveAndLoad)
+{
+    load_settings();
+    add_recent_file("/home/prof/maths.brm", RecentBareme);
+    add_recent_file("/home/prof/maths.mdb", RecentCorrection);
+    add_recent_file("/home/prof/physique.mdb", RecentCorrection);
+    app_settings().BasePath = "/home/prof";
+    save_settings();
+    store().sync();
+    EXPECT_EQ(store().value(QString::fromUtf8("Fichiers récents/Correction 2")).toString(), "/home/prof/maths.mdb");
+
+    add_recent_file("/tmp/other.mdb", RecentCorrection);
+    load_settings();
+    EXPECT_EQ(get_recent_file(1, RecentBareme), QString("/home/prof/maths.brm"));
+    EXPECT_EQ(get_recent_file(1, RecentCorrection), QString("/home/prof/physique.mdb"));
+    EXPECT_EQ(get_recent_file(2, RecentCorrection), QString("/home/prof/maths.mdb"));
+    EXPECT_EQ(get_recent_file(3, RecentCorrection), QString());
+    EXPECT_EQ(app_settings().BasePath, QString("/home/prof"));
+}
+
+} // namespace

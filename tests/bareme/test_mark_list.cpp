@@ -1,0 +1,121 @@
+#include "bareme/mark_list.h"
+
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+struct MarkListCase {
+    const char* text;
+    bool accepted;
+    std::vector<float> values; // what the caller's list holds afterwards, up to the marker
+};
+
+std::vector<float> parsed_values(const QString& text, float min, float max, bool* accepted)
+{
+    MarkList marks = empty_mark_list(-1);
+    *accepted = parse_mark_list(text, min, max, &marks);
+    std::vector<float> values;
+    for (float v : marks) {
+        if (v == -1)
+            break;
+        values.push_back(v);
+    }
+    return values;
+}
+
+TEST(MarkList, ListAndSplitForms)
+{
+    const MarkListCase cases[] = {
+        {"1", true, {1}},
+        {"0.5;1;1.5;2", true, {0.5f, 1, 1.5f, 2}},
+        {"0,5 ; 1", true, {0.5f, 1}},
+        {"1;05", true, {1, 5}},
+        {".25", true, {0.25f}},
+        {"5.", true, {5}},
+        {"0 0 5", true, {5}},
+        {"2/4", true, {2, 1.5f, 1, 0.5f}},
+        {"1/3", true, {1, 1.0f - 1.0f / 3.0f, 1.0f - 2.0f * 1.0f / 3.0f}},
+        {"2/1", true, {2}},
+        {"", false, {}},
+        {"0", false, {}},
+        {"1 2", false, {1}},
+        {"1;", false, {1}},
+        {"1;;2", false, {1}},
+        {"0;1", false, {}},
+        {"1;0", false, {1}},
+        {"6", false, {}},
+        {"1;6;2", false, {1}},
+        {"5.25", false, {}},
+        {"-1", false, {}},
+        {"1.5.2", false, {1.5f}},
+        {"2/0", false, {2}},
+        {"2/2.5", false, {2}},
+        {"2/4;1", false, {2}},
+        {"1;2/4", false, {1, 2}},
+        {".", false, {}},
+        {".0", false, {}},
+        // blanks and zeros only; trailing separators; blanks after the last item
+        {" 0 00 ", false, {}},
+        {"2/", false, {2}},
+        {"1 ; 2  ", true, {1, 2}},
+        {"2 / 4 ", true, {2, 1.5f, 1, 0.5f}},
+        {".05", true, {0.05f}},
+        {"1a", false, {1}},
+        // ten values fit; an eleventh is refused with the first ten written
+        {"1;1;1;1;1;1;1;1;1;1", true, std::vector<float>(10, 1)},
+        {"1;1;1;1;1;1;1;1;1;1;1", false, std::vector<float>(10, 1)},
+    };
+    for (const MarkListCase& c : cases) {
+        SCOPED_TRACE(std::string("text \"") + c.text + "\"");
+        bool accepted = false;
+        EXPECT_EQ(parsed_values(c.text, 0, 5, &accepted), c.values);
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(parse_mark_list(c.text, 0, 5), c.accepted) << "validation alone";
+    }
+}
+
+// a, a - a/n, a - 2a/n, ... in Single precision
+std::vector<float> split_values(float a, int n)
+{
+    std::vector<float> values{a};
+    for (int k = 1; k < n; ++k)
+        values.push_back(a - float(k) * a / float(n));
+    return values;
+}
+
+TEST(MarkList, BoundsApplyToEveryItem)
+{
+    const struct {
+        const char* text;
+        float min, max;
+        bool accepted;
+        std::vector<float> values;
+    } cases[] = {
+        {"1/10", 0, 5, false, {1}},          // the divisor is an item too
+        {"1/10", 0, 20, true, split_values(1, 10)},
+        {"1/11", 0, 20, false, {1}},         // eleven values would not fit
+        {"0.5;1", 1, 5, false, {}},          // below a minimum above 0
+        {"12", 0, 20, true, {12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool accepted = false;
+        EXPECT_EQ(parsed_values(c.text, c.min, c.max, &accepted), c.values);
+        EXPECT_EQ(accepted, c.accepted);
+    }
+}
+
+TEST(MarkList, LeavesTheCallersTextAlone)
+{
+    const QString text = QStringLiteral("0,5;1");
+    MarkList marks = empty_mark_list(0);
+    EXPECT_TRUE(parse_mark_list(text, 0, 5, &marks));
+    EXPECT_EQ(text, QStringLiteral("0,5;1"));
+    EXPECT_EQ(marks[0], 0.5f);
+    EXPECT_EQ(marks[2], 0.0f);
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+UserDialogs::Answer ScriptedDialogs::ask(const Message& message)
+{
+    messages.push_back(message);
+    if (message.buttons == Buttons::Ok)
+        return Answer::Ok;
+    if (answers.empty()) {
+        ADD_FAILURE() << "Unscripted question: " << message.text.toStdString();
+        return Answer::Cancel;
+    }
+    const Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QString ScriptedDialogs::open_file(const FileRequest& request)
+{
+    file_requests.push_back(request);
+    if (file_answers.empty()) {
+        ADD_FAILURE() << "Unscripted file dialog: " << request.title.toStdString();
+        return {};
+    }
+    const QString path = file_answers.front();
+    file_answers.pop_front();
+    return path;
+}
+
+QString ScriptedDialogs::save_file(const FileRequest& request) { return open_file(request); }
+
+QStringList ScriptedDialogs::texts() const
+{
+    QStringList list;
+    for (const Message& message : messages)
+        list << message.text;
+    return list;
+}

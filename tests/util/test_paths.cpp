@@ -1,0 +1,114 @@
+#include "util/paths.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PieceCase {
+    const char* path;
+    const char* file;
+    const char* dir;
+    const char* base;
+};
+
+TEST(Paths, PiecesOfAPath)
+{
+    const PieceCase cases[] = {
+        {"C:\\exams\\maths.brm", "maths.brm", "C:\\exams", "maths"},
+        {"C:\\maths.brm", "maths.brm", "C:", "maths"},
+        {"maths.brm", "maths.brm", "", "maths"},
+        {"C:\\exams\\", "", "C:\\exams", ""},
+        {"C:\\exams\\a.b.brm", "a.b.brm", "C:\\exams", "a"},
+        {"C:\\exams\\.hidden", ".hidden", "C:\\exams", ""},
+        {"/home/prof/exams/maths.brm", "maths.brm", "/home/prof/exams", "maths"},
+        {"/home/prof\\mixed/x.y", "x.y", "/home/prof\\mixed", "x"},
+        {"", "", "", ""},
+    };
+    for (const PieceCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(file_name(c.path), QString(c.file));
+        EXPECT_EQ(dir_name(c.path), QString(c.dir));
+        EXPECT_EQ(file_base_name(c.path), QString(c.base));
+    }
+}
+
+TEST(Paths, RelativePath)
+{
+    const struct {
+        const char* base;
+        const char* target;
+        const char* expected;
+    } cases[] = {
+        {"C:\\exams\\june\\maths.brm", "C:\\exams\\june\\p1.jpg", "p1.jpg"},
+        {"C:\\exams\\june\\maths.brm", "C:\\exams\\june\\scans\\p1.jpg", "scans\\p1.jpg"},
+        {"C:\\exams\\june\\maths.brm", "C:\\exams\\images\\p1.jpg", "..\\images\\p1.jpg"},
+        {"C:\\exams\\june\\maths.brm", "C:\\p1.jpg", "..\\..\\p1.jpg"},
+        {"C:\\exams\\june\\maths.brm", "D:\\p1.jpg", ""},
+        // Directory names compare exactly, case included.
+        {"C:\\Exams\\a.brm", "C:\\exams\\p.jpg", "..\\exams\\p.jpg"},
+        // This platform's paths: the result is in the stored form, with "\".
+        {"/home/prof/june/maths.brm", "/home/prof/june/scans/p1.jpg", "scans\\p1.jpg"},
+        {"/home/prof/june/maths.brm", "/home/prof/images/p1.jpg", "..\\images\\p1.jpg"},
+        {"maths.brm", "p1.jpg", "p1.jpg"}, // two bare names share the empty directory
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " -> " + c.target);
+        EXPECT_EQ(relative_path(c.base, c.target), QString(c.expected));
+    }
+}
+
+TEST(Paths, ShortPath)
+{
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"C:\\Documents\\maths.brm", "..\\maths.brm"},
+        {"C:\\doc\\maths.brm", "C:\\doc\\maths.brm"},
+        {"C:\\abcdefg\\x.brm", "..\\x.brm"},
+        {"C:\\abcdef\\x.brm", "C:\\abcdef\\x.brm"},
+        {"C:\\a\\b\\c\\d", "C:\\a\\b\\c\\d"}, // 11 characters: unchanged whatever it holds
+        {"abcdefghijkl", "abcdefghijkl"},
+        {"/home/prof/maths.brm", "../maths.brm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(short_path(c.path), QString(c.expected));
+    }
+}
+
+TEST(Paths, StoredPathsBecomeFullAgainstTheirDirectory)
+{
+    const struct {
+        const char* dir;
+        const char* stored;
+        const char* expected;
+    } cases[] = {
+        {"/home/prof/june", "p1.jpg", "/home/prof/june/p1.jpg"},
+        {"/home/prof/june", "scans\\p1.jpg", "/home/prof/june/scans/p1.jpg"},
+        {"/home/prof/june", "..\\images\\p1.jpg", "/home/prof/june/../images/p1.jpg"},
+        {"/home/prof/june", "", "/home/prof/june/"},
+        {"/home/prof/june", "D:\\p1.jpg", "D:\\p1.jpg"},
+        {"/home/prof/june", "\\\\server\\p1.jpg", "\\\\server\\p1.jpg"},
+        {"/home/prof/june", "/srv/p1.jpg", "/srv/p1.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(full_path_from_stored(c.dir, c.stored), QString(c.expected));
+    }
+}
+
+TEST(Paths, FileExists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(file_exists(dir.path()));
+    EXPECT_FALSE(file_exists(dir.filePath("missing.brm")));
+    EXPECT_FALSE(file_exists(""));
+}
+
+} // namespace
