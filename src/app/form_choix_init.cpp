@@ -43,6 +43,9 @@ QToolButton* Form_choix_init::add_button(const QString& caption, const QRect& pl
     button->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QFont font = button->font();
+    font.setPointSizeF(8); // the captions must fit the original button widths
+    button->setFont(font);
     button->setGeometry(twips(place.x()), twips(place.y()), twips(place.width()), twips(place.height()));
     return button;
 }
