@@ -1,6 +1,8 @@
 #include "mark_list.h"
 
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -46,7 +48,7 @@ public:
         } else {
             return false;
         }
-        value = item_value(text_.mid(start, pos_ - start));
+        value = item_value(start, pos_);
         return true;
     }
 
@@ -57,14 +59,17 @@ private:
             ++pos_;
     }
 
-    static float item_value(QString item)
+    // The item's digits as a Single, either decimal separator standing for the point.
+    float item_value(qsizetype start, qsizetype end) const
     {
-        item.replace(u',', u'.');
-        if (item.startsWith(u'.'))
-            item.prepend(u'0');
-        if (item.endsWith(u'.'))
-            item.append(u'0');
-        return item.toFloat();
+        std::string digits;
+        digits.reserve(size_t(end - start));
+        for (qsizetype i = start; i < end; ++i)
+            digits += is_decimal_separator(text_[i]) ? '.' : char(text_[i].unicode());
+        float value = 0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        // Too large for a Single: no bound admits it.
+        return result.ec == std::errc() ? value : HUGE_VALF;
     }
 
     const QString& text_;

@@ -64,6 +64,7 @@ TEST(MarkList, ListAndSplitForms)
         {"2 / 4 ", true, {2, 1.5f, 1, 0.5f}},
         {".05", true, {0.05f}},
         {"1a", false, {1}},
+        {"1;99999999999999999999999999999999999999999999", false, {1}},
         // ten values fit; an eleventh is refused with the first ten written
         {"1;1;1;1;1;1;1;1;1;1", true, std::vector<float>(10, 1)},
         {"1;1;1;1;1;1;1;1;1;1;1", false, std::vector<float>(10, 1)},
