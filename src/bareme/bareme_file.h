@@ -1,0 +1,47 @@
+#pragma once
+// The .brm file: Windows-1252 text, CR LF, a header, the count, then 15 lines per question.
+#include "bareme.h"
+#include "util/result.h"
+
+#include <QByteArray>
+
+inline const QString kBaremeFileHeader = QStringLiteral("## VOXA - Fichier barême - ne pas modifier !! - Version : 00.100");
+
+namespace file_error {
+constexpr int kBadFileName = 52;
+constexpr int kFileNotFound = 53;
+constexpr int kInputPastEnd = 62;
+constexpr int kTypeMismatch = 13;
+constexpr int kBadCharacter = 5;
+constexpr int kPathAccess = 75;
+constexpr int kNoFileGiven = 32767;
+} // namespace file_error
+
+// Writes the barême to `path` (replaced whole, or left as it was when the write fails), image
+// paths relative to the file's directory where possible; then clears the modified flag.
+Status write_bareme_file(Bareme& bareme, const QString& path);
+Status write_bareme_file(const QString& path);
+
+// Reads a barême file line by line; image paths come back full against the file's directory.
+class BaremeFileReader {
+public:
+    Status open(const QString& path);
+    // True when the first line begins with "## VOXA" (the rest is not looked at).
+    Result<bool> read_header();
+    // Skips the "NombreQuestions=" label and reads the count.
+    Result<int32_t> read_count();
+    Result<BaremeQuestion> read_question();
+
+private:
+    Result<QString> next_line();
+    Status skip_line();
+    Result<QString> read_text();
+    Result<bool> read_boolean();
+    Status read_integers(int32_t* a, int32_t* b, int32_t* c, int32_t* d);
+    Error mismatch(const QString& what) const;
+
+    QString path_;
+    QByteArray data_;
+    qsizetype pos_ = 0;
+    int line_ = 0;
+};

@@ -1,0 +1,199 @@
+#include "correction_database.h"
+
+#include "db_errors.h"
+#include "util/paths.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const char* const kCoordinateFields[] = {"xgq", "yhq", "xdq", "ybq", "xgsq", "yhsq", "xdsq", "ybsq"};
+
+int32_t* coordinate(BaremeQuestion& q, int i)
+{
+    int32_t* fields[] = {&q.xgq, &q.yhq, &q.xdq, &q.ybq, &q.xgsq, &q.yhsq, &q.xdsq, &q.ybsq};
+    return fields[i];
+}
+
+TableDef candidats_table(const Bareme& bareme)
+{
+    TableDef table{kCandidatsTable, {{kNumeroField, FieldType::Text}}};
+    for (int32_t i = 0; i < bareme.count(); ++i)
+        table.fields.append({bareme.get(i).Etiquette, FieldType::Single, false});
+    table.fields.append({kMinorationField, FieldType::Single});
+    return table;
+}
+
+TableDef bareme_table()
+{
+    TableDef table{kBaremeTable,
+                   {{QStringLiteral("Etiquette"), FieldType::Text},
+                    {QStringLiteral("Valeur"), FieldType::Text},
+                    {QStringLiteral("FinSection"), FieldType::Boolean},
+                    {QStringLiteral("Commentaire"), FieldType::Text, false, true},
+                    {QStringLiteral("FichierGraphique"), FieldType::Text}}};
+    for (const char* name : kCoordinateFields)
+        table.fields.append({QLatin1String(name), FieldType::Long});
+    return table;
+}
+
+// The thirteen fields of a question into the current AddNew or Edit buffer.
+Status set_question_fields(Recordset& rows, BaremeQuestion q, const QString& image_path)
+{
+    const std::pair<QString, QVariant> values[] = {
+        {QStringLiteral("Etiquette"), q.Etiquette},   {QStringLiteral("Valeur"), q.Valeur},
+        {QStringLiteral("FinSection"), q.FinSection}, {QStringLiteral("Commentaire"), q.Commentaire},
+        {QStringLiteral("FichierGraphique"), image_path},
+    };
+    for (const auto& [name, value] : values)
+        if (Status status = rows.set_field(name, value); !status)
+            return status;
+    for (int i = 0; i < 8; ++i)
+        if (Status status = rows.set_field(QLatin1String(kCoordinateFields[i]), *coordinate(q, i)); !status)
+            return status;
+    return {};
+}
+
+Status fill_bareme_rows(Database& db, const Bareme& bareme)
+{
+    auto rows = Recordset::open(db, kBaremeTable);
+    if (!rows)
+        return rows.status();
+    Recordset recordset = std::move(rows).value();
+    for (int32_t i = 0; i < bareme.count(); ++i) {
+        const BaremeQuestion q = bareme.get(i);
+        const QString relative = relative_path(db.path(), q.FichierGraphique);
+        recordset.AddNew();
+        if (Status status = set_question_fields(recordset, q, relative.isEmpty() ? q.FichierGraphique : relative); !status)
+            return status;
+        if (Status status = recordset.Update(); !status)
+            return status;
+    }
+    return {};
+}
+
+Result<BaremeQuestion> question_from_row(const Recordset& rows, const QString& dir)
+{
+    const QString text_fields[] = {QStringLiteral("Etiquette"), QStringLiteral("Valeur"), QStringLiteral("FinSection"),
+                                   QStringLiteral("Commentaire"), QStringLiteral("FichierGraphique")};
+    for (const QString& name : text_fields)
+        if (rows.field(name).isNull())
+            return Error{db_error::kInvalidNull, QStringLiteral("Utilisation incorrecte de Null (champ ") + name + u')', {}};
+    BaremeQuestion q;
+    q.Etiquette = rows.field(text_fields[0]).toString();
+    q.Valeur = rows.field(text_fields[1]).toString();
+    q.FinSection = rows.field(text_fields[2]).toBool();
+    q.Commentaire = rows.field(text_fields[3]).toString();
+    q.FichierGraphique = full_path_from_stored(dir, rows.field(text_fields[4]).toString());
+    for (int i = 0; i < 8; ++i) {
+        const QVariant value = rows.field(QLatin1String(kCoordinateFields[i]));
+        if (value.isNull())
+            return Error{db_error::kInvalidNull,
+                         QStringLiteral("Utilisation incorrecte de Null (champ %1)").arg(kCoordinateFields[i]), {}};
+        *coordinate(q, i) = value.toInt();
+    }
+    return q;
+}
+
+Status not_a_correction(const QString& why)
+{
+    return Status::failure(db_error::kNotACorrection, QStringLiteral("Ce fichier n'est pas une correction (") + why + u')');
+}
+
+Status check_correction(Database& db)
+{
+    auto id = db.pragma_integer(QStringLiteral("application_id"));
+    if (!id)
+        return id.status();
+    if (*id != kCorrectionApplicationId)
+        return not_a_correction(QStringLiteral("base d'un autre programme"));
+    if (!db.has_table(kBaremeTable) || !db.has_table(kCandidatsTable))
+        return not_a_correction(QStringLiteral("tables Barême et Candidats absentes"));
+    auto check = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    if (!check)
+        return check.status();
+    if ((*check)->step() != SQLITE_ROW || (*check)->column_text(0) != QStringLiteral("ok"))
+        return Status::failure(db_error::kDamaged, QStringLiteral("Le fichier de correction est endommagé."));
+    return {};
+}
+
+} // namespace
+
+Status create_correction_db(const Bareme& bareme, const QString& path)
+{
+    auto created = Database::create(path);
+    if (!created)
+        return created.status();
+    Database& db = **created;
+    return db.transaction([&]() -> Status {
+        const Status header = db.exec(QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
+                                          .arg(kCorrectionApplicationId).arg(kCorrectionSchemaVersion));
+        if (!header)
+            return header;
+        if (Status status = db.create_table(candidats_table(bareme)); !status)
+            return status;
+        if (Status status = db.create_table(bareme_table()); !status)
+            return status;
+        return fill_bareme_rows(db, bareme);
+    });
+}
+
+Status create_correction_db(const QString& path) { return create_correction_db(current_bareme(), path); }
+
+Result<std::unique_ptr<Database>> open_correction_db(const QString& path)
+{
+    auto opened = Database::open(path);
+    if (!opened)
+        return opened;
+    Database& db = **opened;
+    if (Status status = check_correction(db); !status)
+        return status;
+    // Set only after the checks: a foreign file is never written.
+    if (Status status = db.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")); !status)
+        return status;
+    return opened;
+}
+
+Status read_bareme_table(Database& db, QVector<BaremeQuestion>* questions)
+{
+    questions->clear();
+    auto opened = Recordset::open(db, kBaremeTable);
+    if (!opened)
+        return opened.status();
+    Recordset rows = std::move(opened).value();
+    if (Status status = rows.MoveFirst(); !status)
+        return status;
+    const QString dir = dir_name(db.path());
+    while (!rows.at_eof()) {
+        auto question = question_from_row(rows, dir);
+        if (!question)
+            return question.status();
+        questions->append(*question);
+        if (Status status = rows.MoveNext(); !status)
+            return status;
+    }
+    return {};
+}
+
+Status write_bareme_table(Database& db, const QVector<BaremeQuestion>& questions)
+{
+    return db.transaction([&]() -> Status {
+        auto opened = Recordset::open(db, kBaremeTable);
+        if (!opened)
+            return opened.status();
+        Recordset rows = std::move(opened).value();
+        if (Status status = rows.MoveFirst(); !status)
+            return status;
+        for (const BaremeQuestion& q : questions) {
+            if (Status status = rows.Edit(); !status)
+                return status;
+            if (Status status = set_question_fields(rows, q, q.FichierGraphique); !status)
+                return status;
+            if (Status status = rows.Update(); !status)
+                return status;
+            if (Status status = rows.MoveNext(); !status)
+                return status;
+        }
+        return {};
+    });
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The correction file: tables Barême (the scale it was made from) and Candidats (one row per
+// copy: Numéro, one Single field per question in barême order, Minoration).
+#include "database.h"
+#include "recordset.h"
+
+#include "bareme/bareme.h"
+
+inline const QString kCandidatsTable = QStringLiteral("Candidats");
+inline const QString kBaremeTable = QStringLiteral("Barême");
+inline const QString kNumeroField = QStringLiteral("Numéro");
+inline const QString kMinorationField = QStringLiteral("Minoration");
+// Marks the file as ours ("VOXA"), so another program's SQLite file is never taken for one.
+constexpr qint32 kCorrectionApplicationId = 0x564F5841;
+constexpr int kCorrectionSchemaVersion = 1;
+
+// Creates the file at `path` (it must not exist) from the barême, in one transaction.
+Status create_correction_db(const Bareme& bareme, const QString& path);
+Status create_correction_db(const QString& path);
+
+// Opens an existing correction. Anything that is not one (another file type, another program's
+// database, missing tables, a damaged file) is refused before a byte of it is written.
+Result<std::unique_ptr<Database>> open_correction_db(const QString& path);
+
+// The Barême rows as questions, image paths made full against the database's directory.
+// On failure `questions` keeps the rows read so far.
+Status read_bareme_table(Database& db, QVector<BaremeQuestion>* questions);
+// Writes the questions over the Barême rows, row i from question i, all or nothing.
+Status write_bareme_table(Database& db, const QVector<BaremeQuestion>& questions);

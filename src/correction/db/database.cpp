@@ -1,0 +1,190 @@
+#include "database.h"
+
+#include "db_errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 500;
+const QByteArray kSqliteHeader("SQLite format 3\0", 16);
+
+int compare_references(void*, int size_a, const void* a, int size_b, const void* b)
+{
+    const QStringView left(static_cast<const char16_t*>(a), size_a / 2);
+    const QStringView right(static_cast<const char16_t*>(b), size_b / 2);
+    return left.compare(right, Qt::CaseInsensitive);
+}
+
+QString sql_type(FieldType type)
+{
+    switch (type) {
+    case FieldType::Text: return QStringLiteral("TEXT");
+    case FieldType::Single: return QStringLiteral("REAL");
+    case FieldType::Boolean: return QStringLiteral("BOOLEAN");
+    case FieldType::Long: return QStringLiteral("INTEGER");
+    }
+    return {};
+}
+
+QString column_sql(const FieldDef& field)
+{
+    const QString name = quote_identifier(field.name);
+    QString sql = name + u' ' + sql_type(field.type);
+    if (field.required)
+        sql += QStringLiteral(" NOT NULL");
+    if (field.type == FieldType::Text && !field.allow_zero_length)
+        sql += QStringLiteral(" CHECK (") + name + QStringLiteral(" <> '')");
+    return sql;
+}
+
+bool has_sqlite_header(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == kSqliteHeader;
+}
+
+} // namespace
+
+QString quote_identifier(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+Database::~Database()
+{
+    for (sqlite3_stmt* statement : std::as_const(statements_))
+        sqlite3_finalize(statement);
+    sqlite3_close(db_);
+}
+
+Result<std::unique_ptr<Database>> Database::connect(const QString& path, int flags)
+{
+    sqlite3* db = nullptr;
+    const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    if (code != SQLITE_OK) {
+        const Error error = sqlite_error(db, code);
+        sqlite3_close(db);
+        return error;
+    }
+    std::unique_ptr<Database> database(new Database(db, path));
+    if (Status status = database->configure(); !status)
+        return status;
+    return database;
+}
+
+Status Database::configure()
+{
+    sqlite3_extended_result_codes(db_, 1);
+    // A misspelled column name must be an error, never a comparison with a string.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return sqlite_status(db_, sqlite3_create_collation_v2(db_, kReferenceCollation, SQLITE_UTF16_ALIGNED,
+                                                          nullptr, compare_references, nullptr));
+}
+
+Result<std::unique_ptr<Database>> Database::create(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return Error{db_error::kDatabaseExists, QStringLiteral("Le fichier existe déjà."), {}};
+    auto database = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!database)
+        return database;
+    if (Status status = (*database)->exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")); !status)
+        return status;
+    return database;
+}
+
+Result<std::unique_ptr<Database>> Database::open(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return Error{db_error::kFileNotFound, QStringLiteral("Fichier introuvable."), {}};
+    if (!has_sqlite_header(path))
+        return Error{db_error::kNotACorrection, QStringLiteral("Format de base de données non reconnu."), {}};
+    return connect(path, SQLITE_OPEN_READWRITE);
+}
+
+Status Database::exec(const QString& sql)
+{
+    char* message = nullptr;
+    const int code = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    sqlite3_free(message);
+    const Status status = sqlite_status(db_, code);
+    // A failed statement must not leave the connection inside a transaction.
+    if (code != SQLITE_OK && !sqlite3_get_autocommit(db_))
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return status;
+}
+
+Result<std::unique_ptr<Statement>> Database::prepare(const QString& sql)
+{
+    sqlite3_stmt* statement = statements_.value(sql);
+    if (!statement) {
+        const QByteArray text = sql.toUtf8();
+        const int code = sqlite3_prepare_v3(db_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
+                                            &statement, nullptr);
+        if (code != SQLITE_OK)
+            return sqlite_error(db_, code);
+        statements_.insert(sql, statement);
+    }
+    return std::make_unique<Statement>(statement);
+}
+
+Status Database::create_table(const TableDef& table)
+{
+    QStringList columns;
+    for (const FieldDef& field : table.fields)
+        columns << column_sql(field);
+    return exec(QStringLiteral("CREATE TABLE ") + quote_identifier(table.name) + QStringLiteral(" (")
+                + columns.join(QStringLiteral(", ")) + u')');
+}
+
+bool Database::has_table(const QString& name)
+{
+    auto statement = prepare(QStringLiteral("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?1"));
+    return statement && (*statement)->bind(1, name) == SQLITE_OK && (*statement)->step() == SQLITE_ROW;
+}
+
+Result<QStringList> Database::field_names(const QString& table)
+{
+    auto statement = prepare(QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
+    if (!statement)
+        return statement.status();
+    if (int code = (*statement)->bind(1, table); code != SQLITE_OK)
+        return sqlite_error(db_, code);
+    QStringList names;
+    int code;
+    while ((code = (*statement)->step()) == SQLITE_ROW)
+        names << (*statement)->column_text(0);
+    if (code != SQLITE_DONE)
+        return sqlite_error(db_, code);
+    if (names.isEmpty())
+        return Error{db_error::kTableNotFound, QStringLiteral("Table introuvable : ") + table, {}};
+    return names;
+}
+
+Result<qint64> Database::pragma_integer(const QString& name)
+{
+    auto statement = prepare(QStringLiteral("PRAGMA ") + name);
+    if (!statement)
+        return statement.status();
+    const int code = (*statement)->step();
+    if (code != SQLITE_ROW)
+        return sqlite_error(db_, code);
+    return (*statement)->column_int64(0);
+}
+
+Status Database::transaction(const std::function<Status()>& work)
+{
+    if (Status begun = exec(QStringLiteral("BEGIN IMMEDIATE")); !begun)
+        return begun;
+    Status status = work();
+    if (!status) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return status;
+    }
+    return exec(QStringLiteral("COMMIT"));
+}

@@ -1,0 +1,138 @@
+#include "read_bareme.h"
+
+#include "bareme/bareme_file.h"
+#include "correction_database.h"
+#include "util/user_dialogs.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kCorrectionKept = QStringLiteral("Les informations du fichier de correction seront utilisées");
+
+void warn(const QString& text) { inform(text, UserDialogs::Icon::Warning, QStringLiteral("Attention")); }
+
+Status load_file_only(Bareme& bareme, const QString& path)
+{
+    BaremeFileReader reader;
+    if (Status status = reader.open(path); !status)
+        return status;
+    auto header = reader.read_header();
+    if (!header)
+        return header.status();
+    if (!*header) {
+        inform(path + QStringLiteral(" : Format de fichier incorrect."), UserDialogs::Icon::Critical,
+               QStringLiteral("Attention"));
+        return {};
+    }
+    auto count = reader.read_count();
+    if (!count)
+        return count.status();
+    bareme.size_for(*count);
+    for (int32_t i = 0; i < *count; ++i) {
+        auto question = reader.read_question();
+        if (!question)
+            return question.status();
+        bareme.set_question(i, *question);
+    }
+    bareme.set_modified(false);
+    return {};
+}
+
+Status load_correction(Bareme& bareme, const QString& path)
+{
+    auto db = open_correction_db(path);
+    if (!db)
+        return db.status();
+    QVector<BaremeQuestion> questions;
+    const Status status = read_bareme_table(**db, &questions);
+    bareme.load(questions); // what was read stays, even after a failure
+    return status;
+}
+
+bool differs_outside_marks(const BaremeQuestion& a, const BaremeQuestion& b)
+{
+    BaremeQuestion same_marks = b;
+    same_marks.Valeur = a.Valeur;
+    return !(a == same_marks);
+}
+
+// Compares the file's questions with the correction's; true in *update when the correction must
+// take the file's version. A renamed question ends the comparison with nothing to update.
+Status compare_with_file(BaremeFileReader& reader, const Bareme& bareme, QVector<BaremeQuestion>* from_file, bool* update)
+{
+    *update = false;
+    for (int32_t i = 0; i < bareme.count(); ++i) {
+        auto question = reader.read_question();
+        if (!question)
+            return question.status();
+        const BaremeQuestion current = bareme.get(i);
+        if (question->Etiquette != current.Etiquette) {
+            warn(QStringLiteral("Fichier barême incompatible :") + kCrLf + QStringLiteral("des noms de question ont été changés.")
+                 + kCrLf + kCorrectionKept);
+            *update = false;
+            return {};
+        }
+        if (question->Valeur != current.Valeur) {
+            warn(QStringLiteral("La note pour la question ") + current.Etiquette + QStringLiteral("a été changée.") + kCrLf
+                 + QStringLiteral("Cela ne modifie pas les copies déjà corrigées !"));
+            *update = true;
+        } else if (differs_outside_marks(*question, current)) {
+            *update = true;
+        }
+        from_file->append(*question);
+    }
+    return {};
+}
+
+Status reconcile(Bareme& bareme, const QString& bareme_path, const QString& correction_path)
+{
+    BaremeFileReader reader;
+    if (Status status = reader.open(bareme_path); !status)
+        return status;
+    auto header = reader.read_header();
+    if (!header)
+        return header.status();
+    if (!*header) {
+        warn(bareme_path + QStringLiteral(" : format de barême incorrect.") + kCrLf + kCorrectionKept);
+        return {};
+    }
+    auto count = reader.read_count();
+    if (!count)
+        return count.status();
+    if (*count != bareme.count()) {
+        warn(QStringLiteral("Nombre de questions différent") + kCrLf + QStringLiteral("dans les fichiers barême et correction.")
+             + kCrLf + kCorrectionKept);
+        return {};
+    }
+    QVector<BaremeQuestion> from_file;
+    bool update = false;
+    if (Status status = compare_with_file(reader, bareme, &from_file, &update); !status || !update)
+        return status;
+
+    auto db = open_correction_db(correction_path);
+    if (!db)
+        return db.status();
+    if (Status status = write_bareme_table(**db, from_file); !status)
+        return status;
+    for (int32_t i = 0; i < from_file.size(); ++i)
+        bareme.set_question(i, from_file[i]);
+    inform(QStringLiteral("la correction a été mise à jour à partir du fichier barême."), UserDialogs::Icon::Information,
+           QStringLiteral("Attention"));
+    return {};
+}
+
+} // namespace
+
+Status read_bareme(const QString& bareme_path, const QString& correction_path)
+{
+    Bareme& bareme = current_bareme();
+    bareme.reset();
+    if (bareme_path.isEmpty() && correction_path.isEmpty())
+        return Status::failure(file_error::kNoFileGiven, QStringLiteral("aucun fichier fourni"),
+                               QStringLiteral("Chargement du barême"));
+    Status status = correction_path.isEmpty() ? load_file_only(bareme, bareme_path) : load_correction(bareme, correction_path);
+    if (status && !correction_path.isEmpty() && !bareme_path.isEmpty())
+        status = reconcile(bareme, bareme_path, correction_path);
+    bareme.set_modified(false);
+    return status;
+}

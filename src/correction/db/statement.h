@@ -1,0 +1,25 @@
+#pragma once
+#include <QVariant>
+
+struct sqlite3_stmt;
+
+// A prepared statement borrowed from the database's cache: bind values, step, read columns.
+// It is reset and its bindings cleared when the borrow ends.
+class Statement {
+public:
+    explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Values bind by type: null, float/double, bool, integers, text.
+    [[nodiscard]] int bind(int index, const QVariant& value);
+    [[nodiscard]] int step();
+    QVariant column(int index) const;
+    qint64 column_int64(int index) const;
+    QString column_text(int index) const;
+    int column_count() const;
+
+private:
+    sqlite3_stmt* statement_;
+};

@@ -1,0 +1,167 @@
+#include "correction/db/read_bareme.h"
+
+#include "bareme/bareme_file.h"
+#include "correction/db/correction_database.h"
+#include "fixtures.h"
+#include "scripted_dialogs.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReadBaremeTest : public testing::Test {
+protected:
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    QString dir() const { return tmp.path() + "/june"; }
+    QString brm() const { return dir() + "/maths.brm"; }
+    QString mdb() const { return dir() + "/maths.mdb"; }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(dir()));
+        Bareme bareme = example_bareme(dir());
+        ASSERT_TRUE(write_bareme_file(bareme, brm()).ok());
+        ASSERT_TRUE(create_correction_db(bareme, mdb()).ok());
+    }
+
+    // Rewrites the barême file with the example changed by `change`.
+    void change_file(const std::function<void(QVector<BaremeQuestion>&)>& change)
+    {
+        Bareme bareme = example_bareme(dir());
+        QVector<BaremeQuestion> questions{bareme.get(0), bareme.get(1)};
+        change(questions);
+        bareme.load(questions);
+        ASSERT_TRUE(write_bareme_file(bareme, brm()).ok());
+    }
+
+    QVector<BaremeQuestion> correction_rows()
+    {
+        auto db = open_correction_db(mdb());
+        EXPECT_TRUE(db.ok());
+        QVector<BaremeQuestion> rows;
+        EXPECT_TRUE(read_bareme_table(**db, &rows).ok());
+        return rows;
+    }
+
+    static QVector<BaremeQuestion> current()
+    {
+        QVector<BaremeQuestion> list;
+        for (int i = 0; i < question_count(); ++i)
+            list << get_question(i);
+        return list;
+    }
+};
+
+TEST_F(ReadBaremeTest, EachModeLoadsTheSameBareme)
+{
+    const Bareme expected = example_bareme(dir());
+    const QVector<BaremeQuestion> example{expected.get(0), expected.get(1)};
+    const struct {
+        const char* name;
+        QString file, correction;
+    } modes[] = {{"file only", brm(), {}}, {"correction only", {}, mdb()}, {"reconciled", brm(), mdb()}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        insert_question(make_question("stale", "1"));
+        ASSERT_TRUE(read_bareme(m.file, m.correction).ok());
+        EXPECT_EQ(current(), example);
+        EXPECT_FALSE(bareme_modified());
+    }
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ReadBaremeTest, NoPathIsError32767)
+{
+    const Status status = read_bareme({}, {});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().number, 32767);
+    EXPECT_EQ(status.error().source, QString::fromUtf8("Chargement du barême"));
+    EXPECT_EQ(status.error().description, QString("aucun fichier fourni"));
+}
+
+TEST_F(ReadBaremeTest, AFileOfAnotherKindIsAMessageNotAnError)
+{
+    write_bytes(brm(), "## VOXB\r\nNombreQuestions=\r\n0\r\n");
+    ASSERT_TRUE(read_bareme(brm(), {}).ok());
+    EXPECT_EQ(question_count(), 0);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, brm() + " : Format de fichier incorrect.");
+    EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Critical);
+    EXPECT_EQ(dialogs.messages[0].title, QString("Attention"));
+
+    write_bytes(brm(), "## VOXA anything\r\nNombreQuestions=\r\n0\r\n");
+    ASSERT_TRUE(read_bareme(brm(), {}).ok());
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(ReadBaremeTest, AFailedReadKeepsWhatWasRead)
+{
+    QByteArray bytes = file_bytes(brm());
+    write_bytes(brm(), bytes.left(bytes.indexOf("#Question n\xB0 :  1")) + "#Question\r\nSousTotal=\r\nmaybe\r\n");
+    const Status status = read_bareme(brm(), {});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(question_count(), 2) << "the count read from the file";
+    EXPECT_EQ(get_question(0).Etiquette, QString("1a"));
+}
+
+TEST_F(ReadBaremeTest, OneMoreQuestionInTheFile)
+{
+    change_file([&](QVector<BaremeQuestion>& q) { q << make_question("3", "1", false, dir() + "/page1.jpg"); });
+    const QVector<BaremeQuestion> before = correction_rows();
+    ASSERT_TRUE(read_bareme(brm(), mdb()).ok());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("Nombre de questions différent\r\ndans les fichiers barême et correction.\r\n"
+                                                    "Les informations du fichier de correction seront utilisées"));
+    EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Warning);
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(correction_rows(), before);
+}
+
+TEST_F(ReadBaremeTest, ChangedMarksThenARenamedQuestion)
+{
+    change_file([](QVector<BaremeQuestion>& q) {
+        q[0].Valeur = "1;2";
+        q[1].Etiquette = "2bis";
+    });
+    const QVector<BaremeQuestion> before = correction_rows();
+    ASSERT_TRUE(read_bareme(brm(), mdb()).ok());
+    EXPECT_EQ(dialogs.texts(),
+              QStringList({QString::fromUtf8("La note pour la question 1aa été changée.\r\nCela ne modifie pas les copies déjà corrigées !"),
+                           QString::fromUtf8("Fichier barême incompatible :\r\ndes noms de question ont été changés.\r\n"
+                                             "Les informations du fichier de correction seront utilisées")}));
+    EXPECT_EQ(current(), before);
+    EXPECT_EQ(correction_rows(), before);
+}
+
+TEST_F(ReadBaremeTest, AMovedRectangleUpdatesTheCorrection)
+{
+    change_file([](QVector<BaremeQuestion>& q) { q[1].ybq = 420; });
+    ASSERT_TRUE(read_bareme(brm(), mdb()).ok());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("la correction a été mise à jour à partir du fichier barême."));
+    EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Information);
+    EXPECT_EQ(get_question(1).ybq, 420);
+    EXPECT_EQ(correction_rows()[1].ybq, 420);
+    EXPECT_FALSE(bareme_modified());
+}
+
+TEST_F(ReadBaremeTest, AChangedMarkListIsAnnouncedThenUpdated)
+{
+    change_file([](QVector<BaremeQuestion>& q) { q[1].Valeur = "3"; });
+    ASSERT_TRUE(read_bareme(brm(), mdb()).ok());
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("La note pour la question 2a"));
+    EXPECT_EQ(correction_rows()[1].Valeur, QString("3"));
+}
+
+TEST_F(ReadBaremeTest, AnEmptyCorrectionBaremeFailsAtItsFirstRow)
+{
+    QFile::remove(mdb());
+    ASSERT_TRUE(create_correction_db(Bareme(), mdb()).ok());
+    EXPECT_FALSE(read_bareme({}, mdb()).ok());
+}
+
+} // namespace
