@@ -1,0 +1,152 @@
+// Timing of mark writes and of barême loading on a correction of 1,000 candidates x 40
+// questions. Prints median and 99th percentile; a plain program because percentiles matter here.
+//   bench_correction [folder]   (default: the system's temporary folder)
+#include "bareme/bareme_file.h"
+#include "correction/db/correction_database.h"
+#include "correction/db/read_bareme.h"
+#include "util/user_dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <sqlite3.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct SilentDialogs : UserDialogs {
+    Answer ask(const Message&) override { return Answer::Ok; }
+    QString open_file(const FileRequest&) override { return {}; }
+    QString save_file(const FileRequest&) override { return {}; }
+};
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void report(const char* what, std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
+    std::printf("%-44s n=%4zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", what, times.size(), median, p99,
+                times.back());
+}
+
+Bareme make_bareme(int questions, const QString& dir)
+{
+    QVector<BaremeQuestion> list;
+    for (int i = 0; i < questions; ++i) {
+        BaremeQuestion q;
+        q.Etiquette = QString("Q%1").arg(i, 3, 10, QChar('0'));
+        q.Valeur = "0.5;1;1.5;2";
+        q.FinSection = i % 5 == 4;
+        q.FichierGraphique = dir + (i % 2 ? "/page2.jpg" : "/page1.jpg");
+        q.xgq = 10, q.yhq = 20 * i, q.xdq = 2000, q.ybq = 20 * i + 18;
+        list << q;
+    }
+    Bareme bareme;
+    bareme.load(list);
+    return bareme;
+}
+
+void fill_candidates(Database& db, int candidates)
+{
+    Status status = db.transaction([&]() -> Status {
+        Recordset rows = std::move(Recordset::open(db, kCandidatsTable)).value();
+        for (int c = 0; c < candidates; ++c) {
+            rows.AddNew();
+            (void)rows.set_field(kNumeroField, QString("C%1").arg(c, 4, 10, QChar('0')));
+            if (Status s = rows.Update(); !s)
+                return s;
+        }
+        return {};
+    });
+    if (!status)
+        std::printf("fill failed: %s\n", qPrintable(status.message()));
+}
+
+void bench_mark_writes(const QString& dir)
+{
+    const QString path = dir + "/marks.mdb";
+    QFile::remove(path);
+    (void)create_correction_db(make_bareme(40, dir), path);
+    auto db = std::move(open_correction_db(path)).value();
+    fill_candidates(*db, 1000);
+    Recordset rows = std::move(Recordset::open(*db, kCandidatsTable)).value();
+    (void)rows.MoveFirst();
+    for (int i = 0; i < 500; ++i)
+        (void)rows.MoveNext();
+
+    std::mt19937 random(42);
+    std::vector<double> ours, bare;
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(raw, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(raw, "UPDATE Candidats SET \"Q007\" = ?1 WHERE rowid = ?2", -1, &update, nullptr);
+    const qint64 rowid = rows.Bookmark();
+    for (int i = 0; i < 600; ++i) {
+        const float mark = float(random() % 4 + 1) / 2;
+        const int question = int(random() % 40);
+        auto start = Clock::now();
+        if (!rows.write_field(question + 1, mark).ok())
+            std::printf("write failed\n");
+        ours.push_back(ms_since(start));
+
+        start = Clock::now();
+        sqlite3_bind_double(update, 1, mark);
+        sqlite3_bind_int64(update, 2, rowid);
+        if (sqlite3_step(update) != SQLITE_DONE)
+            std::printf("bare write failed\n");
+        sqlite3_reset(update);
+        bare.push_back(ms_since(start));
+    }
+    sqlite3_finalize(update);
+    sqlite3_close(raw);
+    report("mark write (Edit, field, Update, committed)", ours);
+    report("bare SQLite UPDATE, same settings", bare);
+}
+
+void bench_bareme_loading(const QString& dir)
+{
+    const QString brm = dir + "/b200.brm";
+    Bareme bareme = make_bareme(200, dir);
+    (void)write_bareme_file(bareme, brm);
+    std::vector<double> reads, creates;
+    for (int i = 0; i < 30; ++i) {
+        auto start = Clock::now();
+        if (!read_bareme(brm, {}).ok())
+            std::printf("read failed\n");
+        reads.push_back(ms_since(start));
+
+        const QString mdb = dir + QString("/c200_%1.mdb").arg(i);
+        start = Clock::now();
+        if (!create_correction_db(bareme, mdb).ok())
+            std::printf("create failed\n");
+        creates.push_back(ms_since(start));
+    }
+    report("read_bareme, 200-question .brm", reads);
+    report("create_correction_db, 200 questions", creates);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SilentDialogs dialogs;
+    install_dialogs(&dialogs);
+    QTemporaryDir tmp(argc > 1 ? QString(argv[1]) + "/voxa-bench-XXXXXX" : QString());
+    std::printf("folder: %s\n", qPrintable(tmp.path()));
+    bench_mark_writes(tmp.path());
+    bench_bareme_loading(tmp.path());
+    return 0;
+}
