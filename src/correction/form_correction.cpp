@@ -1,10 +1,328 @@
 #include "form_correction.h"
 
+#include "form_saisie_candidat.h"
+#include "marking/candidate_list.h"
+#include "marking/marking_rules.h"
+#include "question_picture.h"
 #include "ui/app_icon.h"
+#include "util/app_settings.h"
+#include "util/numbers.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QFont with_weight(QFont font, bool bold, double points = 0)
+{
+    font.setBold(bold);
+    if (points > 0)
+        font.setPointSizeF(points);
+    return font;
+}
+
+template <class W>
+W* place(W* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+} // namespace
 
 Form_correction::Form_correction(QWidget* parent) : StageWindow(parent)
 {
     setObjectName(QStringLiteral("Form_correction"));
     setWindowTitle(QStringLiteral("Correction des copies"));
     setWindowIcon(app_icon());
+    setFont(with_weight(font(), true, 8.25));
+    build_controls();
+    build_menus();
+    resize(640, 420);
+    reset_correction();
+    refresh_FileMenu();
+}
+
+Form_correction::~Form_correction() = default;
+
+void Form_correction::build_controls()
+{
+    auto* area = new QWidget(this);
+    setCentralWidget(area);
+    const QFont regular = with_weight(font(), false);
+    auto label = [&](const QString& text, QRect r, bool bold = false) {
+        auto* l = place(new QLabel(text, area), r.x(), r.y(), r.width(), r.height());
+        if (!bold)
+            l->setFont(regular);
+        return l;
+    };
+    Label1 = label(QStringLiteral("&Candidat :"), {4, 0, 85, 17});
+    Combo_candidat = place(new QComboBox(area), 4, 16, 85, 21);
+    Combo_candidat->setFont(regular);
+    Label1->setBuddy(Combo_candidat);
+    Label2 = label(QStringLiteral("&Question :"), {100, 0, 53, 17});
+    Label_valeur = label({}, {160, 0, 65, 17});
+    Label_valeur->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Combo_question = place(new QComboBox(area), 96, 16, 81, 21);
+    Combo_question->setFont(regular);
+    Label2->setBuddy(Combo_question);
+    Label_note_question = label(QStringLiteral("8888"), {184, 16, 41, 21}, true);
+    Label_note_question->setFont(with_weight(font(), true, 9.75));
+    Label_note_question->setAlignment(Qt::AlignCenter);
+    Label_note_question->setFrameShape(QFrame::Box);
+    Label_note_question->setAutoFillBackground(true);
+    Label_note_question->setStyleSheet(QStringLiteral("color: white; background-color: rgb(64, 0, 64);"));
+    Label_info_total = label(QStringLiteral("Total :"), {232, 0, 61, 17});
+    Label_total = label(QStringLiteral("888/888"), {228, 16, 65, 21}, true);
+    Label_total->setFont(with_weight(font(), true, 9.75));
+    Label_total->setAlignment(Qt::AlignCenter);
+    Label_total->setFrameShape(QFrame::Box);
+    Label6 = label(QStringLiteral("Sous-totaux :"), {304, 0, 73, 17});
+    Label_sous_totaux = label(QStringLiteral("88;88;88;88;88;88;88;88"), {300, 16, 157, 21}, true);
+    Label_sous_totaux->setFrameShape(QFrame::Box);
+    Label_minor = label(QStringLiteral("&Minoration :"), {464, 0, 57, 17});
+    Combo_minoration = place(new QComboBox(area), 460, 16, 61, 21);
+    Combo_minoration->setEditable(true);
+    Label_minor->setBuddy(Combo_minoration);
+    Label_time = label(QStringLiteral("00:00"), {524, 0, 89, 17});
+    Label_time->setAlignment(Qt::AlignCenter);
+    Command_candidat = place(new QPushButton(QStringLiteral("Candidat &Suivant"), area), 524, 16, 93, 21);
+    Command_candidat->setFont(regular);
+    Command_candidat->setAutoDefault(false);
+    Picture_question = place(new QuestionPicture(area), 0, 40, 311, 165);
+    Label_lastkeys = label({}, {0, 368, 65, 17}, true);
+    Label_lastkeys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label_lastkeys->setFrameShape(QFrame::Box);
+    Label_comment = label(QStringLiteral("Commentaire pertinent sur la question"), {80, 368, 537, 17});
+    Label_comment->setAlignment(Qt::AlignCenter);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(300);
+
+    connect(Combo_candidat, &QComboBox::currentIndexChanged, this, [this] { on_candidat_click(); });
+    connect(Combo_question, &QComboBox::currentIndexChanged, this, [this] { on_question_click(); });
+    connect(Combo_minoration, &QComboBox::activated, this, [this](int position) {
+        write_minoration(position);
+        show_total();
+    });
+    connect(Command_candidat, &QPushButton::clicked, this, &Form_correction::on_command_candidat);
+    connect(Timer1, &QTimer::timeout, this, &Form_correction::on_timer);
+    Combo_question->installEventFilter(this);
+}
+
+void Form_correction::build_menus()
+{
+    menu_fichier_menu = menuBar()->addMenu(QStringLiteral("&Fichier"));
+    auto add = [&](QMenu* menu, QMap<int, QAction*>& entries, int index, const QString& caption, const QKeySequence& keys) {
+        QAction* action = menu->addAction(caption);
+        action->setShortcut(keys);
+        entries.insert(index, action);
+        return action;
+    };
+    connect(add(menu_fichier_menu, menu_fichier, 0, QStringLiteral("&Ouvrir une correction..."), QKeySequence(QStringLiteral("Ctrl+O"))),
+            &QAction::triggered, this, [this] { open_correction({}); });
+    add(menu_fichier_menu, menu_fichier, 1, QStringLiteral("&Exporter la correction courante"), QKeySequence(QStringLiteral("Ctrl+S")));
+    connect(add(menu_fichier_menu, menu_fichier, 2, QStringLiteral("Créer une &Nouvelle correction..."), QKeySequence(QStringLiteral("Ctrl+N"))),
+            &QAction::triggered, this, &Form_correction::new_correction);
+    menu_fichier.insert(10, menu_fichier_menu->addSeparator());
+    menu_fichier.insert(100, menu_fichier_menu->addSeparator());
+    connect(add(menu_fichier_menu, menu_fichier, 101, QStringLiteral("&Quitter"), QKeySequence(QStringLiteral("Ctrl+Q"))),
+            &QAction::triggered, this, &QWidget::close);
+
+    menu_candidat_menu = menuBar()->addMenu(QStringLiteral("Can&didat"));
+    add(menu_candidat_menu, menu_candidat, 0, QStringLiteral("&Supprimer"), QKeySequence(QStringLiteral("Ctrl+X")));
+    add(menu_candidat_menu, menu_candidat, 1, QStringLiteral("&Renommer"), QKeySequence(QStringLiteral("Ctrl+R")));
+}
+
+Form_saisie_candidat* Form_correction::saisie_candidat()
+{
+    if (!saisie_)
+        saisie_ = new Form_saisie_candidat(this);
+    return saisie_;
+}
+
+void Form_correction::close_correction()
+{
+    candidats_.reset();
+    db_.reset();
+    corr_path_.clear();
+}
+
+void Form_correction::reset_correction()
+{
+    close_correction();
+    reset_bareme();
+    section_ends_.clear();
+    load_candidate_list();
+    Picture_question->forget_page();
+    repaint_all_ = true;
+    for (QLabel* label : {Label_lastkeys, Label_comment, Label_sous_totaux, Label_note_question, Label_total})
+        label->clear();
+    Label_sous_totaux->setToolTip({});
+    filling_ = true;
+    for (QComboBox* combo : {Combo_candidat, Combo_minoration, Combo_question}) {
+        combo->clear();
+        combo->setEnabled(false);
+    }
+    filling_ = false;
+    Combo_minoration->setEditText({});
+    Command_candidat->setEnabled(false);
+    Picture_question->clear();
+    Timer1->stop();
+    Label_time->setText(QStringLiteral("00:00"));
+}
+
+std::optional<float> Form_correction::mark_of(int question) const
+{
+    const QVariant value = candidats_ ? candidats_->field(question + 1) : QVariant();
+    return value.isNull() ? std::nullopt : std::optional<float>(value.toFloat());
+}
+
+void Form_correction::refresh_marks()
+{
+    const int index = Combo_question->currentIndex();
+    if (index < 0)
+        return;
+    const BaremeQuestion question = get_question(index);
+    Label_valeur->setText(u'[' + question.Valeur + u']');
+    Label_comment->setText(question.Commentaire);
+    marks_ = empty_mark_list(-1);
+    (void)parse_mark_list(question.Valeur, app_settings().ValMin, app_settings().ValMax, &marks_); // a refused text gives what it read
+    if (Combo_candidat->count() == 0) {
+        Label_note_question->clear();
+        filling_ = true;
+        Combo_minoration->clear();
+        filling_ = false;
+        Label_total->clear();
+        Label_sous_totaux->clear();
+        Label_sous_totaux->setToolTip({});
+        return;
+    }
+    const std::optional<float> mark = mark_of(index);
+    Label_note_question->setText(mark ? general_text(*mark) : QString());
+    QVector<std::optional<float>> marks(question_count());
+    for (int i = 0; i < marks.size(); ++i)
+        marks[i] = mark_of(i);
+    const MarkSum sum = sum_marks(marks, section_ends_);
+    const QVariant stored = candidats_->field(kMinorationField);
+    fill_minoration(sum.sum, stored.isNull() ? std::nullopt : std::optional<float>(stored.toFloat()));
+    show_total();
+    Label_sous_totaux->setText(sum.subtotals);
+    const bool fits = Label_sous_totaux->fontMetrics().horizontalAdvance(sum.subtotals) <= Label_sous_totaux->width();
+    Label_sous_totaux->setToolTip(fits ? QString() : sum.subtotals);
+}
+
+void Form_correction::show_total()
+{
+    if (!candidats_ || !candidats_->has_current()) {
+        Label_total->clear();
+        return;
+    }
+    QVector<std::optional<float>> marks(question_count());
+    for (int i = 0; i < marks.size(); ++i)
+        marks[i] = mark_of(i);
+    const float penalty = candidats_->field(kMinorationField).toFloat();
+    Label_total->setText(general_text(sum_marks(marks, section_ends_).sum - penalty));
+}
+
+void Form_correction::fill_minoration(float sum, std::optional<float> stored)
+{
+    const QVector<int> choices = penalty_choices(sum, app_settings().MinoMax);
+    const int position = penalty_position(choices, stored);
+    filling_ = true;
+    Combo_minoration->clear();
+    for (int choice : choices)
+        Combo_minoration->addItem(general_text(float(choice)));
+    Combo_minoration->setCurrentIndex(position);
+    filling_ = false;
+    write_minoration(position);
+}
+
+// The chosen penalty goes to the file; one that already holds it is not written again.
+void Form_correction::write_minoration(int position)
+{
+    if (!candidats_ || !candidats_->has_current() || position < 0)
+        return;
+    const float penalty = float(lenient_number(Combo_minoration->itemText(position)));
+    const QVariant stored = candidats_->field(kMinorationField);
+    if (!stored.isNull() && stored.toFloat() == penalty)
+        return;
+    if (Status status = candidats_->write_field(candidats_->ordinal(kMinorationField), penalty); !status)
+        report_write_failure(status);
+}
+
+void Form_correction::paint_question(bool repaint_all)
+{
+    const int index = Combo_question->currentIndex();
+    if (index < 0) {
+        Picture_question->clear();
+        return;
+    }
+    Picture_question->show_question(get_question(index), repaint_all);
+    refresh_marks();
+}
+
+void Form_correction::on_candidat_click()
+{
+    if (filling_ || Combo_candidat->currentIndex() < 0 || !candidats_)
+        return;
+    if (Status status = candidats_->FindFirst(kNumeroField, Combo_candidat->currentText()); !status)
+        report_write_failure(status);
+    if (Combo_question->currentIndex() != 0)
+        Combo_question->setCurrentIndex(0);
+    Label_lastkeys->clear();
+    refresh_marks();
+}
+
+void Form_correction::on_question_click()
+{
+    if (filling_)
+        return;
+    repaint_all_ = false;
+    paint_question(false);
+    repaint_all_ = true;
+}
+
+void Form_correction::on_timer() { Label_time->setText(copy_clock(copy_start_.elapsed())); }
+
+void Form_correction::unload() { close_correction(); }
+
+void Form_correction::layout_controls()
+{
+    const QWidget* area = centralWidget();
+    const int width = area->width(), height = area->height();
+    Command_candidat->move(max_of(width - 4 - Command_candidat->width(), 524), Command_candidat->y());
+    Label_time->move(Command_candidat->x(), Label_time->y());
+    Combo_minoration->move(Label_time->x() - 4 - Combo_minoration->width(), Combo_minoration->y());
+    Label_minor->move(Combo_minoration->x(), Label_minor->y());
+    Label_sous_totaux->resize(Label_minor->x() - 4 - Label_sous_totaux->x(), Label_sous_totaux->height());
+    Label_lastkeys->move(4, height - Label_comment->height());
+    Label_comment->setGeometry(8 + Label_lastkeys->width(), height - Label_comment->height(),
+                               width - 12 - Label_lastkeys->width(), Label_comment->height());
+    const int top = Combo_candidat->y() + Combo_candidat->height() + 4;
+    Picture_question->setGeometry(0, top, width, max_of(10, height - top - Label_comment->height()));
+}
+
+void Form_correction::resizeEvent(QResizeEvent* event)
+{
+    StageWindow::resizeEvent(event);
+    if (isMinimized())
+        return;
+    layout_controls();
+    paint_question(true);
+}
+
+// Enter anywhere starts the next candidate, as a default button would.
+void Form_correction::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && Command_candidat->isEnabled()) {
+        Command_candidat->click();
+        return;
+    }
+    StageWindow::keyPressEvent(event);
 }

@@ -1,8 +1,105 @@
 #pragma once
+// The marking window: one open correction, marked question by question from the keyboard.
+// Every mark is written to the file before the key handler returns.
+#include "bareme/mark_list.h"
+#include "correction/db/correction_database.h"
 #include "ui/stage_window.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QTimer;
+class QuestionPicture;
+class Form_saisie_candidat;
 
 class Form_correction : public StageWindow {
     Q_OBJECT
 public:
     explicit Form_correction(QWidget* parent = nullptr);
+    ~Form_correction() override;
+
+    void open_correction(const QString& path);
+    void new_correction();
+    void refresh_FileMenu();
+    QString correction_path() const { return corr_path_; }
+
+    QLabel* Label1;
+    QComboBox* Combo_candidat;
+    QLabel* Label2;
+    QLabel* Label_valeur;
+    QComboBox* Combo_question;
+    QLabel* Label_note_question;
+    QLabel* Label_info_total;
+    QLabel* Label_total;
+    QLabel* Label6;
+    QLabel* Label_sous_totaux;
+    QLabel* Label_minor;
+    QComboBox* Combo_minoration;
+    QLabel* Label_time;
+    QPushButton* Command_candidat;
+    QuestionPicture* Picture_question;
+    QLabel* Label_lastkeys;
+    QLabel* Label_comment;
+    QTimer* Timer1;
+    QMenu* menu_fichier_menu;
+    QMenu* menu_candidat_menu;
+    QMap<int, QAction*> menu_fichier;
+    QMap<int, QAction*> menu_candidat;
+    Form_saisie_candidat* saisie_candidat();
+
+protected:
+    void unload() override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // form_correction.cpp: controls, layout, display
+    void build_controls();
+    void build_menus();
+    void layout_controls();
+    void reset_correction();
+    void close_correction();
+    void refresh_marks();
+    std::optional<float> mark_of(int question) const;
+    void fill_minoration(float sum, std::optional<float> stored);
+    void write_minoration(int position);
+    void show_total();
+    void paint_question(bool repaint_all);
+    void on_candidat_click();
+    void on_question_click();
+    void on_timer();
+
+    // form_correction_keys.cpp: marking keys and new candidates
+    bool handle_marking_key(QKeyEvent* key);
+    bool handle_key_without_candidate(QKeyEvent* key);
+    bool enter_mark();
+    void set_zero_mark();
+    void clear_mark();
+    bool write_mark(const QVariant& mark);
+    void go_to_question(int index);
+    void add_lastkey(QChar symbol, const QString& text = {});
+    void on_command_candidat();
+    void select_candidate(int index);
+    void report_write_failure(const Status& status);
+
+    // form_correction_files.cpp: opening and creating corrections
+    bool read_candidates(const QString& path);
+    void open_recent(int n);
+
+    QString corr_path_;
+    std::unique_ptr<Database> db_;
+    std::optional<Recordset> candidats_;
+    QVector<bool> section_ends_;
+    MarkList marks_ = empty_mark_list(-1);
+    QElapsedTimer copy_start_;
+    bool repaint_all_ = true;
+    bool filling_ = false; // controls being filled by code: their change handlers wait
+    Form_saisie_candidat* saisie_ = nullptr;
 };

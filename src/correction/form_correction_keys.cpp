@@ -1,0 +1,184 @@
+// The marking keys of Form_correction and the start of a new candidate.
+#include "form_correction.h"
+
+#include "form_multiscore.h"
+#include "form_saisie_candidat.h"
+#include "marking/marking_rules.h"
+#include "question_picture.h"
+#include "util/numbers.h"
+#include "util/user_dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+bool is_modifier_key(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta
+           || key == Qt::Key_AltGr;
+}
+
+} // namespace
+
+bool Form_correction::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Combo_question && event->type() == QEvent::KeyPress && Combo_question->isEnabled()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        return Combo_candidat->count() == 0 ? handle_key_without_candidate(key) : handle_marking_key(key);
+    }
+    return StageWindow::eventFilter(watched, event);
+}
+
+bool Form_correction::handle_marking_key(QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const int index = Combo_question->currentIndex();
+    const int last = Combo_question->count() - 1;
+    switch (key->key()) {
+    case Qt::Key_Up:
+        if (enter_mark()) {
+            add_lastkey(QChar(), general_text(*mark_of(index)));
+            go_to_question(min_of(index + 1, last));
+        }
+        return true;
+    case Qt::Key_Down:
+        set_zero_mark();
+        add_lastkey(key_history::kZero);
+        go_to_question(min_of(index + 1, last));
+        return true;
+    case Qt::Key_Delete:
+        clear_mark();
+        add_lastkey(key_history::kCleared);
+        return false;
+    case Qt::Key_Right:
+        add_lastkey(key_history::kMoved);
+        go_to_question(min_of(index + 1, last));
+        return true;
+    case Qt::Key_Left:
+        add_lastkey(key_history::kMoved);
+        go_to_question(max_of(index - 1, 0));
+        return true;
+    case Qt::Key_PageDown:
+        go_to_question(page_down_target(index, section_ends_));
+        return true;
+    case Qt::Key_PageUp:
+        go_to_question(page_up_target(index, section_ends_));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Before the first candidate, the arrows still move between questions and any other key asks for
+// the first reference. A modifier pressed alone waits for its key (Ctrl+O must still open a file).
+bool Form_correction::handle_key_without_candidate(QKeyEvent* key)
+{
+    const int index = Combo_question->currentIndex();
+    if (key->key() == Qt::Key_Right)
+        go_to_question(min_of(index + 1, Combo_question->count() - 1));
+    else if (key->key() == Qt::Key_Left)
+        go_to_question(max_of(index - 1, 0));
+    else if (!is_modifier_key(key->key()))
+        on_command_candidat();
+    return true;
+}
+
+void Form_correction::go_to_question(int index) { Combo_question->setCurrentIndex(index); }
+
+void Form_correction::add_lastkey(QChar symbol, const QString& text)
+{
+    Label_lastkeys->setText(key_history::add(Label_lastkeys->text(), symbol, text));
+}
+
+bool Form_correction::enter_mark()
+{
+    if (marks_[0] == -1) {
+        // The mark list gives no mark under the current bounds: nothing to write.
+        QApplication::beep();
+        return false;
+    }
+    float mark = marks_[0];
+    if (marks_[1] != -1) {
+        Form_multiscore popup(this);
+        popup.fill_list(marks_);
+        popup.exec();
+        mark = float(lenient_number(popup.tag()));
+    }
+    if (mark == 0)
+        return false;
+    return write_mark(mark);
+}
+
+void Form_correction::set_zero_mark() { (void)write_mark(0.0f); }
+
+void Form_correction::clear_mark() { (void)write_mark(QVariant()); }
+
+bool Form_correction::write_mark(const QVariant& mark)
+{
+    const Status status = candidats_->write_field(Combo_question->currentIndex() + 1, mark);
+    refresh_marks();
+    if (!status)
+        report_write_failure(status);
+    return status.ok();
+}
+
+// The screen already shows what the file holds (the row was reread); say what was not stored.
+void Form_correction::report_write_failure(const Status& status)
+{
+    inform(QStringLiteral("Impossible d'enregistrer dans la correction : ") + corr_path_ + QStringLiteral("\r\n")
+               + status.error().description + u'(' + QString::number(status.error().number) + u')',
+           UserDialogs::Icon::Critical, QStringLiteral("Attention"));
+}
+
+void Form_correction::select_candidate(int index)
+{
+    if (Combo_candidat->currentIndex() == index)
+        on_candidat_click();
+    else
+        Combo_candidat->setCurrentIndex(index);
+}
+
+void Form_correction::on_command_candidat()
+{
+    Timer1->stop();
+    const QString reference = saisie_candidat()->ask(QStringLiteral("Entrée d'un nouveau candidat"));
+    if (reference.isEmpty() || !candidats_)
+        return;
+    paint_question(true);
+    const qint64 saved = candidats_->at_eof() ? -1 : candidats_->Bookmark();
+    if (Status status = candidats_->FindFirst(kNumeroField, reference); !status) {
+        report_write_failure(status);
+        return;
+    }
+    if (candidats_->NoMatch()) {
+        candidats_->AddNew();
+        Status status = candidats_->set_field(kNumeroField, reference);
+        if (status)
+            status = candidats_->Update();
+        if (!status) {
+            candidats_->CancelUpdate();
+            report_write_failure(status);
+            return;
+        }
+        filling_ = true;
+        Combo_candidat->addItem(reference);
+        filling_ = false;
+        select_candidate(Combo_candidat->count() - 1);
+        Combo_question->setFocus();
+        copy_start_.start();
+        Timer1->start();
+        on_timer();
+        return;
+    }
+    inform(QStringLiteral("La copie du candidat ") + reference + QStringLiteral(" est déjà corrigée !"),
+           UserDialogs::Icon::Warning, QStringLiteral("Attention"));
+    if (saved >= 0)
+        (void)candidats_->SetBookmark(saved); // the chosen candidate is found again just below
+    select_candidate(Combo_candidat->findText(reference, Qt::MatchFixedString));
+    Combo_question->setFocus();
+}

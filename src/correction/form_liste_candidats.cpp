@@ -1,0 +1,66 @@
+#include "form_liste_candidats.h"
+
+#include "marking/candidate_list.h"
+#include "ui/widgets_util.h"
+#include "util/app_settings.h"
+#include "util/paths.h"
+#include "util/user_dialogs.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+Form_liste_candidats::Form_liste_candidats(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_liste_candidats"));
+    setWindowTitle(QStringLiteral("Liste des candidats"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(329, 88);
+    auto* frame = new QGroupBox(QStringLiteral("&Remplir la liste à partir de :"), this);
+    frame->setGeometry(4, 0, 321, 85);
+    Text_fichier = new QLineEdit(candidate_list_file(), frame);
+    Text_fichier->setGeometry(4, 20, 229, 21);
+    Command_parcourir = new QPushButton(QStringLiteral("&Parcourir..."), frame);
+    Command_parcourir->setGeometry(240, 20, 73, 21);
+    Command_Ok = new QPushButton(QStringLiteral("&Ok"), frame);
+    Command_Ok->setGeometry(144, 52, 81, 25);
+    Command_Ok->setDefault(true);
+    Command_Annuler = new QPushButton(QStringLiteral("&Annuler"), frame);
+    Command_Annuler->setGeometry(232, 52, 81, 25);
+
+    connect(Command_parcourir, &QPushButton::clicked, this, &Form_liste_candidats::on_browse);
+    connect(Command_Ok, &QPushButton::clicked, this, &Form_liste_candidats::on_ok);
+    connect(Command_Annuler, &QPushButton::clicked, this, &QDialog::reject);
+    Text_fichier->setFocus();
+    Text_fichier->selectAll();
+    center_form(this);
+}
+
+void Form_liste_candidats::on_browse()
+{
+    UserDialogs::FileRequest request;
+    request.title = QStringLiteral("Fichier des candidats");
+    request.filter = QStringLiteral("texte (*.txt)");
+    request.initial_name = QStringLiteral("*.txt");
+    request.default_extension = QStringLiteral("txt");
+    request.initial_dir = app_settings().BasePath;
+    const QString chosen = dialogs().open_file(request);
+    if (chosen.isEmpty())
+        return;
+    // The chosen name is cut at its first full stop and given the extension .txt.
+    const QString path = dir_name(chosen) + u'/' + file_base_name(chosen) + QStringLiteral(".txt");
+    if (file_exists(path)) {
+        Text_fichier->setText(path);
+        Text_fichier->setFocus();
+    } else {
+        inform(QStringLiteral("Le fichier : \r\n") + path + QStringLiteral("\r\nest introuvable !"), UserDialogs::Icon::Critical,
+               QStringLiteral("Attention"));
+    }
+}
+
+void Form_liste_candidats::on_ok()
+{
+    set_candidate_list_file(Text_fichier->text());
+    accept();
+}

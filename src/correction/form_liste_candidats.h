@@ -1,0 +1,21 @@
+#pragma once
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+// Chooses the text file of predefined candidate references.
+class Form_liste_candidats : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form_liste_candidats(QWidget* parent = nullptr);
+
+    QLineEdit* Text_fichier;
+    QPushButton* Command_parcourir;
+    QPushButton* Command_Ok;
+    QPushButton* Command_Annuler;
+
+private:
+    void on_browse();
+    void on_ok();
+};

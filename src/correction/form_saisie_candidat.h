@@ -1,0 +1,40 @@
+#pragma once
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// Asks for a candidate reference, helped by the predefined list. Hidden, not destroyed, after
+// use: it keeps its list for the next candidate. The result is in tag().
+class Form_saisie_candidat : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form_saisie_candidat(QWidget* parent = nullptr);
+
+    // Shows the dialog modally; the reference typed, or "" when cancelled.
+    QString ask(const QString& caption);
+    QString tag() const { return tag_; }
+
+    QLabel* Label1;
+    QLineEdit* Text_candidat;
+    QListWidget* List_candidats;
+    QPushButton* Command_ok;
+    QPushButton* Command_annul;
+    QPushButton* Command_options;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void fill_list(const QString& empty_text);
+    void on_text_changed(const QString& text);
+    void on_ok();
+    void on_cancel();
+    void on_options();
+    bool list_has_exact(const QString& text) const;
+
+    QString tag_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The rules of the marking window, free of widgets: section jumps, penalty choices, sums and
+// subtotals, the key history, the copy clock.
+#include <QString>
+#include <QVector>
+#include <optional>
+
+// Page Down: the first question after the end of the current section, at most five questions on.
+int page_down_target(int current, const QVector<bool>& section_ends);
+// Page Up: the first question of the current section (or of the previous one when the current
+// question starts a section), at most five questions back.
+int page_up_target(int current, const QVector<bool>& section_ends);
+
+// Penalty choices in whole points up to `mino_max` percent of `sum`: 0, then up to five
+// multiples of a step, then the whole part of the limit when it is above the last multiple.
+QVector<int> penalty_choices(float sum, int mino_max);
+// The position of `penalty` among the choices; 0 (no penalty) when it is not one of them.
+int penalty_position(const QVector<int>& choices, std::optional<float> penalty);
+
+struct MarkSum {
+    float sum = 0;
+    QString subtotals; // "5 ; 3,5 ; 12 ; "
+};
+// Sums the given marks (Null left out), with a subtotal after every question that ends a section.
+MarkSum sum_marks(const QVector<std::optional<float>>& marks, const QVector<bool>& section_ends);
+
+// The last keys of the copy: a symbol per key, or a bracketed mark; never more than 19 characters.
+namespace key_history {
+constexpr QChar kZero(0x2193);    // ↓ zero mark
+constexpr QChar kCleared(0x2022); // • mark cleared
+constexpr QChar kMoved(0x22C5);   // ⋅ question changed
+constexpr int kLength = 19;
+QString add(const QString& history, QChar symbol, const QString& mark_text = {});
+} // namespace key_history
+
+// "nn:ss": minutes and seconds of the time spent, hours left out.
+QString copy_clock(qint64 elapsed_ms);

@@ -1,0 +1,107 @@
+#include "question_picture.h"
+
+#include "util/paths.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+
+QImage load_page_image(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.peek(4);
+    QByteArray format;
+    if (head.startsWith("BM"))
+        format = "bmp";
+    else if (head.startsWith("GIF8"))
+        format = "gif";
+    else if (head.startsWith("\xFF\xD8\xFF"))
+        format = "jpeg";
+    else
+        return {};
+    QImageReader reader(&file, format);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+void draw_inverted_box(QPainter& painter, const QRect& box)
+{
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box);
+    painter.restore();
+}
+
+QuestionPicture::QuestionPicture(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Picture_question"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void QuestionPicture::load_page(const QString& path)
+{
+    QString found = path;
+    if (!QFile::exists(found) && !fallback_dir_.isEmpty()) {
+        const QString beside = fallback_dir_ + u'/' + file_name(path);
+        if (QFile::exists(beside))
+            found = beside;
+    }
+    page_ = load_page_image(found);
+    page_path_ = path;
+    page_missing_ = page_.isNull();
+    last_source_ = QRect();
+    ++page_loads_;
+}
+
+void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint_all)
+{
+    if (question.FichierGraphique != page_path_)
+        load_page(question.FichierGraphique);
+    has_question_ = true;
+    const QuestionView view = question_view(question, page_.size(), size());
+    if (view.source != last_source_ || repaint_all) {
+        last_source_ = view.source;
+        scaled_ = page_missing_ || view.destination.isEmpty()
+            ? QImage()
+            : page_.copy(view.source).scaled(view.destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        ++scaled_copies_;
+    }
+    view_ = view;
+    update();
+}
+
+void QuestionPicture::clear()
+{
+    has_question_ = false;
+    scaled_ = QImage();
+    view_ = {};
+    update();
+}
+
+void QuestionPicture::forget_page()
+{
+    page_ = QImage();
+    page_path_.clear();
+    page_missing_ = false;
+    last_source_ = QRect();
+}
+
+void QuestionPicture::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    if (!has_question_)
+        return;
+    if (page_missing_) {
+        painter.fillRect(rect(), QColor(0xd3, 0xd3, 0xd3));
+        painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Image introuvable ou illisible :\n") + page_path_);
+        return;
+    }
+    painter.drawImage(view_.destination.topLeft(), scaled_);
+    if (!view_.box.isNull())
+        draw_inverted_box(painter, view_.box);
+}
