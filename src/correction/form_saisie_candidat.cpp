@@ -5,12 +5,25 @@
 #include "ui/widgets_util.h"
 #include "util/user_dialogs.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+namespace {
+
+// The list sorts as a teacher reads it: letter case ignored (a001 before D123).
+class ReferenceItem : public QListWidgetItem {
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem& other) const override
+    {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
+} // namespace
 
 Form_saisie_candidat::Form_saisie_candidat(QWidget* parent) : QDialog(parent)
 {
@@ -37,8 +50,11 @@ Form_saisie_candidat::Form_saisie_candidat(QWidget* parent) : QDialog(parent)
 
     connect(Text_candidat, &QLineEdit::textChanged, this, &Form_saisie_candidat::on_text_changed);
     connect(List_candidats, &QListWidget::currentTextChanged, this, [this](const QString& item) {
-        if (QApplication::focusWidget() == List_candidats)
-            Text_candidat->setText(item);
+        if (searching_)
+            return;
+        following_list_ = true;
+        Text_candidat->setText(item);
+        following_list_ = false;
     });
     connect(List_candidats, &QListWidget::itemDoubleClicked, this, &Form_saisie_candidat::on_ok);
     connect(Command_ok, &QPushButton::clicked, this, &Form_saisie_candidat::on_ok);
@@ -64,8 +80,10 @@ void Form_saisie_candidat::fill_list(const QString& empty_text)
 {
     List_candidats->clear();
     const bool has_list = !candidate_list_file().isEmpty();
-    if (has_list)
-        List_candidats->addItems(candidate_list().references());
+    if (has_list) {
+        for (const QString& reference : candidate_list().references())
+            List_candidats->addItem(new ReferenceItem(reference));
+    }
     else
         List_candidats->addItem(empty_text);
     List_candidats->setEnabled(has_list);
@@ -76,8 +94,7 @@ void Form_saisie_candidat::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     Text_candidat->clear();
     Command_ok->setEnabled(false);
-    List_candidats->setCurrentRow(-1);
-    List_candidats->clearSelection();
+    select_row(-1);
     Text_candidat->setFocus();
 }
 
@@ -99,18 +116,27 @@ bool Form_saisie_candidat::eventFilter(QObject* watched, QEvent* event)
 void Form_saisie_candidat::on_text_changed(const QString& text)
 {
     Command_ok->setEnabled(!text.isEmpty());
-    if (!List_candidats->isEnabled() || QApplication::focusWidget() != Text_candidat)
+    if (!List_candidats->isEnabled() || following_list_)
         return;
     if (!text.isEmpty()) {
         for (int i = 0; i < List_candidats->count(); ++i) {
             if (List_candidats->item(i)->text().startsWith(text, Qt::CaseInsensitive)) {
-                List_candidats->setCurrentRow(i);
+                select_row(i);
                 return;
             }
         }
     }
-    List_candidats->setCurrentRow(-1);
-    List_candidats->clearSelection();
+    select_row(-1);
+}
+
+// Selects a row for the typed text; the text box keeps what was typed.
+void Form_saisie_candidat::select_row(int row)
+{
+    searching_ = true;
+    List_candidats->setCurrentRow(row);
+    if (row < 0)
+        List_candidats->clearSelection();
+    searching_ = false;
 }
 
 bool Form_saisie_candidat::list_has_exact(const QString& text) const

@@ -35,6 +35,9 @@ private:
     void on_cancel();
     void on_options();
     bool list_has_exact(const QString& text) const;
+    void select_row(int row);
 
     QString tag_;
+    bool searching_ = false;       // the list follows the typed text
+    bool following_list_ = false;  // the text box follows the list
 };

@@ -1,0 +1,399 @@
+#include "correction/form_correction.h"
+#include "correction/form_multiscore.h"
+#include "correction/form_saisie_candidat.h"
+#include "correction/question_picture.h"
+
+#include "app/settings.h"
+#include "bareme/bareme_file.h"
+#include "correction/marking/candidate_list.h"
+#include "fixtures.h"
+#include "scripted_dialogs.h"
+#include "test_env.h"
+#include "util/app_settings.h"
+#include "util/paths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Runs `action` on the modal dialog that the next statement opens.
+template <class Dialog>
+void when_dialog_opens(std::function<void(Dialog*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no dialog opened";
+        action(dialog);
+    });
+}
+
+void type_reference(const QString& reference)
+{
+    when_dialog_opens<Form_saisie_candidat>([reference](Form_saisie_candidat* dialog) {
+        QTest::keyClicks(dialog->Text_candidat, reference);
+        QTest::keyClick(dialog->Text_candidat, Qt::Key_Return);
+    });
+}
+
+void save_page(const QString& path, QColor color, QSize size = {1200, 900})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(path, "JPEG"));
+}
+
+class MarkingWindowTest : public testing::Test {
+protected:
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    LocaleScope french{QLocale::French};
+    Form_correction* window = nullptr;
+    AppSettings saved_settings = app_settings();
+
+    QString brm() const { return tmp.path() + "/maths.brm"; }
+    QString mdb() const { return tmp.path() + "/maths.mdb"; }
+
+    void SetUp() override
+    {
+        app_settings().ValMax = 50;
+        app_settings().MinoMax = 25;
+        save_page(tmp.path() + "/page1.jpg", Qt::white);
+        save_page(tmp.path() + "/page2.jpg", Qt::yellow);
+        Bareme bareme;
+        bareme.load({
+            make_question("Q1", "40", false, tmp.path() + "/page1.jpg", {100, 100, 1100, 300}, {120, 110, 400, 200}),
+            make_question("Q2", "7", true, tmp.path() + "/page1.jpg", {100, 100, 1100, 300}, {500, 110, 900, 200}),
+            make_question("Q3", "2/4", false, tmp.path() + "/page2.jpg", {0, 0, 600, 400}),
+            make_question("Q4", "1", false, tmp.path() + "/page2.jpg", {0, 400, 600, 800}),
+        });
+        ASSERT_TRUE(write_bareme_file(bareme, brm()).ok());
+        window = new Form_correction;
+        window->resize(800, 600);
+        window->show();
+        dialogs.file_answers.push_back(brm());
+        window->new_correction();
+        ASSERT_EQ(dialogs.texts(), QStringList({"pas de candidats dans cette correction."}));
+        dialogs.messages.clear();
+    }
+
+    void TearDown() override
+    {
+        delete window;
+        app_settings() = saved_settings;
+    }
+
+    void key(Qt::Key k) { QTest::keyClick(window->Combo_question, k); }
+
+    // The candidate's row as the file holds it, read through a connection of its own.
+    QVariant stored(const QString& reference, const QString& field)
+    {
+        auto db = open_correction_db(mdb());
+        EXPECT_TRUE(db.ok());
+        Recordset rows = std::move(Recordset::open(**db, kCandidatsTable)).value();
+        EXPECT_TRUE(rows.FindFirst(kNumeroField, reference).ok());
+        EXPECT_FALSE(rows.NoMatch()) << reference.toStdString();
+        return rows.field(field);
+    }
+
+    QStringList penalty_items() const
+    {
+        QStringList items;
+        for (int i = 0; i < window->Combo_minoration->count(); ++i)
+            items << window->Combo_minoration->itemText(i);
+        return items;
+    }
+
+    void start_candidate(const QString& reference)
+    {
+        type_reference(reference);
+        window->Command_candidat->click();
+    }
+};
+
+TEST_F(MarkingWindowTest, ANewCorrectionWaitsForItsFirstCandidate)
+{
+    EXPECT_EQ(window->windowTitle(), QString("Correction des copies [maths]"));
+    EXPECT_EQ(window->Label_info_total->text(), QString("Total:(50)"));
+    EXPECT_TRUE(window->Combo_question->isEnabled());
+    EXPECT_TRUE(window->Command_candidat->isEnabled());
+    EXPECT_EQ(window->Combo_candidat->count(), 0);
+    EXPECT_EQ(window->Combo_question->count(), 4);
+    EXPECT_EQ(window->Label_valeur->text(), QString("[40]"));
+    // Arrows move between questions; any other key asks for the first candidate.
+    key(Qt::Key_Right);
+    EXPECT_EQ(window->Combo_question->currentIndex(), 1);
+    type_reference("D123");
+    key(Qt::Key_A);
+    EXPECT_EQ(window->Combo_candidat->count(), 1);
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
+    EXPECT_EQ(window->Combo_question->currentIndex(), 0);
+    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_EQ(window->Label_time->text(), QString("00:00"));
+    EXPECT_EQ(stored("D123", kMinorationField), QVariant(0.0f)) << "the first display writes the penalty 0";
+    EXPECT_TRUE(stored("D123", "Q1").isNull());
+}
+
+TEST_F(MarkingWindowTest, MarksPenaltiesAndTotals)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up);
+    EXPECT_EQ(stored("D123", "Q1"), QVariant(40.0f));
+    EXPECT_EQ(window->Combo_question->currentIndex(), 1);
+    key(Qt::Key_Up);
+    EXPECT_EQ(stored("D123", "Q2"), QVariant(7.0f));
+    EXPECT_EQ(window->Label_total->text(), QString("47"));
+    EXPECT_EQ(window->Label_sous_totaux->text(), QString("47 ; 0 ; "));
+    EXPECT_EQ(penalty_items(), QStringList({"0", "2", "4", "6", "8", "10", "11"}));
+
+    window->Combo_minoration->setCurrentIndex(6);
+    emit window->Combo_minoration->activated(6);
+    EXPECT_EQ(stored("D123", kMinorationField), QVariant(11.0f));
+    EXPECT_EQ(window->Label_total->text(), QString("36"));
+
+    // Clearing Q2 drops the sum to 40: 11 is no longer offered and the penalty falls back to 0.
+    key(Qt::Key_Left);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(window->Combo_question->currentIndex(), 1);
+    EXPECT_TRUE(stored("D123", "Q2").isNull());
+    EXPECT_EQ(window->Label_note_question->text(), QString());
+    EXPECT_EQ(penalty_items(), QStringList({"0", "2", "4", "6", "8", "10"}));
+    EXPECT_EQ(stored("D123", kMinorationField), QVariant(0.0f));
+    EXPECT_EQ(window->Label_total->text(), QString("40"));
+    EXPECT_EQ(window->Label_lastkeys->text(), QString("[40][7]") + QChar(0x22C5) + QChar(0x2022));
+}
+
+TEST_F(MarkingWindowTest, SeveralMarksAskForAChoice)
+{
+    start_candidate("D123");
+    window->Combo_question->setCurrentIndex(2);
+    when_dialog_opens<Form_multiscore>([](Form_multiscore* popup) {
+        EXPECT_EQ(popup->List_scores->count(), 4);
+        EXPECT_EQ(popup->List_scores->currentRow(), 3) << "the last mark is selected";
+        popup->List_scores->setCurrentRow(1);
+        QTest::keyClick(popup->List_scores, Qt::Key_Right);
+    });
+    key(Qt::Key_Up);
+    EXPECT_EQ(stored("D123", "Q3"), QVariant(1.5f));
+    EXPECT_EQ(window->Combo_question->currentIndex(), 3);
+    EXPECT_TRUE(window->Label_lastkeys->text().endsWith("[1,5]"));
+
+    window->Combo_question->setCurrentIndex(2);
+    when_dialog_opens<Form_multiscore>([](Form_multiscore* popup) { QTest::keyClick(popup->List_scores, Qt::Key_Left); });
+    key(Qt::Key_Up);
+    EXPECT_EQ(stored("D123", "Q3"), QVariant(1.5f)) << "no choice writes nothing";
+    EXPECT_EQ(window->Combo_question->currentIndex(), 2);
+}
+
+TEST_F(MarkingWindowTest, LastQuestionAndHistoryLimit)
+{
+    start_candidate("D123");
+    window->Combo_question->setCurrentIndex(3);
+    key(Qt::Key_Down);
+    EXPECT_EQ(stored("D123", "Q4"), QVariant(0.0f));
+    EXPECT_EQ(window->Combo_question->currentIndex(), 3);
+    key(Qt::Key_Right);
+    EXPECT_EQ(window->Combo_question->currentIndex(), 3);
+    EXPECT_TRUE(window->Label_lastkeys->text().endsWith(QChar(0x22C5)));
+    for (int i = 0; i < 12; ++i) {
+        key(Qt::Key_Up);
+        key(Qt::Key_Delete);
+        ASSERT_LE(window->Label_lastkeys->text().size(), 19);
+    }
+    // A key with a modifier is left to the list.
+    QTest::keyClick(window->Combo_question, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(stored("D123", "Q4").isNull());
+}
+
+TEST_F(MarkingWindowTest, AnExistingReferenceShowsItsCopy)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up);
+    start_candidate("E5");
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("E5"));
+    type_reference("d123");
+    window->Command_candidat->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("La copie du candidat d123 est déjà corrigée !"));
+    EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Warning);
+    EXPECT_EQ(window->Combo_candidat->count(), 2);
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
+    EXPECT_EQ(window->Label_note_question->text(), QString("40"));
+    EXPECT_FALSE(window->Timer1->isActive());
+}
+
+TEST_F(MarkingWindowTest, AFailedWriteIsShownAndNothingFalseIsDisplayed)
+{
+    start_candidate("D123");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(mdb().toUtf8(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE Candidats SET Minoration = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    key(Qt::Key_Up);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("Impossible d'enregistrer dans la correction : " + mdb()));
+    EXPECT_TRUE(dialogs.texts()[0].contains(QString::fromUtf8("verrouillé")));
+    EXPECT_EQ(dialogs.messages[0].title, QString("Attention"));
+    EXPECT_EQ(window->Label_note_question->text(), QString());
+    EXPECT_EQ(window->Combo_question->currentIndex(), 0) << "a mark not written does not move on";
+    key(Qt::Key_Up);
+    EXPECT_EQ(stored("D123", "Q1"), QVariant(40.0f));
+}
+
+TEST_F(MarkingWindowTest, PagesAreLoadedOnlyWhenThePageChanges)
+{
+    start_candidate("D123");
+    QuestionPicture* picture = window->Picture_question;
+    const int loads = picture->page_loads(), copies = picture->scaled_copies();
+    const QRect box = picture->view().box;
+    key(Qt::Key_Right); // Q2: same page, same area, another sub-question
+    EXPECT_EQ(picture->page_loads(), loads);
+    EXPECT_EQ(picture->scaled_copies(), copies);
+    EXPECT_NE(picture->view().box, box);
+    key(Qt::Key_Right); // Q3: the other page
+    EXPECT_EQ(picture->page_loads(), loads + 1);
+    EXPECT_EQ(picture->loaded_page(), tmp.path() + "/page2.jpg");
+    key(Qt::Key_PageUp); // passes over the section end just before Q3
+    EXPECT_EQ(window->Combo_question->currentIndex(), 0);
+    EXPECT_EQ(picture->page_loads(), loads + 2);
+    EXPECT_EQ(picture->loaded_page(), tmp.path() + "/page1.jpg");
+}
+
+TEST_F(MarkingWindowTest, AMissingPageStillLetsTheTeacherMark)
+{
+    QFile::remove(tmp.path() + "/page2.jpg");
+    start_candidate("D123");
+    window->Combo_question->setCurrentIndex(3);
+    EXPECT_TRUE(window->Picture_question->page_missing());
+    key(Qt::Key_Up);
+    EXPECT_EQ(stored("D123", "Q4"), QVariant(1.0f));
+}
+
+TEST_F(MarkingWindowTest, LayoutOnResize)
+{
+    window->resize(300, 50);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Command_candidat->x(), 524);
+    EXPECT_EQ(window->Picture_question->height(), 10);
+    window->resize(1000, 700);
+    QApplication::processEvents();
+    const int width = window->centralWidget()->width();
+    EXPECT_EQ(window->Command_candidat->x(), width - 4 - window->Command_candidat->width());
+    EXPECT_EQ(window->Picture_question->width(), width);
+}
+
+TEST_F(MarkingWindowTest, RecentCorrectionsAndOverwrite)
+{
+    EXPECT_EQ(get_recent_file(1, RecentCorrection), mdb());
+    QAction* recent = window->menu_fichier.value(11);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), short_path(mdb()));
+    EXPECT_TRUE(window->menu_fichier.value(10)->isVisible());
+    start_candidate("D123");
+
+    // Overwriting the open correction: it is closed before its file is deleted.
+    dialogs.file_answers.push_back(brm());
+    dialogs.answers.push_back(UserDialogs::Answer::Yes);
+    window->new_correction();
+    ASSERT_GE(dialogs.messages.size(), 2u);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(QString::fromUtf8("La correction existe déjà.")));
+    EXPECT_EQ(dialogs.texts()[1], QString("pas de candidats dans cette correction."));
+    EXPECT_EQ(window->Combo_candidat->count(), 0);
+    EXPECT_EQ(window->correction_path(), mdb());
+
+    dialogs.file_answers.push_back(brm());
+    dialogs.answers.push_back(UserDialogs::Answer::No);
+    window->new_correction();
+    EXPECT_EQ(window->correction_path(), mdb()) << "No keeps the open correction";
+}
+
+TEST_F(MarkingWindowTest, AnUnreadableCorrectionLeavesTheWindowEmpty)
+{
+    write_bytes(tmp.path() + "/autre.mdb", "not a correction");
+    window->open_correction(tmp.path() + "/autre.mdb");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("Erreur lors de la lecture du fichier : "));
+    EXPECT_EQ(window->correction_path(), QString());
+    EXPECT_FALSE(window->Combo_question->isEnabled());
+}
+
+TEST(QuestionPicture, DestinationAndInvertedOutline)
+{
+    QTemporaryDir tmp;
+    save_page(tmp.path() + "/p.jpg", Qt::white, {1200, 400});
+    QuestionPicture picture;
+    picture.resize(500, 200);
+    picture.show_question(make_question("1", "1", false, tmp.path() + "/p.jpg", {0, 0, 1000, 100}, {100, 20, 300, 60}), true);
+    EXPECT_EQ(picture.view().destination, QRect(0, 75, 500, 50));
+
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    const QImage before = image.copy();
+    {
+        QPainter painter(&image);
+        draw_inverted_box(painter, QRect(10, 10, 50, 40));
+    }
+    EXPECT_NE(image, before);
+    {
+        QPainter painter(&image);
+        draw_inverted_box(painter, QRect(10, 10, 50, 40));
+    }
+    EXPECT_EQ(image, before) << "a second drawing erases the outline";
+}
+
+TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    write_bytes(tmp.path() + "/liste.txt", "  D123  \r\n\r\na001\r\n");
+    save_setting("VOXA", "Candidats", "Fichier de liste", tmp.path() + "/liste.txt");
+    Form_saisie_candidat dialog;
+    EXPECT_EQ(dialog.List_candidats->item(0)->text(), QString("a001")) << "the list is sorted";
+
+    QString result = "unset";
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(dialog.Text_candidat, "d1");
+        EXPECT_EQ(dialog.List_candidats->currentItem()->text(), QString("D123"));
+        EXPECT_EQ(dialog.Text_candidat->text(), QString("d1"));
+        dialogs.answers.push_back(UserDialogs::Answer::No);
+        dialog.Command_ok->click();
+        EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog open";
+        dialog.Text_candidat->clear();
+        EXPECT_FALSE(dialog.Command_ok->isEnabled());
+        QTest::keyClicks(dialog.Text_candidat, "D123");
+        dialog.Command_ok->click();
+    });
+    result = dialog.ask(QString::fromUtf8("Entrée d'un nouveau candidat"));
+    EXPECT_EQ(result, QString("D123"));
+    EXPECT_EQ(dialogs.texts(), QStringList({QString::fromUtf8("référence absente de la liste. Ajoute-t-on ce candidat ?")}));
+
+    QTimer::singleShot(0, [&] { QTest::keyClick(dialog.Text_candidat, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.ask("Renommer le candidat courant"), QString()) << "Esc cancels";
+    save_setting("VOXA", "Candidats", "Fichier de liste", {});
+}
+
+TEST(MarkChoice, ListsTheMarksInOrder)
+{
+    Form_multiscore popup;
+    MarkList marks = empty_mark_list(-1);
+    ASSERT_TRUE(parse_mark_list("2/4", 0, 5, &marks));
+    popup.fill_list(marks);
+    QStringList items;
+    for (int i = 0; i < popup.List_scores->count(); ++i)
+        items << popup.List_scores->item(i)->text();
+    EXPECT_EQ(items, QStringList({" 2", " 1.5", " 1", " .5"}));
+    EXPECT_EQ(popup.List_scores->currentRow(), 3);
+}
+
+} // namespace
