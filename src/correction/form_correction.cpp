@@ -126,7 +126,8 @@ void Form_correction::build_menus()
     };
     connect(add(menu_fichier_menu, menu_fichier, 0, QStringLiteral("&Ouvrir une correction..."), QKeySequence(QStringLiteral("Ctrl+O"))),
             &QAction::triggered, this, [this] { open_correction({}); });
-    add(menu_fichier_menu, menu_fichier, 1, QStringLiteral("&Exporter la correction courante"), QKeySequence(QStringLiteral("Ctrl+S")));
+    connect(add(menu_fichier_menu, menu_fichier, 1, QStringLiteral("&Exporter la correction courante"), QKeySequence(QStringLiteral("Ctrl+S"))),
+            &QAction::triggered, this, &Form_correction::export_correction);
     connect(add(menu_fichier_menu, menu_fichier, 2, QStringLiteral("Créer une &Nouvelle correction..."), QKeySequence(QStringLiteral("Ctrl+N"))),
             &QAction::triggered, this, &Form_correction::new_correction);
     menu_fichier.insert(10, menu_fichier_menu->addSeparator());
@@ -135,8 +136,10 @@ void Form_correction::build_menus()
             &QAction::triggered, this, &QWidget::close);
 
     menu_candidat_menu = menuBar()->addMenu(QStringLiteral("Can&didat"));
-    add(menu_candidat_menu, menu_candidat, 0, QStringLiteral("&Supprimer"), QKeySequence(QStringLiteral("Ctrl+X")));
-    add(menu_candidat_menu, menu_candidat, 1, QStringLiteral("&Renommer"), QKeySequence(QStringLiteral("Ctrl+R")));
+    connect(add(menu_candidat_menu, menu_candidat, 0, QStringLiteral("&Supprimer"), QKeySequence(QStringLiteral("Ctrl+X"))),
+            &QAction::triggered, this, &Form_correction::delete_candidate);
+    connect(add(menu_candidat_menu, menu_candidat, 1, QStringLiteral("&Renommer"), QKeySequence(QStringLiteral("Ctrl+R"))),
+            &QAction::triggered, this, &Form_correction::rename_candidate);
 }
 
 Form_saisie_candidat* Form_correction::saisie_candidat()

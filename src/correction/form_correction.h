@@ -89,6 +89,12 @@ private:
     void select_candidate(int index);
     void report_write_failure(const Status& status);
 
+    // form_correction_candidates.cpp: deleting, renaming, exporting
+    void delete_candidate();
+    void rename_candidate();
+    void export_correction();
+    Status write_export(const QString& path);
+
     // form_correction_files.cpp: opening and creating corrections
     bool read_candidates(const QString& path);
     void open_recent(int n);

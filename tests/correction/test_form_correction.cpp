@@ -85,6 +85,7 @@ protected:
         window->new_correction();
         ASSERT_EQ(dialogs.texts(), QStringList({"pas de candidats dans cette correction."}));
         dialogs.messages.clear();
+        dialogs.file_requests.clear();
     }
 
     void TearDown() override
@@ -326,6 +327,81 @@ TEST_F(MarkingWindowTest, AnUnreadableCorrectionLeavesTheWindowEmpty)
     EXPECT_TRUE(dialogs.texts()[0].startsWith("Erreur lors de la lecture du fichier : "));
     EXPECT_EQ(window->correction_path(), QString());
     EXPECT_FALSE(window->Combo_question->isEnabled());
+}
+
+TEST_F(MarkingWindowTest, ExportWritesEveryCandidateInListOrder)
+{
+    dialogs.file_answers.push_back("never asked");
+    window->menu_fichier[1]->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList({QString::fromUtf8("Il n'y a rien à exporter...")}));
+    EXPECT_TRUE(dialogs.file_requests.empty());
+    dialogs.file_answers.clear();
+    dialogs.messages.clear();
+
+    start_candidate("C2");
+    key(Qt::Key_Up);   // Q1 = 40
+    key(Qt::Key_Down); // Q2 = 0
+    start_candidate("A1");
+    start_candidate("B3");
+    window->Combo_candidat->setCurrentIndex(0);
+    const QString file = tmp.path() + "/export.txt";
+    dialogs.file_answers.push_back(file);
+    window->menu_fichier[1]->trigger();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join("|").toStdString();
+    ASSERT_EQ(dialogs.file_requests.size(), 1u);
+    EXPECT_EQ(dialogs.file_requests[0].title, QString("Exportation vers un fichier texte"));
+    EXPECT_EQ(dialogs.file_requests[0].initial_dir, tmp.path());
+    EXPECT_EQ(file_bytes(file), QString::fromUtf8("Numéro;Q1;Q2;Q3;Q4;Minoration\r\n"
+                                                  "C2; 40 ; 0 ; ; ; 0 \r\n"
+                                                  "A1; ; ; ; ; 0 \r\n"
+                                                  "B3; ; ; ; ; 0 \r\n").toUtf8());
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("B3")) << "the last candidate is shown";
+
+    // A folder that cannot be written: the failure is said, naming the file.
+    dialogs.file_answers.push_back(tmp.path() + "/absent/export.txt");
+    window->menu_fichier[1]->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].contains(tmp.path() + "/absent/export.txt"));
+}
+
+TEST_F(MarkingWindowTest, DeletingAsksWithNoPreselected)
+{
+    window->menu_candidat[0]->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList({QString::fromUtf8("Pas de candidat à supprimer !")}));
+    dialogs.messages.clear();
+    start_candidate("D123");
+    dialogs.answers.push_back(UserDialogs::Answer::No);
+    window->menu_candidat[0]->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("Etes-vous sûr de vouloir supprimer D123 ?"));
+    EXPECT_EQ(dialogs.messages[0].default_answer, UserDialogs::Answer::No);
+    EXPECT_EQ(window->Combo_candidat->count(), 1);
+
+    dialogs.answers.push_back(UserDialogs::Answer::Yes);
+    window->menu_candidat[0]->trigger();
+    EXPECT_EQ(window->Combo_candidat->count(), 0);
+    EXPECT_EQ(window->Label_total->text(), QString());
+    auto db = open_correction_db(mdb());
+    EXPECT_EQ(std::move(Recordset::open(**db, kCandidatsTable)).value().RecordCount(), 0);
+}
+
+TEST_F(MarkingWindowTest, RenamingRefusesAnExistingReference)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up);
+    start_candidate("E5");
+    type_reference("d123");
+    window->menu_candidat[1]->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("Impossible. Le candidat d123 existe déjà !"));
+    EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Critical);
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("E5"));
+
+    type_reference("O'Hara");
+    window->menu_candidat[1]->trigger();
+    EXPECT_EQ(window->Combo_candidat->itemText(1), QString("O'Hara"));
+    EXPECT_EQ(stored("O'Hara", kMinorationField), QVariant(0.0f));
+    EXPECT_EQ(stored("D123", "Q1"), QVariant(40.0f)) << "the other copy is untouched";
 }
 
 TEST(QuestionPicture, DestinationAndInvertedOutline)

@@ -1,4 +1,5 @@
 #include "correction/marking/candidate_list.h"
+#include "correction/marking/export_text.h"
 #include "correction/marking/marking_rules.h"
 #include "correction/marking/question_view.h"
 
@@ -137,6 +138,26 @@ TEST(QuestionView, Destinations)
     EXPECT_EQ(boxed.box.top(), 85);
     EXPECT_EQ(boxed.box.right(), 150);
     EXPECT_EQ(boxed.box.bottom(), 105);
+}
+
+TEST(ExportText, CellForms)
+{
+    LocaleScope french(QLocale::French);
+    EXPECT_EQ(export_header({"Numéro", "1a", "1b", "2", "Minoration"}), QString::fromUtf8("Numéro;1a;1b;2;Minoration\r\n"));
+    const struct {
+        const char* name;
+        QVector<QVariant> fields;
+        const char* line;
+    } cases[] = {
+        {"the example", {"D123", 2.0f, QVariant(), 1.5f, 0.0f}, "D123; 2 ; ; 1,5 ; 0 \r\n"},
+        {"Null penalty", {"D124", 0.0f, QVariant()}, "D124; 0 ;Null\r\n"},
+        {"negative numbers take the blank's place", {"X", -1.5f, -2.0f}, "X;-1,5 ;-2 \r\n"},
+        {"a numeric reference stays text", {"007", QVariant(), 0.5f}, "007; ; 0,5 \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(export_line(c.fields), QString::fromUtf8(c.line));
+    }
 }
 
 class CandidateListTest : public testing::Test {
