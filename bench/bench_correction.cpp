@@ -4,7 +4,7 @@
 #include "bareme/bareme_file.h"
 #include "correction/db/correction_database.h"
 #include "correction/db/read_bareme.h"
-#include "util/user_dialogs.h"
+#include "silent_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,12 +19,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct SilentDialogs : UserDialogs {
-    Answer ask(const Message&) override { return Answer::Ok; }
-    QString open_file(const FileRequest&) override { return {}; }
-    QString save_file(const FileRequest&) override { return {}; }
-};
 
 double ms_since(Clock::time_point start)
 {

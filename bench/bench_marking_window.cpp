@@ -7,7 +7,7 @@
 #include "correction/form_correction.h"
 #include "correction/question_picture.h"
 #include "util/app_settings.h"
-#include "util/user_dialogs.h"
+#include "silent_dialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,12 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct SilentDialogs : UserDialogs {
-    Answer ask(const Message&) override { return Answer::Ok; }
-    QString open_file(const FileRequest&) override { return {}; }
-    QString save_file(const FileRequest&) override { return {}; }
-};
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 

@@ -3,6 +3,9 @@
 #include "bareme_editor/form_bareme.h"
 #include "correction/form_correction.h"
 #include "exploit/form_exploit.h"
+#include "form_reglages.h"
+#include "frm_about.h"
+#include "help.h"
 #include "settings.h"
 #include "ui/app_icon.h"
 #include "ui/widgets_util.h"
@@ -33,6 +36,9 @@ Form_choix_init::Form_choix_init(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(Command_bareme, &QToolButton::clicked, this, [this] { open_stage(new Form_bareme); });
     connect(Command_correction, &QToolButton::clicked, this, [this] { open_stage(new Form_correction); });
     connect(Command_exploit, &QToolButton::clicked, this, [this] { open_stage(new Form_exploit); });
+    connect(Command_reglages, &QToolButton::clicked, this, [this] { Form_reglages(this).exec(); });
+    connect(Command_Aide, &QToolButton::clicked, this, [] { open_help(); });
+    connect(Command_APropos, &QToolButton::clicked, this, [this] { frmAbout(this).exec(); });
     connect(Command_terminer, &QToolButton::clicked, this, &QWidget::close);
 }
 

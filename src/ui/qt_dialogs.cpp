@@ -1,6 +1,9 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -101,3 +104,7 @@ QString QtDialogs::save_file(const FileRequest& request)
                                                       nullptr, options(request));
     return with_default_extension(path, request.default_extension);
 }
+
+bool QtDialogs::open_document(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+bool QtDialogs::start_program(const QString& program) { return QProcess::startDetached(program, {}); }

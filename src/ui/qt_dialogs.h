@@ -9,4 +9,6 @@ public:
     Answer ask(const Message& message) override;
     QString open_file(const FileRequest& request) override;
     QString save_file(const FileRequest& request) override;
+    bool open_document(const QString& path) override;
+    bool start_program(const QString& program) override;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The seam to message boxes and file dialogs. The core and the windows ask through it; the
+// The seam to message boxes, file dialogs and the desktop (documents, programs). The core and the windows ask through it; the
 // application installs the Qt implementation, tests install a scripted double.
 #include <QString>
 
@@ -32,6 +32,10 @@ public:
     // The chosen path, or the empty text when cancelled.
     virtual QString open_file(const FileRequest& request) = 0;
     virtual QString save_file(const FileRequest& request) = 0;
+    // Opens a document with the program the desktop associates with it; false when it cannot.
+    virtual bool open_document(const QString& path) = 0;
+    // Starts a program in its own window; false when it cannot.
+    virtual bool start_program(const QString& program) = 0;
 };
 
 // The installed implementation; never null once the application or a test installed one.

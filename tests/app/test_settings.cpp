@@ -1,9 +1,13 @@
 #include "app/settings.h"
+#include "app/settings_check.h"
 
 #include "bareme/bareme.h"
 #include "util/app_settings.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include "util/numbers.h"
 #include <QSettings>
 #include "test_env.h"
 
@@ -148,6 +152,68 @@ TEST_F(SettingsTest, RecentFilesSurviveASaveAndLoad)
     EXPECT_EQ(get_recent_file(2, RecentCorrection), QString("/home/prof/maths.mdb"));
     EXPECT_EQ(get_recent_file(3, RecentCorrection), QString());
     EXPECT_EQ(app_settings().BasePath, QString("/home/prof"));
+}
+
+TEST(SettingsCheck, NumberTexts)
+{
+    const struct {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"100", true}, {"0", true}, {" 10", true}, {"  5", true}, {"10%", true}, {"12.7", true}, {"2 5", true},
+        {"2,5", true}, {"12 points", true}, {"101", false}, {"-1", false}, {"", false}, {"   ", false},
+        {" .5", false}, {"abc", false}, {"99999999999999999999", false}, {"007", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(check_number_text(c.text, 0, 100), c.accepted);
+    }
+}
+
+TEST_F(SettingsTest, ChecksInOrderThenStores)
+{
+    QTemporaryDir dir;
+    const QString list = dir.filePath("liste.txt");
+    QFile(list).open(QIODevice::WriteOnly);
+    const SettingsTexts good{dir.path(), list, " 0", " 20", " 10"};
+    const struct {
+        const char* name;
+        SettingsTexts texts;
+        const char* message;
+    } cases[] = {
+        {"missing base", {dir.path() + "/absent", "nowhere", "x", "x", "x"}, "Le répertoire de base n'existe pas"},
+        {"missing list", {dir.path(), dir.filePath("absent.txt"), "x", "x", "x"}, "Le fichier de candidats n'existe pas"},
+        {"minimum", {dir.path(), "", "-1", "x", "x"}, "Valeur minimale incorrecte"},
+        {"maximum", {dir.path(), "", "0", "101", "x"}, "Valeur maximale incorrecte"},
+        {"penalty", {dir.path(), "", "0", "5", "   "}, "pourcentage de minoration incorrect"},
+        {"all good", good, ""},
+        {"empty list accepted", {dir.path(), "", "0", "5", "10"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(check_settings(c.texts), QString::fromUtf8(c.message));
+    }
+
+    const struct {
+        SettingsTexts texts;
+        float val_min, val_max;
+        int mino_max;
+    } stores[] = {
+        {good, 0, 20, 10},
+        {{dir.path(), "", "2.5", "2 5", "10%"}, 2.5f, 25, 10},
+        {{dir.path(), "", "2,5", "12 points", "12.7"}, 2, 12, 12},
+    };
+    for (const auto& s : stores) {
+        SCOPED_TRACE(s.texts.val_max.toStdString());
+        store_settings(s.texts);
+        EXPECT_EQ(app_settings().ValMin, s.val_min);
+        EXPECT_EQ(app_settings().ValMax, s.val_max);
+        EXPECT_EQ(app_settings().MinoMax, s.mino_max);
+        EXPECT_EQ(app_settings().BasePath, dir.path());
+        EXPECT_EQ(get_setting("VOXA", "Candidats", "Fichier de liste", "?"), s.texts.cand_file);
+        EXPECT_EQ(get_setting("VOXA", "Limitations", "Minoration maximale", "?"), signed_text(s.mino_max));
+    }
+    load_settings();
 }
 
 } // namespace

@@ -37,3 +37,15 @@ QStringList ScriptedDialogs::texts() const
         list << message.text;
     return list;
 }
+
+bool ScriptedDialogs::open_document(const QString& path)
+{
+    opened_documents << path;
+    return desktop_succeeds;
+}
+
+bool ScriptedDialogs::start_program(const QString& program)
+{
+    started_programs << program;
+    return desktop_succeeds;
+}

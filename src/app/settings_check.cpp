@@ -1,0 +1,70 @@
+#include "settings_check.h"
+
+#include "settings.h"
+#include "util/app_settings.h"
+#include "util/numbers.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kCandidats = QStringLiteral("Candidats");
+const QString kListFile = QStringLiteral("Fichier de liste");
+
+// The run of digits after the leading blanks, or "" when none starts there.
+QString leading_digits(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u' ')
+        ++i;
+    const qsizetype start = i;
+    while (i < text.size() && text[i].isDigit() && text[i].unicode() < 128)
+        ++i;
+    return text.mid(start, i - start);
+}
+
+} // namespace
+
+bool check_number_text(const QString& text, int min, int max)
+{
+    const QString digits = leading_digits(text);
+    if (digits.isEmpty())
+        return false;
+    // A long run of digits is out of range however it would be stored.
+    const double number = digits.size() > 9 ? double(max) + 1 : digits.toDouble();
+    return number >= min && number <= max;
+}
+
+QString check_settings(const SettingsTexts& t)
+{
+    if (!QFileInfo(t.base_path).isDir())
+        return QStringLiteral("Le répertoire de base n'existe pas");
+    if (!t.cand_file.isEmpty() && !QFileInfo(t.cand_file).isFile())
+        return QStringLiteral("Le fichier de candidats n'existe pas");
+    if (!check_number_text(t.val_min, 0, 100))
+        return QStringLiteral("Valeur minimale incorrecte");
+    if (!check_number_text(t.val_max, 0, 100))
+        return QStringLiteral("Valeur maximale incorrecte");
+    if (!check_number_text(t.mino_max, 0, 100))
+        return QStringLiteral("pourcentage de minoration incorrect");
+    return {};
+}
+
+void store_settings(const SettingsTexts& t)
+{
+    AppSettings& settings = app_settings();
+    settings.BasePath = t.base_path;
+    save_setting(kAppName, kCandidats, kListFile, t.cand_file);
+    // "10%" or "12.7" keep their leading digits only.
+    settings.MinoMax = int16_t(leading_digits(t.mino_max).toInt());
+    settings.ValMax = float(lenient_number(t.val_max));
+    settings.ValMin = float(lenient_number(t.val_min));
+    save_settings();
+}
+
+SettingsTexts current_settings_texts()
+{
+    const AppSettings& settings = app_settings();
+    return {settings.BasePath, get_setting(kAppName, kCandidats, kListFile, {}), signed_text(settings.ValMin),
+            signed_text(settings.ValMax), signed_text(settings.MinoMax)};
+}
