@@ -8,11 +8,11 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileSystemModel>
-#include <QHeaderView>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QStyle>
 #include <QPushButton>
 #include <QStorageInfo>
-#include <QTreeView>
 
 QStringList drive_roots()
 {
@@ -48,23 +48,15 @@ Form_choixBase::Form_choixBase(Form_reglages* settings) : QDialog(settings), set
     Drive1 = new QComboBox(this);
     Drive1->setGeometry(twips(120), twips(120), twips(3135), twips(315));
     Drive1->addItems(drive_roots());
-    model_ = new QFileSystemModel(this);
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    model_->setRootPath(QString());
-    Dir1 = new QTreeView(this);
+    Dir1 = new QListWidget(this);
     Dir1->setGeometry(twips(120), twips(600), twips(3135), twips(2115));
-    Dir1->setModel(model_);
-    for (int column = 1; column < model_->columnCount(); ++column)
-        Dir1->hideColumn(column);
-    Dir1->header()->hide();
     Command_OK = new QPushButton(QStringLiteral("&Valider"), this);
     Command_OK->setGeometry(twips(3360), twips(120), twips(1215), twips(375));
     Command_OK->setDefault(true);
     Command_annuler = new QPushButton(QStringLiteral("&Annuler"), this);
     Command_annuler->setGeometry(twips(3360), twips(600), twips(1215), twips(375));
 
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { current_dir_ = model_->filePath(index); });
+    connect(Dir1, &QListWidget::itemActivated, this, &Form_choixBase::on_dir_activated);
     connect(Command_OK, &QPushButton::clicked, this, [this] {
         settings_->newBasePath = QDir::toNativeSeparators(current_dir_);
         accept();
@@ -88,7 +80,6 @@ bool Form_choixBase::set_drive(const QString& root)
         return false;
     const QSignalBlocker quiet(Drive1);
     Drive1->setCurrentText(root);
-    Dir1->setRootIndex(model_->index(root));
     set_dir(root);
     return true;
 }
@@ -96,16 +87,45 @@ bool Form_choixBase::set_drive(const QString& root)
 void Form_choixBase::set_dir(const QString& dir)
 {
     current_dir_ = QDir::cleanPath(dir);
-    const QModelIndex index = model_->index(current_dir_);
-    Dir1->setCurrentIndex(index);
-    Dir1->expand(index);
-    Dir1->scrollTo(index);
-    current_dir_ = QDir::cleanPath(dir); // setCurrentIndex may have reported a partly loaded path
+    fill_dir_list();
+}
+
+void Form_choixBase::fill_dir_list()
+{
+    Dir1->clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    QStringList chain;
+    for (QDir dir(current_dir_);; ) {
+        chain.prepend(dir.absolutePath());
+        if (!dir.cdUp())
+            break;
+    }
+    int depth = 0;
+    for (const QString& path : std::as_const(chain)) {
+        const QString name = depth == 0 ? path : QFileInfo(path).fileName();
+        auto* item = new QListWidgetItem(open, QString(depth * 2, u' ') + name, Dir1);
+        item->setData(Qt::UserRole, path);
+        ++depth;
+    }
+    Dir1->setCurrentRow(Dir1->count() - 1);
+    const QDir current(current_dir_);
+    for (const QString& name : current.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        auto* item = new QListWidgetItem(closed, QString(depth * 2, u' ') + name, Dir1);
+        item->setData(Qt::UserRole, current.filePath(name));
+    }
+}
+
+void Form_choixBase::on_dir_activated(QListWidgetItem* item)
+{
+    const QString path = item->data(Qt::UserRole).toString();
+    if (QDir(path).isReadable())
+        set_dir(path);
 }
 
 void Form_choixBase::go_to_program_dir()
 {
-    const QString dir = program_dir();
+    const QString dir = QDir::fromNativeSeparators(program_dir());
     set_drive(drive_of(dir));
     set_dir(dir);
 }

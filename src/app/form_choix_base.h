@@ -2,9 +2,9 @@
 #include <QDialog>
 
 class QComboBox;
-class QFileSystemModel;
+class QListWidget;
+class QListWidgetItem;
 class QPushButton;
-class QTreeView;
 class Form_reglages;
 
 // "Choix du répertoire de base :": a drive list and a directory list. The chosen directory goes
@@ -20,16 +20,19 @@ public:
     void set_dir(const QString& dir);
 
     QComboBox* Drive1;
-    QTreeView* Dir1;
+    // The open directory with its parents above it and its subdirectories below; a double-click
+    // (or Enter) opens a directory.
+    QListWidget* Dir1;
     QPushButton* Command_OK;
     QPushButton* Command_annuler;
 
 private:
     void on_drive_changed(int index);
+    void on_dir_activated(QListWidgetItem* item);
     void go_to_program_dir();
+    void fill_dir_list();
 
     Form_reglages* settings_;
-    QFileSystemModel* model_;
     QString current_dir_;
 };
 

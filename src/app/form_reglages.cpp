@@ -29,13 +29,15 @@ Form_reglages::Form_reglages(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Réglages VOXA"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(twips(5280), twips(2970));
+    // The narrower face of the original layout: the labels must end before their boxes.
     QFont small = font();
-    small.setPointSizeF(8);
+    small.setPointSizeF(7.5);
     setFont(small);
 
     auto label = [this](QWidget* parent, const QString& text, QRect place, QLineEdit* buddy) {
         auto* l = new QLabel(text, parent);
-        l->setGeometry(place);
+        l->move(place.topLeft());
+        l->adjustSize();
         l->setBuddy(buddy);
     };
     auto box = [this](QWidget* parent, QRect place) {

@@ -57,6 +57,9 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("À propos de ") + kAppName);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(twips(5730), twips(3600));
+    QFont small = font();
+    small.setPointSizeF(7.5); // the captions must fit the original button widths
+    setFont(small);
 
     ImageIcon = new QLabel(this);
     ImageIcon->setGeometry(in_pixels(240, 240, 480, 480));
@@ -119,6 +122,7 @@ void frmAbout::reveal_photo()
         ImageIcon->repaint();
     }
     ImagePhoto->show();
+    ImagePhoto->raise();
     ImageIcon->hide();
     ImageIcon->setGeometry(icon);
 }

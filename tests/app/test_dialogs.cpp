@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,7 +108,15 @@ TEST_F(SettingsDialogTest, BaseDirectoryChooser)
         Form_choixBase chooser(&dialog);
         EXPECT_EQ(chooser.current_dir(), tmp.path());
         EXPECT_TRUE(chooser.Drive1->count() > 0);
-        chooser.set_dir(tmp.path() + "/classes");
+        // The open directory is selected, its parents above it, its subdirectories below.
+        const QListWidgetItem* shown = chooser.Dir1->currentItem();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->data(Qt::UserRole).toString(), tmp.path());
+        EXPECT_EQ(chooser.Dir1->item(0)->data(Qt::UserRole).toString(), QString("/"));
+        const QListWidgetItem* last = chooser.Dir1->item(chooser.Dir1->count() - 1);
+        EXPECT_EQ(last->data(Qt::UserRole).toString(), tmp.path() + "/classes");
+        emit chooser.Dir1->itemActivated(chooser.Dir1->item(chooser.Dir1->count() - 1));
+        EXPECT_EQ(chooser.current_dir(), tmp.path() + "/classes");
         chooser.Command_OK->click();
         EXPECT_EQ(dialog.newBasePath, tmp.path() + "/classes");
     }
