@@ -404,6 +404,35 @@ TEST_F(MarkingWindowTest, RenamingRefusesAnExistingReference)
     EXPECT_EQ(stored("D123", "Q1"), QVariant(40.0f)) << "the other copy is untouched";
 }
 
+// The marks 2, not marked, 1.5 and no penalty for D123 on questions 1a, 1b and 2.
+TEST(Export, TheSampleCopyByteForByte)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    LocaleScope french(QLocale::French);
+    save_page(tmp.path() + "/p.jpg", Qt::white);
+    Bareme bareme;
+    bareme.load({make_question("1a", "2", false, tmp.path() + "/p.jpg"), make_question("1b", "1", false, tmp.path() + "/p.jpg"),
+                 make_question("2", "2/4", false, tmp.path() + "/p.jpg")});
+    ASSERT_TRUE(write_bareme_file(bareme, tmp.path() + "/devoir.brm").ok());
+    Form_correction window;
+    window.show();
+    dialogs.file_answers.push_back(tmp.path() + "/devoir.brm");
+    window.new_correction();
+    type_reference("D123");
+    window.Command_candidat->click();
+    QTest::keyClick(window.Combo_question, Qt::Key_Up);
+    QTest::keyClick(window.Combo_question, Qt::Key_Right);
+    when_dialog_opens<Form_multiscore>([](Form_multiscore* popup) {
+        popup->List_scores->setCurrentRow(1);
+        QTest::keyClick(popup->List_scores, Qt::Key_Right);
+    });
+    QTest::keyClick(window.Combo_question, Qt::Key_Up);
+    dialogs.file_answers.push_back(tmp.path() + "/devoir.txt");
+    window.menu_fichier[1]->trigger();
+    EXPECT_EQ(file_bytes(tmp.path() + "/devoir.txt"), QByteArray("Num\xC3\xA9ro;1a;1b;2;Minoration\r\nD123; 2 ; ; 1,5 ; 0 \r\n"));
+}
+
 TEST(QuestionPicture, DestinationAndInvertedOutline)
 {
     QTemporaryDir tmp;
