@@ -275,7 +275,7 @@ void Form_correction::on_candidat_click()
     if (filling_ || Combo_candidat->currentIndex() < 0 || !candidats_)
         return;
     if (Status status = candidats_->FindFirst(kNumeroField, Combo_candidat->currentText()); !status)
-        report_write_failure(status);
+        show_error(kReadError + corr_path_, status.error());
     if (Combo_question->currentIndex() != 0)
         Combo_question->setCurrentIndex(0);
     Label_lastkeys->clear();

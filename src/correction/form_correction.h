@@ -18,6 +18,8 @@ class QTimer;
 class QuestionPicture;
 class Form_saisie_candidat;
 
+inline const QString kReadError = QStringLiteral("Erreur lors de la lecture du fichier : ");
+
 class Form_correction : public StageWindow {
     Q_OBJECT
 public:
@@ -88,6 +90,7 @@ private:
     void on_command_candidat();
     void select_candidate(int index);
     void report_write_failure(const Status& status);
+    void show_error(const QString& context, const Error& error);
 
     // form_correction_candidates.cpp: deleting, renaming, exporting
     void delete_candidate();

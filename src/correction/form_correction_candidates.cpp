@@ -105,9 +105,7 @@ void Form_correction::export_correction()
     const Status written = write_export(path);
     QApplication::restoreOverrideCursor();
     if (!written)
-        warn(QStringLiteral("Erreur lors de l'exportation vers le fichier : ") + path + QStringLiteral("\r\n")
-                 + written.error().description + u'(' + QString::number(written.error().number) + u')',
-             UserDialogs::Icon::Critical);
+        show_error(QStringLiteral("Erreur lors de l'exportation vers le fichier : ") + path, written.error());
     if (candidats_->RecordCount() > 0)
         (void)candidats_->MoveLast(); // the last candidate of the list is shown just below
     select_candidate(Combo_candidat->count() - 1);

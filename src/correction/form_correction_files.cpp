@@ -19,14 +19,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
-
-void show_error(const QString& context, const Error& error)
-{
-    inform(context + kCrLf + error.description + u'(' + QString::number(error.number) + u')', UserDialogs::Icon::Critical,
-           QStringLiteral("Attention"));
-}
-
 QString sibling(const QString& path, const QString& extension)
 {
     return dir_name(path) + u'/' + file_base_name(path) + extension;
@@ -58,12 +50,12 @@ bool Form_correction::read_candidates(const QString& path)
     filling_ = false;
     auto db = open_correction_db(path);
     if (!db) {
-        show_error(QStringLiteral("Erreur lors de la lecture du fichier : ") + path, db.error());
+        show_error(kReadError + path, db.error());
         return false;
     }
     auto rows = Recordset::open(**db, kCandidatsTable);
     if (!rows) {
-        show_error(QStringLiteral("Erreur lors de la lecture du fichier : ") + path, rows.error());
+        show_error(kReadError + path, rows.error());
         return false;
     }
     db_ = std::move(db).value();
@@ -99,7 +91,7 @@ void Form_correction::open_correction(const QString& chosen)
         read = read_bareme(bareme_file, path);
     }
     if (!read) {
-        show_error(QStringLiteral("Erreur lors de la lecture du fichier : ") + bareme_file, read.error());
+        show_error(kReadError + bareme_file, read.error());
         return;
     }
     mark_last_subtotal();
@@ -157,7 +149,7 @@ void Form_correction::new_correction()
     }
     repaint();
     if (Status read = read_bareme(bareme_file, {}); !read) {
-        show_error(QStringLiteral("Erreur lors de la lecture du fichier : ") + bareme_file, read.error());
+        show_error(kReadError + bareme_file, read.error());
         return;
     }
     Status created;

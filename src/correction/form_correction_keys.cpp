@@ -130,8 +130,13 @@ bool Form_correction::write_mark(const QVariant& mark)
 // The screen already shows what the file holds (the row was reread); say what was not stored.
 void Form_correction::report_write_failure(const Status& status)
 {
-    inform(QStringLiteral("Impossible d'enregistrer dans la correction : ") + corr_path_ + QStringLiteral("\r\n")
-               + status.error().description + u'(' + QString::number(status.error().number) + u')',
+    show_error(QStringLiteral("Impossible d'enregistrer dans la correction : ") + corr_path_, status.error());
+}
+
+// The context (naming the file), a line break, then the error's description and number.
+void Form_correction::show_error(const QString& context, const Error& error)
+{
+    inform(context + QStringLiteral("\r\n") + error.description + u'(' + QString::number(error.number) + u')',
            UserDialogs::Icon::Critical, QStringLiteral("Attention"));
 }
 
@@ -152,7 +157,7 @@ void Form_correction::on_command_candidat()
     paint_question(true);
     const qint64 saved = candidats_->at_eof() ? -1 : candidats_->Bookmark();
     if (Status status = candidats_->FindFirst(kNumeroField, reference); !status) {
-        report_write_failure(status);
+        show_error(kReadError + corr_path_, status.error());
         return;
     }
     if (candidats_->NoMatch()) {
