@@ -91,7 +91,7 @@ void Form_correction::open_correction(const QString& chosen)
         read = read_bareme(bareme_file, path);
     }
     if (!read) {
-        show_error(kReadError + bareme_file, read.error());
+        show_error(kReadError + read.error().source, read.error());
         return;
     }
     mark_last_subtotal();
@@ -149,7 +149,7 @@ void Form_correction::new_correction()
     }
     repaint();
     if (Status read = read_bareme(bareme_file, {}); !read) {
-        show_error(kReadError + bareme_file, read.error());
+        show_error(kReadError + read.error().source, read.error());
         return;
     }
     Status created;

@@ -322,9 +322,11 @@ TEST_F(MarkingWindowTest, RecentCorrectionsAndOverwrite)
 TEST_F(MarkingWindowTest, AnUnreadableCorrectionLeavesTheWindowEmpty)
 {
     write_bytes(tmp.path() + "/autre.mdb", "not a correction");
+    write_bytes(tmp.path() + "/autre.brm", file_bytes(brm()));
     window->open_correction(tmp.path() + "/autre.mdb");
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.texts()[0].startsWith("Erreur lors de la lecture du fichier : "));
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("Erreur lors de la lecture du fichier : " + tmp.path() + "/autre.mdb\r\n"))
+        << "the message names the file that could not be read";
     EXPECT_EQ(window->correction_path(), QString());
     EXPECT_FALSE(window->Combo_question->isEnabled());
 }

@@ -103,6 +103,7 @@ TEST_F(ReadBaremeTest, AFailedReadKeepsWhatWasRead)
     write_bytes(brm(), bytes.left(bytes.indexOf("#Question n\xB0 :  1")) + "#Question\r\nSousTotal=\r\nmaybe\r\n");
     const Status status = read_bareme(brm(), {});
     ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().source, brm()) << "the error names its file";
     EXPECT_EQ(question_count(), 2) << "the count read from the file";
     EXPECT_EQ(get_question(0).Etiquette, QString("1a"));
 }
@@ -161,7 +162,9 @@ TEST_F(ReadBaremeTest, AnEmptyCorrectionBaremeFailsAtItsFirstRow)
 {
     QFile::remove(mdb());
     ASSERT_TRUE(create_correction_db(Bareme(), mdb()).ok());
-    EXPECT_FALSE(read_bareme({}, mdb()).ok());
+    const Status status = read_bareme(brm(), mdb());
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().source, mdb());
 }
 
 } // namespace

@@ -9,6 +9,17 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kCorrectionKept = QStringLiteral("Les informations du fichier de correction seront utilisées");
 
+// Errors name the file they come from, so the window can say which one could not be read.
+Status naming_file(Status status, const QString& path)
+{
+    if (status)
+        return status;
+    Error error = status.error();
+    if (error.source.isEmpty())
+        error.source = path;
+    return Status(error);
+}
+
 void warn(const QString& text) { inform(text, UserDialogs::Icon::Warning, QStringLiteral("Attention")); }
 
 Status load_file_only(Bareme& bareme, const QString& path)
@@ -111,9 +122,9 @@ Status reconcile(Bareme& bareme, const QString& bareme_path, const QString& corr
 
     auto db = open_correction_db(correction_path);
     if (!db)
-        return db.status();
+        return naming_file(db.status(), correction_path);
     if (Status status = write_bareme_table(**db, from_file); !status)
-        return status;
+        return naming_file(status, correction_path);
     for (int32_t i = 0; i < from_file.size(); ++i)
         bareme.set_question(i, from_file[i]);
     inform(QStringLiteral("la correction a été mise à jour à partir du fichier barême."), UserDialogs::Icon::Information,
@@ -130,9 +141,10 @@ Status read_bareme(const QString& bareme_path, const QString& correction_path)
     if (bareme_path.isEmpty() && correction_path.isEmpty())
         return Status::failure(file_error::kNoFileGiven, QStringLiteral("aucun fichier fourni"),
                                QStringLiteral("Chargement du barême"));
-    Status status = correction_path.isEmpty() ? load_file_only(bareme, bareme_path) : load_correction(bareme, correction_path);
+    Status status = correction_path.isEmpty() ? naming_file(load_file_only(bareme, bareme_path), bareme_path)
+                                              : naming_file(load_correction(bareme, correction_path), correction_path);
     if (status && !correction_path.isEmpty() && !bareme_path.isEmpty())
-        status = reconcile(bareme, bareme_path, correction_path);
+        status = naming_file(reconcile(bareme, bareme_path, correction_path), bareme_path);
     bareme.set_modified(false);
     return status;
 }
