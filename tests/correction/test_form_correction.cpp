@@ -1,4 +1,5 @@
 #include "correction/form_correction.h"
+#include "correction/form_liste_candidats.h"
 #include "correction/form_multiscore.h"
 #include "correction/form_saisie_candidat.h"
 #include "correction/question_picture.h"
@@ -281,6 +282,18 @@ TEST_F(MarkingWindowTest, AMissingPageStillLetsTheTeacherMark)
     EXPECT_EQ(stored("D123", "Q4"), QVariant(1.0f));
 }
 
+TEST_F(MarkingWindowTest, AMarkListWithoutAMarkWritesNothing)
+{
+    start_candidate("D123");
+    app_settings().ValMax = 5; // Q1's only mark, 40, is now out of bounds
+    window->Combo_question->setCurrentIndex(1);
+    window->Combo_question->setCurrentIndex(0);
+    key(Qt::Key_Up);
+    EXPECT_TRUE(stored("D123", "Q1").isNull());
+    EXPECT_EQ(window->Combo_question->currentIndex(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(MarkingWindowTest, LayoutOnResize)
 {
     window->resize(300, 50);
@@ -457,6 +470,38 @@ TEST(QuestionPicture, DestinationAndInvertedOutline)
         draw_inverted_box(painter, QRect(10, 10, 50, 40));
     }
     EXPECT_EQ(image, before) << "a second drawing erases the outline";
+}
+
+TEST(QuestionPicture, APageThatMovedIsFoundBesideTheCorrection)
+{
+    QTemporaryDir tmp;
+    save_page(tmp.path() + "/page1.jpg", Qt::white);
+    QuestionPicture picture;
+    picture.resize(300, 200);
+    picture.set_fallback_dir(tmp.path());
+    picture.show_question(make_question("1", "1", false, "/ancien/disque/page1.jpg", {0, 0, 100, 100}), true);
+    EXPECT_FALSE(picture.page_missing());
+    picture.show_question(make_question("2", "1", false, "/ancien/disque/page9.jpg", {0, 0, 100, 100}), true);
+    EXPECT_TRUE(picture.page_missing());
+}
+
+TEST(CandidateListChooser, AChosenFileIsTakenAsItsTxtSibling)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    write_bytes(tmp.path() + "/liste.txt", "A\r\n");
+    Form_liste_candidats chooser;
+    dialogs.file_answers.push_back(tmp.path() + "/liste.csv");
+    chooser.Command_parcourir->click();
+    EXPECT_EQ(chooser.Text_fichier->text(), tmp.path() + "/liste.txt");
+    dialogs.file_answers.push_back(tmp.path() + "/autre.csv");
+    chooser.Command_parcourir->click();
+    EXPECT_EQ(dialogs.texts(), QStringList({"Le fichier : \r\n" + tmp.path() + "/autre.txt\r\nest introuvable !"}));
+    EXPECT_EQ(chooser.Text_fichier->text(), tmp.path() + "/liste.txt");
+    chooser.Command_Ok->click();
+    EXPECT_EQ(candidate_list_file(), tmp.path() + "/liste.txt");
+    EXPECT_EQ(candidate_list().references(), QStringList({"A"}));
+    set_candidate_list_file({});
 }
 
 TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
