@@ -133,5 +133,14 @@ int main(int argc, char** argv)
     report("question on the other page", other_page);
     report("decoding one 2480x3508 JPEG alone", decode);
     std::printf("other page / decoding alone (medians): %.2f\n", median(other_page) / median(decode));
+
+    // The keys really wrote: questions 1 to 19 of the candidate hold a zero in the file.
+    auto db = std::move(open_correction_db(path)).value();
+    Recordset rows = std::move(Recordset::open(*db, kCandidatsTable)).value();
+    (void)rows.FindFirst(kNumeroField, window.Combo_candidat->currentText());
+    int zeros = 0;
+    for (int q = 1; q <= 40; ++q)
+        zeros += rows.field(q).isNull() ? 0 : rows.field(q).toFloat() == 0;
+    std::printf("zero marks stored for %s: %d\n", qPrintable(window.Combo_candidat->currentText()), zeros);
     return 0;
 }
