@@ -109,13 +109,9 @@ void Form_reglages::on_search_base_path()
 
 void Form_reglages::on_search_cand_file()
 {
-    UserDialogs::FileRequest request;
-    request.title = QStringLiteral("Fichier des candidats");
-    request.filter = QStringLiteral("Fichier texte (*.txt)");
-    request.initial_name = QStringLiteral("*.txt");
-    request.default_extension = QStringLiteral("txt");
-    request.initial_dir = dir_name(Text_CandFile->text());
-    const QString chosen = dialogs().open_file(request);
+    const QString chosen = dialogs().open_file(file_request(QStringLiteral("Fichier des candidats"),
+                                                            QStringLiteral("Fichier texte (*.txt)"), QStringLiteral("txt"),
+                                                            dir_name(Text_CandFile->text())));
     if (!chosen.isEmpty())
         Text_CandFile->setText(chosen);
     Text_CandFile->setFocus();

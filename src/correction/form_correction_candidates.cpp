@@ -90,12 +90,9 @@ void Form_correction::export_correction()
         warn(QStringLiteral("Il n'y a rien à exporter..."));
         return;
     }
-    UserDialogs::FileRequest request;
-    request.title = QStringLiteral("Exportation vers un fichier texte");
-    request.filter = QStringLiteral("fichier texte (*.txt)");
-    request.initial_name = QStringLiteral("*.txt");
-    request.default_extension = QStringLiteral("txt");
-    request.initial_dir = dir_name(corr_path_);
+    UserDialogs::FileRequest request = file_request(QStringLiteral("Exportation vers un fichier texte"),
+                                                    QStringLiteral("fichier texte (*.txt)"), QStringLiteral("txt"),
+                                                    dir_name(corr_path_));
     request.must_exist = false;
     request.confirm_overwrite = true;
     const QString path = dialogs().save_file(request);

@@ -26,13 +26,7 @@ QString sibling(const QString& path, const QString& extension)
 
 UserDialogs::FileRequest open_request(const QString& title, const QString& filter, const QString& extension)
 {
-    UserDialogs::FileRequest request;
-    request.title = title;
-    request.filter = filter;
-    request.initial_name = QStringLiteral("*.") + extension;
-    request.default_extension = extension;
-    request.initial_dir = app_settings().BasePath;
-    return request;
+    return file_request(title, filter, extension, app_settings().BasePath);
 }
 
 // The hourglass while a file is read or written.

@@ -39,13 +39,8 @@ Form_liste_candidats::Form_liste_candidats(QWidget* parent) : QDialog(parent)
 
 void Form_liste_candidats::on_browse()
 {
-    UserDialogs::FileRequest request;
-    request.title = QStringLiteral("Fichier des candidats");
-    request.filter = QStringLiteral("texte (*.txt)");
-    request.initial_name = QStringLiteral("*.txt");
-    request.default_extension = QStringLiteral("txt");
-    request.initial_dir = app_settings().BasePath;
-    const QString chosen = dialogs().open_file(request);
+    const QString chosen = dialogs().open_file(file_request(QStringLiteral("Fichier des candidats"), QStringLiteral("texte (*.txt)"),
+                                                            QStringLiteral("txt"), app_settings().BasePath));
     if (chosen.isEmpty())
         return;
     // The chosen name is cut at its first full stop and given the extension .txt.

@@ -23,3 +23,15 @@ void inform(const QString& text, UserDialogs::Icon icon, const QString& title)
 {
     dialogs().ask({text, icon, UserDialogs::Buttons::Ok, title});
 }
+
+UserDialogs::FileRequest file_request(const QString& title, const QString& filter, const QString& extension,
+                                      const QString& dir)
+{
+    UserDialogs::FileRequest request;
+    request.title = title;
+    request.filter = filter;
+    request.initial_name = QStringLiteral("*.") + extension;
+    request.default_extension = extension;
+    request.initial_dir = dir;
+    return request;
+}

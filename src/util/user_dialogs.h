@@ -38,6 +38,10 @@ public:
     virtual bool start_program(const QString& program) = 0;
 };
 
+// A file dialog request listing "*.<extension>" files of `dir`.
+UserDialogs::FileRequest file_request(const QString& title, const QString& filter, const QString& extension,
+                                      const QString& dir);
+
 // The installed implementation; never null once the application or a test installed one.
 UserDialogs& dialogs();
 void install_dialogs(UserDialogs* implementation);

@@ -117,6 +117,18 @@ Status check_correction(Database& db)
     return {};
 }
 
+// The Barême rows, on the first one; an empty table is an error, as the first move to a row fails.
+Result<Recordset> first_bareme_row(Database& db)
+{
+    auto opened = Recordset::open(db, kBaremeTable);
+    if (!opened)
+        return opened.status();
+    Recordset rows = std::move(opened).value();
+    if (Status status = rows.MoveFirst(); !status)
+        return status;
+    return rows;
+}
+
 } // namespace
 
 Status create_correction_db(const Bareme& bareme, const QString& path)
@@ -157,12 +169,10 @@ Result<std::unique_ptr<Database>> open_correction_db(const QString& path)
 Status read_bareme_table(Database& db, QVector<BaremeQuestion>* questions)
 {
     questions->clear();
-    auto opened = Recordset::open(db, kBaremeTable);
-    if (!opened)
-        return opened.status();
-    Recordset rows = std::move(opened).value();
-    if (Status status = rows.MoveFirst(); !status)
-        return status;
+    auto first = first_bareme_row(db);
+    if (!first)
+        return first.status();
+    Recordset rows = std::move(first).value();
     const QString dir = dir_name(db.path());
     while (!rows.at_eof()) {
         auto question = question_from_row(rows, dir);
@@ -178,12 +188,10 @@ Status read_bareme_table(Database& db, QVector<BaremeQuestion>* questions)
 Status write_bareme_table(Database& db, const QVector<BaremeQuestion>& questions)
 {
     return db.transaction([&]() -> Status {
-        auto opened = Recordset::open(db, kBaremeTable);
-        if (!opened)
-            return opened.status();
-        Recordset rows = std::move(opened).value();
-        if (Status status = rows.MoveFirst(); !status)
-            return status;
+        auto first = first_bareme_row(db);
+        if (!first)
+            return first.status();
+        Recordset rows = std::move(first).value();
         for (const BaremeQuestion& q : questions) {
             if (Status status = rows.Edit(); !status)
                 return status;
