@@ -62,6 +62,8 @@ void Form_correction::build_controls()
             l->setFont(regular);
         return l;
     };
+    // A caption wider in this font than in the original layout keeps its whole text.
+    auto fit = [](QLabel* l) { l->resize(max_of(l->width(), l->sizeHint().width()), l->height()); };
     Label1 = label(QStringLiteral("&Candidat :"), {4, 0, 85, 17});
     Combo_candidat = place(new QComboBox(area), 4, 16, 85, 21);
     Combo_candidat->setFont(regular);
@@ -90,6 +92,8 @@ void Form_correction::build_controls()
     Combo_minoration = place(new QComboBox(area), 460, 16, 61, 21);
     Combo_minoration->setEditable(true);
     Label_minor->setBuddy(Combo_minoration);
+    for (QLabel* caption : {Label1, Label2, Label_info_total, Label6, Label_minor})
+        fit(caption);
     Label_time = label(QStringLiteral("00:00"), {524, 0, 89, 17});
     Label_time->setAlignment(Qt::AlignCenter);
     Command_candidat = place(new QPushButton(QStringLiteral("Candidat &Suivant"), area), 524, 16, 93, 21);
