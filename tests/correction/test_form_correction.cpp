@@ -419,6 +419,46 @@ TEST_F(MarkingWindowTest, RenamingRefusesAnExistingReference)
     EXPECT_EQ(stored("D123", "Q1"), QVariant(40.0f)) << "the other copy is untouched";
 }
 
+// Section jumps through the window: ten questions ending sections at 2, 4 and 9, and twenty
+// questions with a single section.
+TEST(MarkingKeys, PageDownAndPageUp)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    save_page(tmp.path() + "/p.jpg", Qt::white);
+    const struct {
+        int count;
+        std::initializer_list<int> ends;
+        std::vector<std::tuple<int, Qt::Key, int>> moves; // from, key, to
+    } cases[] = {
+        {10, {2, 4, 9}, {{0, Qt::Key_PageDown, 3}, {3, Qt::Key_PageDown, 5}, {5, Qt::Key_PageDown, 9},
+                         {4, Qt::Key_PageUp, 3}, {3, Qt::Key_PageUp, 0}, {9, Qt::Key_PageUp, 5}}},
+        {20, {19}, {{0, Qt::Key_PageDown, 5}, {12, Qt::Key_PageUp, 7}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        QVector<BaremeQuestion> questions;
+        for (int i = 0; i < c.count; ++i)
+            questions << make_question(QString("Q%1").arg(i, 2, 10, QChar('0')), "1", std::count(c.ends.begin(), c.ends.end(), i) > 0,
+                                       tmp.path() + "/p.jpg");
+        Bareme bareme;
+        bareme.load(questions);
+        const QString brm = tmp.path() + QString("/b%1.brm").arg(c.count);
+        ASSERT_TRUE(write_bareme_file(bareme, brm).ok());
+        Form_correction window;
+        window.show();
+        dialogs.file_answers.push_back(brm);
+        window.new_correction();
+        type_reference("D1");
+        window.Command_candidat->click();
+        for (const auto& [from, key, to] : c.moves) {
+            window.Combo_question->setCurrentIndex(from);
+            QTest::keyClick(window.Combo_question, key);
+            EXPECT_EQ(window.Combo_question->currentIndex(), to) << "from " << from;
+        }
+    }
+}
+
 // The marks 2, not marked, 1.5 and no penalty for D123 on questions 1a, 1b and 2.
 TEST(Export, TheSampleCopyByteForByte)
 {
