@@ -140,6 +140,13 @@ Result<bool> BaremeFileReader::read_header()
     return line->startsWith(QStringLiteral("## VOXA"));
 }
 
+Result<bool> BaremeFileReader::open_with_header(const QString& path)
+{
+    if (Status status = open(path); !status)
+        return status;
+    return read_header();
+}
+
 Result<int32_t> BaremeFileReader::read_count()
 {
     if (Status status = skip_line(); !status)

@@ -28,6 +28,8 @@ public:
     Status open(const QString& path);
     // True when the first line begins with "## VOXA" (the rest is not looked at).
     Result<bool> read_header();
+    // open, then read_header.
+    Result<bool> open_with_header(const QString& path);
     // Skips the "NombreQuestions=" label and reads the count.
     Result<int32_t> read_count();
     Result<BaremeQuestion> read_question();

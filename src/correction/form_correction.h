@@ -100,6 +100,8 @@ private:
 
     // form_correction_files.cpp: opening and creating corrections
     bool read_candidates(const QString& path);
+    // The references of every row, in table order, into Combo_candidat.
+    void fill_candidate_combo();
     void open_recent(int n);
 
     QString corr_path_;

@@ -45,11 +45,7 @@ void Form_correction::delete_candidate()
         report_write_failure(status);
         return;
     }
-    filling_ = true;
-    Combo_candidat->clear();
-    for (Status status = candidats_->MoveFirst(); status && !candidats_->at_eof(); status = candidats_->MoveNext())
-        Combo_candidat->addItem(candidats_->field(0).toString());
-    filling_ = false;
+    fill_candidate_combo();
     if (Combo_candidat->count() > 0)
         select_candidate(Combo_candidat->count() - 1);
     refresh_marks();

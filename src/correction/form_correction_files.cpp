@@ -58,11 +58,17 @@ bool Form_correction::read_candidates(const QString& path)
         inform(QStringLiteral("pas de candidats dans cette correction."), UserDialogs::Icon::None, QStringLiteral("VOXA"));
         return true;
     }
+    fill_candidate_combo();
+    return true;
+}
+
+void Form_correction::fill_candidate_combo()
+{
     filling_ = true;
+    Combo_candidat->clear();
     for (Status status = candidats_->MoveFirst(); status && !candidats_->at_eof(); status = candidats_->MoveNext())
         Combo_candidat->addItem(candidats_->field(0).toString());
     filling_ = false;
-    return true;
 }
 
 void Form_correction::open_correction(const QString& chosen)

@@ -19,9 +19,7 @@ protected:
     Result<QVector<BaremeQuestion>> read_all(const QString& path)
     {
         BaremeFileReader reader;
-        if (Status s = reader.open(path); !s)
-            return s;
-        auto header = reader.read_header();
+        auto header = reader.open_with_header(path);
         if (!header)
             return header.status();
         EXPECT_TRUE(*header);

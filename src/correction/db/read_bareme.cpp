@@ -25,9 +25,7 @@ void warn(const QString& text) { inform(text, UserDialogs::Icon::Warning, QStrin
 Status load_file_only(Bareme& bareme, const QString& path)
 {
     BaremeFileReader reader;
-    if (Status status = reader.open(path); !status)
-        return status;
-    auto header = reader.read_header();
+    auto header = reader.open_with_header(path);
     if (!header)
         return header.status();
     if (!*header) {
@@ -98,9 +96,7 @@ Status compare_with_file(BaremeFileReader& reader, const Bareme& bareme, QVector
 Status reconcile(Bareme& bareme, const QString& bareme_path, const QString& correction_path)
 {
     BaremeFileReader reader;
-    if (Status status = reader.open(bareme_path); !status)
-        return status;
-    auto header = reader.read_header();
+    auto header = reader.open_with_header(bareme_path);
     if (!header)
         return header.status();
     if (!*header) {
