@@ -2,6 +2,7 @@
 #include "correction/db/db_errors.h"
 
 #include "fixtures.h"
+#include "read_only_file.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -98,10 +99,13 @@ TEST_F(CorrectionDbTest, QuestionNamesTheFileCannotHold)
         QFile::remove(path());
         const Status status = create_correction_db(bareme, path());
         ASSERT_FALSE(status.ok());
-        EXPECT_TRUE(status.error().description.contains("duplicate column")) << status.message().toStdString();
-        EXPECT_FALSE(open_correction_db(path()).ok()) << "a failed creation is never taken for a correction";
+        EXPECT_EQ(status.error().description,
+                  QString::fromUtf8("Nom de question réservé ou déjà utilisé : ") + c.questions.last());
+        EXPECT_FALSE(QFile::exists(path())) << "a failed creation leaves no file";
     }
+    write_bytes(path(), "x");
     EXPECT_EQ(create_correction_db(Bareme(), path()).error().number, db_error::kDatabaseExists);
+    EXPECT_EQ(file_bytes(path()), QByteArray("x"));
 }
 
 TEST_F(CorrectionDbTest, FilesThatAreNotCorrectionsAreRefusedUntouched)
@@ -159,11 +163,12 @@ TEST_F(CorrectionDbTest, AReadOnlyCorrectionRefusesMarks)
     ASSERT_TRUE(db);
     (void)add_candidate(*db, "A");
     db.reset();
-    QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadUser);
-    if (QFileInfo(path()).isWritable())
-        GTEST_SKIP() << "running as a user who can write read-only files";
+    ReadOnlyFile read_only(path());
+    if (!read_only.held())
+        GTEST_SKIP() << "this file system cannot make a file read-only";
     auto opened = open_correction_db(path());
     ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE((*opened)->read_only());
     Recordset rows = std::move(Recordset::open(**opened, kCandidatsTable)).value();
     const Status status = rows.write_field(1, 2.0f);
     ASSERT_FALSE(status.ok());
