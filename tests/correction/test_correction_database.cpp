@@ -124,6 +124,11 @@ TEST_F(CorrectionDbTest, FilesThatAreNotCorrectionsAreRefusedUntouched)
         ASSERT_EQ(sqlite3_exec(raw, "PRAGMA application_id = 1448040513; CREATE TABLE t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
     }
+    // A whole correction, then the same bytes one short (the last page's end held nothing).
+    (void)create_and_open(numbered_bareme(3, tmp.path()));
+    const QByteArray whole = file_bytes(path());
+    const QString one_short = tmp.path() + "/one_short.mdb";
+    write_bytes(one_short, whole.left(whole.size() - 1));
     QByteArray jet("\x00\x01\x00\x00Standard Jet DB\x00", 20);
     jet.append(4076, '\0');
     const struct {
@@ -138,6 +143,7 @@ TEST_F(CorrectionDbTest, FilesThatAreNotCorrectionsAreRefusedUntouched)
         {"another program's SQLite file", other_db, {}},
         {"a correction without its tables", no_tables, {}},
         {"a truncated correction", tmp.path() + "/truncated.mdb", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0')},
+        {"a correction one byte short", one_short, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
