@@ -129,6 +129,7 @@ private:
     // form_bareme_files.cpp: File menu and lifecycle
     void on_menu_fichier(int index);
     void open_recent(int n);
+    void remember_bareme_file();
 
     // View state
     QString image_file_;

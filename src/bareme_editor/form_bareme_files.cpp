@@ -65,6 +65,15 @@ void Form_bareme::refresh_FileMenu()
     menu_fichier[20]->setVisible(n > 1);
 }
 
+// An editor that never opened or saved a file has nothing to add to the recent barêmes (an
+// empty entry would hide the ones after it).
+void Form_bareme::remember_bareme_file()
+{
+    if (!bareme_file_.isEmpty())
+        add_recent_file(bareme_file_, RecentBareme);
+    refresh_FileMenu();
+}
+
 void Form_bareme::new_bareme()
 {
     if (bareme_modified()) {
@@ -131,8 +140,7 @@ void Form_bareme::load_bareme(const QString& chosen)
         question_modified_ = false;
     }
     setWindowTitle(form_caption(bareme_file_, image_file_));
-    add_recent_file(bareme_file_, RecentBareme);
-    refresh_FileMenu();
+    remember_bareme_file();
 }
 
 bool Form_bareme::save_bareme(bool save_as)
@@ -157,8 +165,7 @@ bool Form_bareme::save_bareme(bool save_as)
     else
         bareme_file_ = path;
     setWindowTitle(form_caption(bareme_file_, image_file_));
-    add_recent_file(bareme_file_, RecentBareme);
-    refresh_FileMenu();
+    remember_bareme_file();
     return status.ok();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +89,48 @@ protected:
         window->resize(window->width() + width - window->Picture_frame->inner_width(), window->height());
         QCoreApplication::processEvents();
         ASSERT_EQ(window->Picture_frame->inner_width(), width);
+    }
+
+    void type(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        for (QChar c : text) {
+            if (c.unicode() < 128) {
+                QTest::keyClick(box, char(c.unicode()));
+                continue;
+            }
+            // Letters the test keyboard does not have arrive as their text.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+        }
+    }
+
+    // Types the fields of a question and clicks "&Ajouter (Modifier)".
+    void add_question(const QString& name, const QString& marks, const QString& comment = {}, bool subtotal = false)
+    {
+        type(window->Combo_question->lineEdit(), name);
+        type(window->Text_bareme, marks);
+        type(window->Text_comment, comment);
+        window->Check_sous_total->setChecked(subtotal);
+        QTest::mouseClick(window->Command_ajouter_question, Qt::LeftButton);
+    }
+
+    QStringList names() const
+    {
+        QStringList list;
+        for (int i = 0; i < window->Combo_question->count(); ++i)
+            list << window->Combo_question->itemText(i);
+        return list;
+    }
+
+    QStringList model_names() const
+    {
+        QStringList list;
+        for (int i = 0; i < question_count(); ++i)
+            list << get_question(i).Etiquette;
+        return list;
     }
 
     QRgb screen(int x, int y) const { return window->Picture_frame->screen().pixel(x, y); }
