@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace {
 
@@ -99,9 +100,17 @@ void Form_bareme::build_controls()
     Label2->setBuddy(Combo_question);
     Label3->setBuddy(Text_bareme);
     Label1->setBuddy(Text_comment);
+    // A caption wider in this font than in the original layout keeps its whole text.
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5, Label1, Check_sous_total, Check_marker, Command_ajouter_question})
+        w->resize(max_of(w->width(), w->sizeHint().width()), w->height());
+    Label5->move(Label_ss_totaux->x() - 3 - Label5->width(), Label5->y());
+    Label1->move(Text_comment->x() + 4, Label1->y());
     Picture_frame = new PageView(area);
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     HScroll1 = new QScrollBar(Qt::Horizontal, area);
+    HScroll1->resize(100, extent);
     VScroll1 = new QScrollBar(Qt::Vertical, area);
+    VScroll1->resize(extent, 100);
 
     connect(Combo_zoom, &QComboBox::activated, this, [this] { on_zoom_choice(); });
     for (QScrollBar* bar : {HScroll1, VScroll1})
