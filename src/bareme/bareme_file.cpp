@@ -65,7 +65,7 @@ bool read_int32(const QString& text, int32_t* value)
 
 } // namespace
 
-Status write_bareme_file(Bareme& bareme, const QString& path)
+Status write_bareme(const Bareme& bareme, const QString& path, QIODevice& device)
 {
     QStringList lines{kBaremeFileHeader, QStringLiteral("NombreQuestions="), QString::number(bareme.count())};
     for (int32_t i = 0; i < bareme.count(); ++i) {
@@ -77,9 +77,20 @@ Status write_bareme_file(Bareme& bareme, const QString& path)
     const auto bytes = encode_lines(lines);
     if (!bytes)
         return bytes.status();
+    if (device.write(*bytes) != bytes->size())
+        return Status::failure(file_error::kPathAccess, device.errorString(), path);
+    return {};
+}
+
+Status write_bareme_file(Bareme& bareme, const QString& path)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        return Status::failure(file_error::kPathAccess, file.errorString());
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::failure(file_error::kPathAccess, file.errorString(), path);
+    if (Status written = write_bareme(bareme, path, file); !written)
+        return written; // the QSaveFile is dropped unwritten: the previous file stays
+    if (!file.commit())
+        return Status::failure(file_error::kPathAccess, file.errorString(), path);
     bareme.set_modified(false);
     return {};
 }

@@ -1,6 +1,7 @@
 #include "editor_rules.h"
 
 #include "util/numbers.h"
+#include "util/text_lines.h"
 #include "util/paths.h"
 
 #include <cmath>
@@ -59,7 +60,7 @@ QString comment_refusal(const QString& comment)
 
 QString mark_list_refusal(float min, float max)
 {
-    return QStringLiteral("Erreur de syntaxe pour les notes, ou valeur non permise : ") + editor_text::kLineBreak
+    return QStringLiteral("Erreur de syntaxe pour les notes, ou valeur non permise : ") + kCrLf
         + QStringLiteral("Les notes doivent être comprises entre ") + general_text(min) + QStringLiteral(" et ")
         + general_text(max);
 }

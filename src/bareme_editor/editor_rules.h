@@ -37,7 +37,6 @@ inline const QString kReadError = QStringLiteral("Erreur lors de la lecture du f
 inline const QString kNothingToSave = QStringLiteral("Il n'y a rien à sauver...");
 inline const QString kWriteError = QStringLiteral("Erreur lors de l'écriture du fichier : ");
 inline const QString kModifiedOnClose = QStringLiteral("Barême modifié. Sauvegarde des modifications ?");
-inline const QString kLineBreak = QStringLiteral("\r\n");
 } // namespace editor_text
 
 // The message that refuses the name, or "" when it is accepted: not empty, letters without

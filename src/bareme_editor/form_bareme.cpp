@@ -5,6 +5,8 @@
 #include "name_combo.h"
 #include "ui/app_icon.h"
 #include "ui/page/page_view.h"
+#include "ui/recent_files_menu.h"
+#include "settings/settings.h"
 #include "util/numbers.h"
 
 #include <QAction>
@@ -151,6 +153,8 @@ void Form_bareme::build_menus()
     menu_fichier.insert(20, menu_fichier_menu->addSeparator());
     menu_fichier.insert(100, menu_fichier_menu->addSeparator());
     add(menu_fichier_menu, menu_fichier, 101, QStringLiteral("&Quitter"), QStringLiteral("Ctrl+Q"));
+    recent_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 20, menu_fichier[100], RecentBareme);
+    connect(recent_, &RecentFilesMenu::chosen, this, [this](const QString& path) { load_bareme(path); });
     for (auto it = menu_fichier.begin(); it != menu_fichier.end(); ++it)
         if (!it.value()->isSeparator())
             connect(it.value(), &QAction::triggered, this, [this, index = it.key()] { on_menu_fichier(index); });

@@ -17,6 +17,7 @@ class QPushButton;
 class QScrollBar;
 class NameCombo;
 class PageView;
+class RecentFilesMenu;
 struct BaremeQuestion;
 struct Error;
 
@@ -128,7 +129,6 @@ private:
 
     // form_bareme_files.cpp: File menu and lifecycle
     void on_menu_fichier(int index);
-    void open_recent(int n);
     void remember_bareme_file();
 
     // View state
@@ -156,6 +156,7 @@ private:
     QString question_image_;
     // Files
     QString bareme_file_;
+    RecentFilesMenu* recent_ = nullptr;
 };
 
 // The filter entry chosen last in the image dialog, kept for the whole run (from 1).

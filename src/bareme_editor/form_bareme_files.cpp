@@ -8,8 +8,10 @@
 #include "name_combo.h"
 #include "settings/settings.h"
 #include "ui/page/page_view.h"
+#include "ui/recent_files_menu.h"
 #include "util/app_settings.h"
 #include "util/paths.h"
+#include "util/text_lines.h"
 #include "util/user_dialogs.h"
 
 #include <QAction>
@@ -39,31 +41,10 @@ void Form_bareme::on_menu_fichier(int index)
     case 13: (void)save_bareme(false); break;
     case 14: (void)save_bareme(true); break;
     case 101: close(); break;
-    default: open_recent(index - 20); break;
     }
 }
 
-void Form_bareme::open_recent(int n) { load_bareme(get_recent_file(n, RecentBareme)); }
-
-void Form_bareme::refresh_FileMenu()
-{
-    QAction* before = menu_fichier.value(100);
-    int n = 1;
-    for (; n <= 5; ++n) {
-        const QString entry = get_recent_file(n, RecentBareme);
-        if (entry.isEmpty())
-            break;
-        QAction*& action = menu_fichier[20 + n];
-        if (!action) {
-            action = new QAction(menu_fichier_menu);
-            menu_fichier_menu->insertAction(before, action);
-            connect(action, &QAction::triggered, this, [this, n] { on_menu_fichier(20 + n); });
-        }
-        action->setText(short_path(entry));
-        action->setVisible(true);
-    }
-    menu_fichier[20]->setVisible(n > 1);
-}
+void Form_bareme::refresh_FileMenu() { recent_->refresh(); }
 
 // An editor that never opened or saved a file has nothing to add to the recent barêmes (an
 // empty entry would hide the ones after it).
@@ -112,7 +93,7 @@ void Form_bareme::load_bareme(const QString& chosen)
     QString path = chosen;
     if (!path.isEmpty()) {
         if (!file_exists(path)) {
-            inform(editor_text::kNotFoundFile + editor_text::kLineBreak + path, UserDialogs::Icon::Critical, editor_text::kTitle);
+            inform(editor_text::kNotFoundFile + kCrLf + path, UserDialogs::Icon::Critical, editor_text::kTitle);
             return;
         }
     } else {

@@ -8,6 +8,7 @@
 #include "ui/page/page_view.h"
 #include "util/app_settings.h"
 #include "util/numbers.h"
+#include "util/text_lines.h"
 #include "util/result.h"
 #include "util/user_dialogs.h"
 
@@ -210,5 +211,5 @@ void Form_bareme::refresh_total()
 
 void Form_bareme::show_failure(const QString& context, const Error& error)
 {
-    refuse(context + editor_text::kLineBreak + failure_text(error.description, error.number));
+    refuse(context + kCrLf + failure_text(error.description, error.number));
 }

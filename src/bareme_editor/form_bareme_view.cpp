@@ -7,6 +7,7 @@
 #include "ui/page/page_view.h"
 #include "util/app_settings.h"
 #include "util/numbers.h"
+#include "util/text_lines.h"
 #include "util/paths.h"
 #include "util/user_dialogs.h"
 
@@ -109,7 +110,7 @@ void Form_bareme::open_image_command()
 
 void Form_bareme::show_image_error(const QString& path, const Error& error)
 {
-    inform(editor_text::kImageOpenError + path + editor_text::kLineBreak + failure_text(error.description, error.number),
+    inform(editor_text::kImageOpenError + path + kCrLf + failure_text(error.description, error.number),
            UserDialogs::Icon::Critical, editor_text::kTitle);
 }
 

@@ -1,9 +1,11 @@
 #include "bareme/bareme_file.h"
+#include "fail_device.h"
 
 #include "fixtures.h"
 #include "test_env.h"
 #include "util/cp1252.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
@@ -139,6 +141,23 @@ TEST_F(BaremeFileTest, AFailedWriteLeavesThePreviousFileWhole)
     bareme.load({make_question("1", "1", false, dir() + "/p.jpg", {0, 0, 1, 1}, {-1, 0, 0, 0}, "dit \"non\"")});
     EXPECT_FALSE(write_bareme_file(bareme, path).ok()) << "a double quote cannot be stored";
     EXPECT_FALSE(write_bareme_file(bareme, tmp.path() + "/missing/folder/x.brm").ok());
+}
+
+TEST_F(BaremeFileTest, AWriteCutInTheMiddleReportsTheError)
+{
+    const Bareme bareme = example_bareme(dir());
+    const QString path = dir() + "/maths.brm";
+    FailDevice full(100);
+    const Status cut = write_bareme(bareme, path, full);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().description, QString("Plus de place sur le disque"));
+
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(write_bareme(bareme, path, whole).ok());
+    Bareme written = bareme;
+    ASSERT_TRUE(write_bareme_file(written, path).ok());
+    EXPECT_EQ(whole.data(), file_bytes(path));
 }
 
 TEST(Cp1252, MatchesTheSystemDecoder)

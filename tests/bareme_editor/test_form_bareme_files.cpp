@@ -2,7 +2,7 @@
 #include "editor_fixture.h"
 
 #include "bareme/bareme_file.h"
-#include "correction/form_correction.h"
+#include "correction/forms/form_correction.h"
 #include "settings/settings.h"
 #include "util/paths.h"
 

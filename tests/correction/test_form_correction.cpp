@@ -1,8 +1,8 @@
-#include "correction/form_correction.h"
-#include "correction/form_liste_candidats.h"
-#include "correction/form_multiscore.h"
-#include "correction/form_saisie_candidat.h"
-#include "correction/question_picture.h"
+#include "correction/forms/form_correction.h"
+#include "correction/forms/form_liste_candidats.h"
+#include "correction/forms/form_multiscore.h"
+#include "correction/forms/form_saisie_candidat.h"
+#include "correction/forms/question_picture.h"
 
 #include "settings/settings.h"
 #include "bareme/bareme_file.h"
@@ -369,7 +369,8 @@ TEST_F(MarkingWindowTest, ExportWritesEveryCandidateInListOrder)
     EXPECT_EQ(file_bytes(file), QString::fromUtf8("Numéro;Q1;Q2;Q3;Q4;Minoration\r\n"
                                                   "C2; 40 ; 0 ; ; ; 0 \r\n"
                                                   "A1; ; ; ; ; 0 \r\n"
-                                                  "B3; ; ; ; ; 0 \r\n").toUtf8());
+                                                  "B3; ; ; ; ; 0 \r\n").toLatin1())
+        << "Windows-1252 when every character fits";
     EXPECT_EQ(window->Combo_candidat->currentText(), QString("B3")) << "the last candidate is shown";
 
     // A folder that cannot be written: the failure is said, naming the file.
@@ -485,7 +486,7 @@ TEST(Export, TheSampleCopyByteForByte)
     QTest::keyClick(window.Combo_question, Qt::Key_Up);
     dialogs.file_answers.push_back(tmp.path() + "/devoir.txt");
     window.menu_fichier[1]->trigger();
-    EXPECT_EQ(file_bytes(tmp.path() + "/devoir.txt"), QByteArray("Num\xC3\xA9ro;1a;1b;2;Minoration\r\nD123; 2 ; ; 1,5 ; 0 \r\n"));
+    EXPECT_EQ(file_bytes(tmp.path() + "/devoir.txt"), QByteArray("Num\xE9ro;1a;1b;2;Minoration\r\nD123; 2 ; ; 1,5 ; 0 \r\n"));
 }
 
 TEST(QuestionPicture, DestinationAndInvertedOutline)

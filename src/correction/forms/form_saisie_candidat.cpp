@@ -1,7 +1,7 @@
 #include "form_saisie_candidat.h"
 
 #include "form_liste_candidats.h"
-#include "marking/candidate_list.h"
+#include "correction/marking/candidate_list.h"
 #include "ui/widgets_util.h"
 #include "util/user_dialogs.h"
 
