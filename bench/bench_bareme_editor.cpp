@@ -1,7 +1,8 @@
 // The barême editor's page view on a 2480x3508 JPEG scan, offscreen: the time to repaint the
 // frame for each scroll step at 33%, 100% and 200% (copy of the visible part, outlines, and the
 // widget's paint), and for a zoom change; beside them, a bare QPainter::drawImage of the same
-// visible rectangle into an image of the frame's size. Prints median and 99th percentile.
+// visible rectangle into an image of the frame's size (filtered alike when reducing). Prints
+// median and 99th percentile.
 //   bench_bareme_editor [folder]
 #include "bareme_editor/form_bareme.h"
 #include "page/page_geometry.h"
@@ -84,6 +85,7 @@ std::vector<double> scroll(Form_bareme& window, QScrollBar* bar, int frames, std
                                                     window.VScroll1->value(), view->size());
         start = Clock::now();
         QPainter painter(&target);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, window.zoom() < 1);
         painter.drawImage(copy.destination, view->image(), copy.source);
         painter.end();
         bare->push_back(ms_since(start));

@@ -245,6 +245,17 @@ TEST_F(EditorTest, AFailedLoadLeavesTheOldImageAndCaption)
     EXPECT_EQ(screen(10, 50), kBlack);
 }
 
+TEST_F(EditorTest, ThePageIsDecodedOnce)
+{
+    const QString path = page("page.bmp");
+    open_image(path);
+    QFile::remove(path);
+    choose_zoom("200%");
+    window->VScroll1->setValue(300);
+    EXPECT_EQ(screen(40, 0), kBlack) << "scrolled and zoomed from the image in memory";
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(EditorTest, LayoutFollowsTheWindowWidth)
 {
     window->resize(500, 300);

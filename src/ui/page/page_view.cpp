@@ -26,6 +26,8 @@ void PageView::copy(float zoom, int h, int v)
         painter.fillRect(copy.right_fill, fore_colour());
     if (!copy.bottom_fill.isEmpty())
         painter.fillRect(copy.bottom_fill, fore_colour());
+    // A reduction that skips pixels would drop thin strokes; filtering keeps them visible.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1);
     if (!copy.destination.isEmpty() && !copy.source.isEmpty())
         painter.drawImage(copy.destination, source_, copy.source);
     painter.end();
