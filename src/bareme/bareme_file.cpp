@@ -168,6 +168,11 @@ Result<int32_t> BaremeFileReader::read_count()
     int32_t count = 0;
     if (!read_int32(*line, &count) || count < 0)
         return mismatch(QStringLiteral("un nombre de questions"));
+    // A question takes 15 lines of at least one byte each: a count the rest of the file cannot
+    // hold would size the barême for nothing (two billion questions ask for a hundred gigabytes).
+    if (count > (data_.size() - pos_) / 15)
+        return Error{file_error::kInputPastEnd,
+                     QStringLiteral("Fin de fichier inattendue : %1 questions annoncées ligne %2").arg(count).arg(line_), {}};
     return count;
 }
 

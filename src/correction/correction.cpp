@@ -1,6 +1,7 @@
 #include "correction.h"
 
 #include "bareme/bareme.h"
+#include "bareme/bareme_file.h"
 #include "correction/db/read_bareme.h"
 #include "correction/marking/export_text.h"
 #include "util/cp1252.h"
@@ -76,6 +77,9 @@ Status Correction::create(const QString& bareme_path, const QString& correction_
 {
     if (Status read = read_bareme(bareme_path, {}); !read)
         return read;
+    // A barême refused for its header reads as empty: a correction of it would hold nothing.
+    if (question_count() == 0)
+        return Status::failure(file_error::kTypeMismatch, QStringLiteral("Le barême ne contient aucune question."), bareme_path);
     return create_correction_db(correction_path);
 }
 

@@ -26,6 +26,8 @@ public:
 
     const QString& path() const { return db_->path(); }
     const QVector<bool>& section_ends() const { return section_ends_; }
+    // The file could be opened for reading only: every write will fail.
+    bool read_only() const { return db_->read_only(); }
 
     int candidate_count() const { return rows_->RecordCount(); }
     // Every reference, in table order.

@@ -107,6 +107,8 @@ TEST_F(BaremeFileTest, BadFilesGiveAnErrorWithADescription)
         {"ends early", sample.left(sample.indexOf("RectangleSelection")), file_error::kInputPastEnd},
         {"declares ten, holds two", QByteArray(sample).replace("NombreQuestions=\r\n2", "NombreQuestions=\r\n10"),
          file_error::kInputPastEnd},
+        {"declares two billion", QByteArray(sample).replace("NombreQuestions=\r\n2", "NombreQuestions=\r\n2147483647"),
+         file_error::kInputPastEnd},
         {"text count", QByteArray(sample).replace("NombreQuestions=\r\n2", "NombreQuestions=\r\ndeux"),
          file_error::kTypeMismatch},
         {"text coordinate", QByteArray(sample).replace("12,610,40,220", "12,six,40,220"), file_error::kTypeMismatch},

@@ -92,6 +92,8 @@ void Form_correction::build_controls()
     Label_minor = label(QStringLiteral("&Minoration :"), {464, 0, 57, 17});
     Combo_minoration = place(new QComboBox(area), 460, 16, 61, 21);
     Combo_minoration->setEditable(true);
+    // Only an entry of the list is a penalty: a typed text is never added nor stored.
+    Combo_minoration->setInsertPolicy(QComboBox::NoInsert);
     Label_minor->setBuddy(Combo_minoration);
     for (QLabel* caption : {Label1, Label2, Label_info_total, Label6, Label_minor})
         fit(caption);
@@ -115,6 +117,8 @@ void Form_correction::build_controls()
         write_minoration(position);
         show_total();
     });
+    connect(Combo_minoration->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { Combo_minoration->setEditText(Combo_minoration->itemText(Combo_minoration->currentIndex())); });
     connect(Command_candidat, &QPushButton::clicked, this, &Form_correction::on_command_candidat);
     connect(Timer1, &QTimer::timeout, this, &Form_correction::on_timer);
     Combo_question->installEventFilter(this);

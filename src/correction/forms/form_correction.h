@@ -82,8 +82,9 @@ private:
     bool handle_marking_key(QKeyEvent* key);
     bool handle_key_without_candidate(QKeyEvent* key);
     bool enter_mark();
-    void set_zero_mark();
-    void clear_mark();
+    bool set_zero_mark();
+    bool clear_mark();
+    void take_keyboard();
     bool write_mark(std::optional<float> mark);
     void go_to_question(int index);
     void add_lastkey(QChar symbol, const QString& text = {});

@@ -77,6 +77,9 @@ void Form_correction::open_correction(const QString& chosen)
     Label_info_total->setText(QStringLiteral("Total:(") + general_text(bareme_total()) + u')');
     add_recent_file(path, RecentCorrection);
     refresh_FileMenu();
+    if (correction_->read_only())
+        warn(QStringLiteral("La correction ") + path + QStringLiteral(" est en lecture seule : les notes ne pourront pas y être enregistrées."));
+    take_keyboard();
 }
 
 void Form_correction::new_correction()
@@ -90,7 +93,7 @@ void Form_correction::new_correction()
         const auto answer = dialogs().ask({QStringLiteral("La correction existe déjà. Si vous continuez, tout son contenu sera perdu... "
                                                           "Etes-vous sûr de vouloir poursuivre ?"),
                                            UserDialogs::Icon::Critical, UserDialogs::Buttons::YesNo, QStringLiteral("Attention"),
-                                           UserDialogs::Answer::Yes});
+                                           UserDialogs::Answer::No});
         if (answer != UserDialogs::Answer::Yes)
             return;
         reset_correction();

@@ -47,13 +47,14 @@ bool Form_correction::handle_marking_key(QKeyEvent* key)
         }
         return true;
     case Qt::Key_Down:
-        set_zero_mark();
-        add_lastkey(key_history::kZero);
-        go_to_question(min_of(index + 1, last));
+        if (set_zero_mark()) {
+            add_lastkey(key_history::kZero);
+            go_to_question(min_of(index + 1, last));
+        }
         return true;
     case Qt::Key_Delete:
-        clear_mark();
-        add_lastkey(key_history::kCleared);
+        if (clear_mark())
+            add_lastkey(key_history::kCleared);
         return false;
     case Qt::Key_Right:
         add_lastkey(key_history::kMoved);
@@ -114,9 +115,9 @@ bool Form_correction::enter_mark()
     return write_mark(mark);
 }
 
-void Form_correction::set_zero_mark() { (void)write_mark(0.0f); }
+bool Form_correction::set_zero_mark() { return write_mark(0.0f); }
 
-void Form_correction::clear_mark() { (void)write_mark(std::nullopt); }
+bool Form_correction::clear_mark() { return write_mark(std::nullopt); }
 
 bool Form_correction::write_mark(std::optional<float> mark)
 {
@@ -162,7 +163,7 @@ void Form_correction::on_command_candidat()
         Combo_candidat->addItem(reference);
         filling_ = false;
         select_candidate(Combo_candidat->count() - 1);
-        Combo_question->setFocus();
+        take_keyboard();
         copy_start_.start();
         Timer1->start();
         on_timer();
@@ -170,5 +171,12 @@ void Form_correction::on_command_candidat()
     }
     warn(QStringLiteral("La copie du candidat ") + reference + QStringLiteral(" est déjà corrigée !"));
     select_candidate(Combo_candidat->findText(reference, Qt::MatchFixedString));
+    take_keyboard();
+}
+
+// After a dialog closes no window may hold the keyboard: the marking keys go to the question box.
+void Form_correction::take_keyboard()
+{
+    activateWindow();
     Combo_question->setFocus();
 }
