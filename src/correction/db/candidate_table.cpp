@@ -3,7 +3,9 @@
 #include "correction_database.h"
 #include "db_errors.h"
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace {
@@ -45,14 +47,25 @@ std::optional<float> CandidateTable::number(int row, int field) const
 
 void CandidateTable::set_number(int row, int field, std::optional<float> value)
 {
-    numbers_[qsizetype(row) * number_count() + field - 1] = value ? *value : kNull;
+    numbers_[stored(row) * number_count() + field - 1] = value ? *value : kNull;
 }
 
 void CandidateTable::append_row(qint64 rowid, const QString& reference, const float* numbers)
 {
+    order_.clear();
     rowids_ << rowid;
     references_ << reference;
     numbers_.insert(numbers_.end(), numbers, numbers + number_count());
+}
+
+void CandidateTable::sort_by_reference()
+{
+    std::vector<int> order(row_count());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return QString::compare(references_[a], references_[b], Qt::CaseInsensitive) < 0;
+    });
+    order_ = std::move(order);
 }
 
 Result<CandidateTable> read_candidate_table(Database& db)
@@ -66,9 +79,10 @@ Result<CandidateTable> read_candidate_table(Database& db)
     if (rowid.isEmpty() || table.field_count() < 2)
         return Error{db_error::kFieldNotFound, QStringLiteral("Table Candidats incomplète."), {}};
     // Raw C API: this loop reads millions of values and is the analysis window's opening time.
+    // Rows come in table order and are put in reference order in memory: SQLite would sort
+    // whole rows, several times slower than ordering row numbers.
     const QByteArray sql = (QStringLiteral("SELECT ") + rowid + QStringLiteral(", * FROM ") + quote_identifier(kCandidatsTable)
-                            + QStringLiteral(" ORDER BY ") + quote_identifier(table.field_names[0]) + QStringLiteral(" COLLATE ")
-                            + QLatin1String(kReferenceCollation) + QStringLiteral(", ") + rowid)
+                            + QStringLiteral(" ORDER BY ") + rowid)
                                .toUtf8();
     sqlite3_stmt* statement = nullptr;
     int code = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &statement, nullptr);
@@ -77,15 +91,18 @@ Result<CandidateTable> read_candidate_table(Database& db)
     const int numbers = table.number_count();
     QVector<float> row(numbers);
     while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
-        for (int i = 0; i < numbers; ++i)
-            row[i] = sqlite3_column_type(statement, i + 2) == SQLITE_NULL ? kNull
-                                                                          : float(sqlite3_column_double(statement, i + 2));
+        for (int i = 0; i < numbers; ++i) {
+            // A Null reads as 0: only a 0 needs its type asked (half the calls on a large class).
+            const double value = sqlite3_column_double(statement, i + 2);
+            row[i] = value == 0 && sqlite3_column_type(statement, i + 2) == SQLITE_NULL ? kNull : float(value);
+        }
         table.append_row(sqlite3_column_int64(statement, 0), text_column(statement, 1), row.constData());
     }
     const Status status = sqlite_status(db.handle(), code);
     sqlite3_finalize(statement);
     if (!status)
         return status;
+    table.sort_by_reference();
     return table;
 }
 

@@ -19,17 +19,23 @@ public:
     // Fields 1 … field_count() - 1 (the marks and the penalty).
     int number_count() const { return field_count() - 1; }
 
-    const QString& reference(int row) const { return references_[row]; }
-    qint64 rowid(int row) const { return rowids_[row]; }
+    const QString& reference(int row) const { return references_[stored(row)]; }
+    qint64 rowid(int row) const { return rowids_[stored(row)]; }
     // Null (never given) is an empty optional, never 0.
     std::optional<float> number(int row, int field) const;
     // The numbers of one row, fields 1 … field_count() - 1; Null is NaN (SQLite stores no NaN).
-    const float* numbers(int row) const { return numbers_.data() + qsizetype(row) * number_count(); }
+    const float* numbers(int row) const { return numbers_.data() + stored(row) * number_count(); }
     void set_number(int row, int field, std::optional<float> value);
 
+    // Rows are kept in the order they were appended and shown in the order of their references,
+    // case ignored, then in the order appended: the order of the marking window's list.
     void append_row(qint64 rowid, const QString& reference, const float* numbers);
+    void sort_by_reference();
 
 private:
+    qsizetype stored(int row) const { return order_.empty() ? row : order_[row]; }
+
+    std::vector<int> order_;
     QVector<qint64> rowids_;
     QStringList references_;
     std::vector<float> numbers_;
