@@ -1,7 +1,7 @@
 #include "form_choix_base.h"
 
 #include "form_reglages.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "ui/widgets_util.h"
 #include "util/app_settings.h"
 #include "util/user_dialogs.h"

@@ -6,7 +6,7 @@
 #include "form_reglages.h"
 #include "frm_about.h"
 #include "help.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "ui/app_icon.h"
 #include "ui/widgets_util.h"
 #include "version.h"

@@ -1,8 +1,8 @@
 #include "form_reglages.h"
 
 #include "form_choix_base.h"
-#include "settings.h"
-#include "settings_check.h"
+#include "settings/settings.h"
+#include "settings/settings_check.h"
 #include "ui/widgets_util.h"
 #include "util/paths.h"
 #include "util/user_dialogs.h"

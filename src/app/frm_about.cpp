@@ -1,6 +1,6 @@
 #include "frm_about.h"
 
-#include "settings.h"
+#include "settings/settings.h"
 #include "ui/app_icon.h"
 #include "ui/widgets_util.h"
 #include "util/user_dialogs.h"

@@ -1,7 +1,7 @@
 #include "frm_splash.h"
 
 #include "form_choix_init.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "ui/app_icon.h"
 #include "ui/widgets_util.h"
 #include "version.h"

@@ -1,6 +1,6 @@
 #include "help.h"
 
-#include "settings.h"
+#include "settings/settings.h"
 #include "util/user_dialogs.h"
 
 #include <QDir>

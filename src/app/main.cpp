@@ -1,5 +1,5 @@
 #include "frm_splash.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "ui/app_icon.h"
 #include "ui/qt_dialogs.h"
 #include "version.h"

@@ -1,7 +1,7 @@
 // Opening and creating corrections, and the recent corrections of the File menu.
 #include "form_correction.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "correction/db/read_bareme.h"
 #include "question_picture.h"
 #include "util/app_settings.h"

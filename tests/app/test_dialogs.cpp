@@ -2,7 +2,7 @@
 #include "app/form_reglages.h"
 #include "app/frm_about.h"
 #include "app/help.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "app/version.h"
 
 #include "scripted_dialogs.h"

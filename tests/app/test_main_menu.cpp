@@ -1,6 +1,6 @@
 #include "app/form_choix_init.h"
 #include "app/frm_splash.h"
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "app/version.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "correction/form_saisie_candidat.h"
 #include "correction/question_picture.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "bareme/bareme_file.h"
 #include "correction/marking/candidate_list.h"
 #include "fixtures.h"
@@ -549,7 +549,7 @@ TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     write_bytes(tmp.path() + "/liste.txt", "  D123  \r\n\r\na001\r\n");
-    save_setting("VOXA", "Candidats", "Fichier de liste", tmp.path() + "/liste.txt");
+    write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
     Form_saisie_candidat dialog;
     EXPECT_EQ(dialog.List_candidats->item(0)->text(), QString("a001")) << "the list is sorted";
 
@@ -572,7 +572,7 @@ TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
 
     QTimer::singleShot(0, [&] { QTest::keyClick(dialog.Text_candidat, Qt::Key_Escape); });
     EXPECT_EQ(dialog.ask("Renommer le candidat courant"), QString()) << "Esc cancels";
-    save_setting("VOXA", "Candidats", "Fichier de liste", {});
+    write_setting(SettingKey::CandidateListFile, {});
 }
 
 TEST(MarkChoice, ListsTheMarksInOrder)

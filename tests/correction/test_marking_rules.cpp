@@ -3,7 +3,7 @@
 #include "correction/marking/marking_rules.h"
 #include "correction/marking/question_view.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
@@ -165,7 +165,7 @@ protected:
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     QString file() const { return tmp.path() + "/liste.txt"; }
-    void TearDown() override { save_setting("VOXA", "Candidats", "Fichier de liste", {}); }
+    void TearDown() override { write_setting(SettingKey::CandidateListFile, {}); }
 };
 
 TEST_F(CandidateListTest, FileRules)
@@ -189,7 +189,7 @@ TEST_F(CandidateListTest, FileRules)
         set_candidate_list_file(file());
         EXPECT_EQ(candidate_list().references(), c.references);
         EXPECT_EQ(candidate_list_file().isEmpty(), c.rejected);
-        EXPECT_EQ(get_setting("VOXA", "Candidats", "Fichier de liste", "?").isEmpty(), c.rejected);
+        EXPECT_EQ(read_setting(SettingKey::CandidateListFile).isEmpty(), c.rejected);
         ASSERT_EQ(dialogs.messages.size(), c.rejected ? 1u : 0u);
         if (c.rejected) {
             EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("Fichier de liste de candidats incorrect : \r\n") + file()
@@ -201,14 +201,14 @@ TEST_F(CandidateListTest, FileRules)
 
 TEST_F(CandidateListTest, MissingFileIsForgotten)
 {
-    save_setting("VOXA", "Candidats", "Fichier de liste", tmp.path() + "/absent.txt");
+    write_setting(SettingKey::CandidateListFile, tmp.path() + "/absent.txt");
     load_candidate_list();
     EXPECT_TRUE(candidate_list_file().isEmpty());
     EXPECT_TRUE(candidate_list().references().isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.texts()[0], "le Fichier de liste de candidats :\r\n" + tmp.path() + "/absent.txt\r\nn'existe pas.");
     EXPECT_EQ(dialogs.messages[0].title, QString("Attention !"));
-    EXPECT_EQ(get_setting("VOXA", "Candidats", "Fichier de liste", "?"), QString());
+    EXPECT_EQ(read_setting(SettingKey::CandidateListFile), QString());
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "candidate_list.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "util/paths.h"
 #include "util/user_dialogs.h"
 
@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Candidats");
-const QString kKey = QStringLiteral("Fichier de liste");
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Lines end with CR, CR LF or LF (a list written on this platform ends its lines with LF).
@@ -45,14 +43,14 @@ QString trim_blanks(const QString& line)
 
 void CandidateList::forget_file()
 {
-    save_setting(kAppName, kSection, kKey, {});
+    write_setting(SettingKey::CandidateListFile, {});
     file_.clear();
     references_.clear();
 }
 
 void CandidateList::load()
 {
-    file_ = get_setting(kAppName, kSection, kKey, {});
+    file_ = read_setting(SettingKey::CandidateListFile);
     references_.clear();
     if (file_.isEmpty())
         return;
@@ -80,7 +78,7 @@ void CandidateList::load()
 
 void CandidateList::set_file(const QString& path)
 {
-    save_setting(kAppName, kSection, kKey, path);
+    write_setting(SettingKey::CandidateListFile, path);
     load();
 }
 

@@ -1,5 +1,5 @@
-#include "app/settings.h"
-#include "app/settings_check.h"
+#include "settings/settings.h"
+#include "settings/settings_check.h"
 
 #include "bareme/bareme.h"
 #include "util/app_settings.h"
@@ -75,6 +75,7 @@ TEST_F(SettingsTest, GetAndSaveSetting)
     EXPECT_EQ(get_setting("VOXA", "Candidats", "Fichier de liste", "none"), QString("none"));
     save_setting("VOXA", "Candidats", "Fichier de liste", "/home/prof/liste.txt");
     EXPECT_EQ(get_setting("VOXA", "Candidats", "Fichier de liste", "none"), QString("/home/prof/liste.txt"));
+    EXPECT_EQ(read_setting(SettingKey::CandidateListFile), QString("/home/prof/liste.txt"));
 }
 
 TEST_F(SettingsTest, FirstRunUsesDefaultsAndWritesFifteenKeys)
@@ -126,8 +127,8 @@ TEST_F(SettingsTest, StoredValuesAreReadLeniently)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mino);
-        save_setting("VOXA", "Limitations", "Minoration maximale", c.mino);
-        save_setting("VOXA", "Limitations", "Score maximal par question", c.max);
+        write_setting(SettingKey::MinoMax, c.mino);
+        write_setting(SettingKey::ValMax, c.max);
         load_settings();
         EXPECT_EQ(app_settings().MinoMax, c.mino_max);
         EXPECT_EQ(app_settings().ValMax, c.val_max);
@@ -210,8 +211,8 @@ TEST_F(SettingsTest, ChecksInOrderThenStores)
         EXPECT_EQ(app_settings().ValMax, s.val_max);
         EXPECT_EQ(app_settings().MinoMax, s.mino_max);
         EXPECT_EQ(app_settings().BasePath, dir.path());
-        EXPECT_EQ(get_setting("VOXA", "Candidats", "Fichier de liste", "?"), s.texts.cand_file);
-        EXPECT_EQ(get_setting("VOXA", "Limitations", "Minoration maximale", "?"), signed_text(s.mino_max));
+        EXPECT_EQ(read_setting(SettingKey::CandidateListFile), s.texts.cand_file);
+        EXPECT_EQ(read_setting(SettingKey::MinoMax), signed_text(s.mino_max));
     }
     load_settings();
 }

@@ -1,15 +1,12 @@
 #include "settings_check.h"
 
-#include "settings.h"
 #include "util/app_settings.h"
+#include "settings.h"
 #include "util/numbers.h"
 
 #include <QFileInfo>
 
 namespace {
-
-const QString kCandidats = QStringLiteral("Candidats");
-const QString kListFile = QStringLiteral("Fichier de liste");
 
 // The run of digits after the leading blanks, or "" when none starts there.
 QString leading_digits(const QString& text)
@@ -54,7 +51,7 @@ void store_settings(const SettingsTexts& t)
 {
     AppSettings& settings = app_settings();
     settings.BasePath = t.base_path;
-    save_setting(kAppName, kCandidats, kListFile, t.cand_file);
+    write_setting(SettingKey::CandidateListFile, t.cand_file);
     // "10%" or "12.7" keep their leading digits only.
     settings.MinoMax = int16_t(leading_digits(t.mino_max).toInt());
     settings.ValMax = float(lenient_number(t.val_max));
@@ -65,6 +62,6 @@ void store_settings(const SettingsTexts& t)
 SettingsTexts current_settings_texts()
 {
     const AppSettings& settings = app_settings();
-    return {settings.BasePath, get_setting(kAppName, kCandidats, kListFile, {}), signed_text(settings.ValMin),
+    return {settings.BasePath, read_setting(SettingKey::CandidateListFile), signed_text(settings.ValMin),
             signed_text(settings.ValMax), signed_text(settings.MinoMax)};
 }

@@ -11,20 +11,7 @@
 
 namespace {
 
-const QString kApplication = QStringLiteral("Application");
-const QString kLimitations = QStringLiteral("Limitations");
-const QString kRecent = QStringLiteral("Fichiers récents");
-const QString kBasePathKey = QStringLiteral("Répertoire de base");
-const QString kMinoMaxKey = QStringLiteral("Minoration maximale");
-const QString kValMaxKey = QStringLiteral("Score maximal par question");
-const QString kValMinKey = QStringLiteral("Score minimal par question");
 constexpr int16_t kDefaultMinoMax = 10;
-
-QString recent_key(int n, int kind)
-{
-    return (kind == RecentBareme ? QStringLiteral("Barême") : QStringLiteral("Correction"))
-           + signed_text(n);
-}
 
 // A penalty limit that does not fit in 16 bits falls back to the default.
 int16_t read_mino_max(const QString& text)
@@ -34,6 +21,9 @@ int16_t read_mino_max(const QString& text)
         return kDefaultMinoMax;
     return int16_t(value);
 }
+
+QString read_def(const SettingDef& def) { return get_setting(kAppName, def.section, def.key, def.default_value); }
+void write_def(const SettingDef& def, const QString& value) { save_setting(kAppName, def.section, def.key, value); }
 
 } // namespace
 
@@ -94,31 +84,41 @@ void save_setting(const QString& application, const QString& section, const QStr
 
 QString program_dir() { return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()); }
 
+QString read_setting(SettingKey key)
+{
+    const SettingDef& def = setting_def(key);
+    if (key == SettingKey::BasePath || key == SettingKey::ProgramPath)
+        return get_setting(kAppName, def.section, def.key, program_dir());
+    return read_def(def);
+}
+
+void write_setting(SettingKey key, const QString& value) { write_def(setting_def(key), value); }
+
 void load_settings()
 {
     reset_bareme();
     AppSettings& settings = app_settings();
-    settings.MinoMax = read_mino_max(get_setting(kAppName, kLimitations, kMinoMaxKey, QStringLiteral("10")));
-    settings.ValMax = float(lenient_number(get_setting(kAppName, kLimitations, kValMaxKey, QStringLiteral("5"))));
-    settings.ValMin = float(lenient_number(get_setting(kAppName, kLimitations, kValMinKey, QStringLiteral("0"))));
+    settings.MinoMax = read_mino_max(read_setting(SettingKey::MinoMax));
+    settings.ValMax = float(lenient_number(read_setting(SettingKey::ValMax)));
+    settings.ValMin = float(lenient_number(read_setting(SettingKey::ValMin)));
     for (int n = 1; n <= 5; ++n) {
         for (int kind : {RecentBareme, RecentCorrection})
-            recent_files().set(n, kind, get_setting(kAppName, kRecent, recent_key(n, kind), {}));
+            recent_files().set(n, kind, read_def(recent_file_def(n, kind)));
     }
-    settings.BasePath = get_setting(kAppName, kApplication, kBasePathKey, program_dir());
+    settings.BasePath = read_setting(SettingKey::BasePath);
 }
 
 void save_settings()
 {
     const AppSettings& settings = app_settings();
-    save_setting(kAppName, kApplication, QStringLiteral("path"), program_dir());
-    save_setting(kAppName, kApplication, kBasePathKey, settings.BasePath);
-    save_setting(kAppName, kLimitations, kMinoMaxKey, signed_text(settings.MinoMax));
-    save_setting(kAppName, kLimitations, kValMaxKey, signed_text(settings.ValMax));
-    save_setting(kAppName, kLimitations, kValMinKey, signed_text(settings.ValMin));
+    write_setting(SettingKey::ProgramPath, program_dir());
+    write_setting(SettingKey::BasePath, settings.BasePath);
+    write_setting(SettingKey::MinoMax, signed_text(settings.MinoMax));
+    write_setting(SettingKey::ValMax, signed_text(settings.ValMax));
+    write_setting(SettingKey::ValMin, signed_text(settings.ValMin));
     for (int n = 1; n <= 5; ++n) {
         for (int kind : {RecentBareme, RecentCorrection})
-            save_setting(kAppName, kRecent, recent_key(n, kind), recent_files().get(n, kind));
+            write_def(recent_file_def(n, kind), recent_files().get(n, kind));
     }
 }
 

@@ -1,11 +1,9 @@
 #pragma once
 // The user's settings and recent files, kept in the per-user settings store.
+#include "settings_keys.h"
+
 #include <QString>
 #include <array>
-
-inline const QString kAppName = QStringLiteral("VOXA");
-
-enum RecentKind { RecentBareme = 0, RecentCorrection = 1 };
 
 // Two lists of five paths, entry 1 the most recent; "" marks a free entry.
 class RecentFiles {
@@ -26,7 +24,11 @@ QString get_setting(const QString& application, const QString& section, const QS
                     const QString& default_value);
 void save_setting(const QString& application, const QString& section, const QString& key,
                   const QString& value);
+// A setting of the table, its default when absent.
+QString read_setting(SettingKey key);
+void write_setting(SettingKey key, const QString& value);
 
+// Reads AppSettings and the recent files from the store; save_settings writes them back.
 void load_settings();
 void save_settings();
 void add_recent_file(const QString& path, int kind);
