@@ -19,3 +19,13 @@ struct ChartTable {
     // TAB between cells, CR LF between lines, numbers in the general form of the locale.
     QString text() const;
 };
+
+// A value axis with round steps (1, 2, 2.5 or 5 times a power of ten) covering [low, high].
+struct ValueScale {
+    double low = 0;
+    double high = 1;
+    double step = 1;
+};
+ValueScale round_scale(double low, double high, int wanted_steps = 6);
+// Round steps inside a scale whose ends are fixed.
+ValueScale fixed_scale(double low, double high, int wanted_steps = 6);
