@@ -15,6 +15,44 @@ constexpr int kMargin = 8;
 
 QColor series_color(int s) { return kPalette[s % std::size(kPalette)]; }
 
+// A line of more points than pixels keeps, per pixel column, its first, lowest, highest and last
+// points: the same picture at a cost bounded by the width.
+QPolygonF thinned(const QPolygonF& line)
+{
+    if (line.size() < 4 || line.size() < 2 * (line.last().x() - line.first().x()))
+        return line;
+    QPolygonF out;
+    for (qsizetype i = 0; i < line.size();) {
+        const double column = std::floor(line[i].x());
+        QPointF low = line[i], high = line[i], last = line[i];
+        const QPointF first = line[i];
+        for (; i < line.size() && std::floor(line[i].x()) == column; ++i) {
+            last = line[i];
+            if (line[i].y() < low.y())
+                low = line[i];
+            if (line[i].y() > high.y())
+                high = line[i];
+        }
+        out << first << (low.x() < high.x() ? low : high) << (low.x() < high.x() ? high : low) << last;
+    }
+    return out;
+}
+
+// The longest labels by number of characters stand for the widest: measuring tens of thousands
+// of labels would cost more than drawing the chart.
+double widest_label(const QStringList& labels, const QFontMetricsF& metrics)
+{
+    qsizetype longest = 0;
+    for (const QString& label : labels)
+        longest = max_of(longest, label.size());
+    double widest = 0;
+    int measured = 0;
+    for (const QString& label : labels)
+        if (label.size() + 1 >= longest && measured++ < 64)
+            widest = max_of(widest, metrics.horizontalAdvance(label));
+    return widest;
+}
+
 } // namespace
 
 struct ChartWidget::Layout {
@@ -94,9 +132,7 @@ ChartWidget::Layout ChartWidget::layout(const QRect& area) const
 
     // Category labels: flat when they fit their slot, else turned; thinned when even turned
     // labels would touch.
-    double widest = 0;
-    for (const QString& label : table_.categories)
-        widest = max_of(widest, category_metrics.horizontalAdvance(label));
+    const double widest = widest_label(table_.categories, category_metrics);
     const double line = category_metrics.height();
     l.turned = widest + 4 > l.slot;
     l.label_every = l.turned ? max_of(1, int(std::ceil((line + 2) / l.slot))) : 1;
@@ -149,7 +185,7 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
         const QString text = general_text(v);
         p.drawText(QPointF(l.plot.left() - 6 - value_metrics.horizontalAdvance(text), y + value_metrics.ascent() / 2 - 1), text);
     }
-    if (style_.category_grid) {
+    if (style_.category_grid && l.slot >= 3) {
         p.setPen(QPen(QColor(225, 225, 225), 1, Qt::DotLine));
         for (int c = 1; c < table_.category_count(); ++c) {
             const QPointF foot(l.plot.left() + c * l.slot, l.plot.bottom());
@@ -218,6 +254,9 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
             const QColor color = series_color(s);
             QPolygonF run;
             const auto flush = [&] {
+                run = thinned(run);
+                // Dense lines gain nothing from smoothing, which costs most of their drawing time.
+                p.setRenderHint(QPainter::Antialiasing, run.size() < l.plot.width());
                 if (l.depth > 0)
                     for (int i = 1; i < run.size(); ++i) {
                         p.setPen(QPen(color.darker(140), 0.8));
@@ -239,6 +278,7 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
             }
             flush();
         }
+        p.setRenderHint(QPainter::Antialiasing);
     }
 
     // Category labels.
@@ -249,7 +289,8 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
         const QString& text = table_.categories[i * l.label_every];
         const QRectF r = l.labels[i];
         if (!l.turned) {
-            p.drawText(r, Qt::AlignHCenter | Qt::AlignTop, text);
+            // Never wider than its slot, so that it cannot run into its neighbour.
+            p.drawText(r, Qt::AlignHCenter | Qt::AlignTop, category_metrics.elidedText(text, Qt::ElideRight, r.width()));
             continue;
         }
         p.save();
