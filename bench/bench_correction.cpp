@@ -3,6 +3,7 @@
 //   bench_correction [folder]   (default: the system's temporary folder)
 #include "bareme/bareme_file.h"
 #include "correction/db/correction_database.h"
+#include "db_fixtures.h"
 #include "correction/db/read_bareme.h"
 #include "silent_dialogs.h"
 
@@ -51,29 +52,14 @@ Bareme make_bareme(int questions, const QString& dir)
     return bareme;
 }
 
-void fill_candidates(Database& db, int candidates)
-{
-    Status status = db.transaction([&]() -> Status {
-        Recordset rows = std::move(Recordset::open(db, kCandidatsTable)).value();
-        for (int c = 0; c < candidates; ++c) {
-            rows.AddNew();
-            (void)rows.set_field(kNumeroField, QString("C%1").arg(c, 4, 10, QChar('0')));
-            if (Status s = rows.Update(); !s)
-                return s;
-        }
-        return {};
-    });
-    if (!status)
-        std::printf("fill failed: %s\n", qPrintable(status.message()));
-}
-
 void bench_mark_writes(const QString& dir)
 {
     const QString path = dir + "/marks.mdb";
     QFile::remove(path);
     (void)create_correction_db(make_bareme(40, dir), path);
     auto db = std::move(open_correction_db(path)).value();
-    fill_candidates(*db, 1000);
+    if (Status filled = fill_candidates(*db, 1000); !filled)
+        std::printf("fill failed: %s\n", qPrintable(filled.message()));
     Recordset rows = std::move(Recordset::open(*db, kCandidatsTable)).value();
     (void)rows.MoveFirst();
     for (int i = 0; i < 500; ++i)

@@ -4,8 +4,9 @@
 //   bench_marking_window [folder]
 #include "bareme/bareme_file.h"
 #include "correction/db/correction_database.h"
-#include "correction/form_correction.h"
-#include "correction/question_picture.h"
+#include "correction/forms/form_correction.h"
+#include "db_fixtures.h"
+#include "correction/forms/question_picture.h"
 #include "util/app_settings.h"
 #include "silent_dialogs.h"
 
@@ -73,16 +74,7 @@ QString make_correction(const QString& dir)
     (void)write_bareme_file(bareme, dir + "/bench.brm");
     (void)create_correction_db(bareme, path);
     auto db = std::move(open_correction_db(path)).value();
-    (void)db->transaction([&]() -> Status {
-        Recordset rows = std::move(Recordset::open(*db, kCandidatsTable)).value();
-        for (int c = 0; c < 1000; ++c) {
-            rows.AddNew();
-            (void)rows.set_field(kNumeroField, QString("C%1").arg(c, 4, 10, QChar('0')));
-            if (Status s = rows.Update(); !s)
-                return s;
-        }
-        return {};
-    });
+    (void)fill_candidates(*db, 1000);
     return path;
 }
 

@@ -1,7 +1,7 @@
 #include "form_choix_init.h"
 
 #include "bareme_editor/form_bareme.h"
-#include "correction/form_correction.h"
+#include "correction/forms/form_correction.h"
 #include "exploit/form_exploit.h"
 #include "form_reglages.h"
 #include "frm_about.h"

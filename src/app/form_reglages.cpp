@@ -14,15 +14,6 @@
 #include <QPushButton>
 #include <QStyle>
 
-namespace {
-
-QRect in_pixels(int left, int top, int width, int height)
-{
-    return QRect(twips(left), twips(top), twips(width), twips(height));
-}
-
-} // namespace
-
 Form_reglages::Form_reglages(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form_reglages"));

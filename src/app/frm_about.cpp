@@ -15,11 +15,6 @@
 
 namespace {
 
-QRect in_pixels(int left, int top, int width, int height)
-{
-    return QRect(twips(left), twips(top), twips(width), twips(height));
-}
-
 // A marked copy: the hidden picture of the box.
 QPixmap copy_picture(QSize size)
 {

@@ -70,7 +70,7 @@ void Bareme::mark_last_subtotal()
 
 void Bareme::size_for(int32_t n)
 {
-    places_ = QVector<BaremeQuestion>((n / 10) * 10 + kInitialPlaces);
+    places_ = QVector<BaremeQuestion>(qsizetype(n / 10) * 10 + kInitialPlaces);
     count_ = n;
 }
 

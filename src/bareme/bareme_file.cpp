@@ -65,7 +65,7 @@ bool read_int32(const QString& text, int32_t* value)
 
 } // namespace
 
-Status write_bareme_file(Bareme& bareme, const QString& path)
+Status write_bareme(const Bareme& bareme, const QString& path, QIODevice& device)
 {
     QStringList lines{kBaremeFileHeader, QStringLiteral("NombreQuestions="), QString::number(bareme.count())};
     for (int32_t i = 0; i < bareme.count(); ++i) {
@@ -77,9 +77,20 @@ Status write_bareme_file(Bareme& bareme, const QString& path)
     const auto bytes = encode_lines(lines);
     if (!bytes)
         return bytes.status();
+    if (device.write(*bytes) != bytes->size())
+        return Status::failure(file_error::kPathAccess, device.errorString(), path);
+    return {};
+}
+
+Status write_bareme_file(Bareme& bareme, const QString& path)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
-        return Status::failure(file_error::kPathAccess, file.errorString());
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::failure(file_error::kPathAccess, file.errorString(), path);
+    if (Status written = write_bareme(bareme, path, file); !written)
+        return written; // the QSaveFile is dropped unwritten: the previous file stays
+    if (!file.commit())
+        return Status::failure(file_error::kPathAccess, file.errorString(), path);
     bareme.set_modified(false);
     return {};
 }
@@ -157,6 +168,11 @@ Result<int32_t> BaremeFileReader::read_count()
     int32_t count = 0;
     if (!read_int32(*line, &count) || count < 0)
         return mismatch(QStringLiteral("un nombre de questions"));
+    // A question takes 15 lines of at least one byte each: a count the rest of the file cannot
+    // hold would size the barême for nothing (two billion questions ask for a hundred gigabytes).
+    if (count > (data_.size() - pos_) / 15)
+        return Error{file_error::kInputPastEnd,
+                     QStringLiteral("Fin de fichier inattendue : %1 questions annoncées ligne %2").arg(count).arg(line_), {}};
     return count;
 }
 

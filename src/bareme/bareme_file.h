@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 inline const QString kBaremeFileHeader = QStringLiteral("## VOXA - Fichier barême - ne pas modifier !! - Version : 00.100");
 
 namespace file_error {
@@ -17,6 +19,9 @@ constexpr int kPathAccess = 75;
 constexpr int kNoFileGiven = 32767;
 } // namespace file_error
 
+// Writes the .brm text of the barême to a device, image paths relative to the directory of
+// `path`, where the text is meant to go.
+Status write_bareme(const Bareme& bareme, const QString& path, QIODevice& device);
 // Writes the barême to `path` (replaced whole, or left as it was when the write fails), image
 // paths relative to the file's directory where possible; then clears the modified flag.
 Status write_bareme_file(Bareme& bareme, const QString& path);

@@ -95,8 +95,9 @@ bool parse_mark_list(const QString& text, float min, float max, MarkList* marks)
             if (!reader.at_end() || !whole || value > kMaxMarks)
                 return false;
             const int n = int(value);
+            // a × (n − k) / n worked in double and rounded to a Single once: 1/3 gives 0.6666667.
             for (int k = 1; k < n && marks; ++k)
-                (*marks)[k] = first - float(k) * first / value;
+                (*marks)[k] = float(double(first) * (n - k) / n);
             return true;
         }
         if (count == kMaxMarks)

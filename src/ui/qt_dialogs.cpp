@@ -1,9 +1,7 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QProcess>
-#include <QUrl>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -105,6 +103,20 @@ QString QtDialogs::save_file(const FileRequest& request)
     return with_default_extension(path, request.default_extension);
 }
 
-bool QtDialogs::open_document(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+// The desktop's opener says within a moment whether a program took the document (xdg-open exits
+// with 3 or 4 when none can); one still running after that has handed it over.
+bool QtDialogs::open_document(const QString& path)
+{
+    auto* opener = new QProcess(qApp);
+    QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);
+    opener->start(QStringLiteral("xdg-open"), {path});
+    if (!opener->waitForStarted()) {
+        delete opener;
+        return false;
+    }
+    if (!opener->waitForFinished(3000))
+        return true;
+    return opener->exitStatus() == QProcess::NormalExit && opener->exitCode() == 0;
+}
 
 bool QtDialogs::start_program(const QString& program) { return QProcess::startDetached(program, {}); }

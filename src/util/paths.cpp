@@ -64,9 +64,12 @@ QString short_path(const QString& path)
 
 bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
+// "C:\..." or a path from the root; "scan 10:30.jpg" is a file name that happens to hold ":".
 bool is_stored_path_absolute(const QString& stored)
 {
-    return stored.contains(u':') || (!stored.isEmpty() && is_separator(stored[0]));
+    const bool drive = stored.size() >= 2 && stored[0].isLetter() && stored[0].unicode() < 128 && stored[1] == u':'
+                       && (stored.size() == 2 || is_separator(stored[2]));
+    return drive || (!stored.isEmpty() && is_separator(stored[0]));
 }
 
 QString full_path_from_stored(const QString& dir, const QString& stored)

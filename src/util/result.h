@@ -12,6 +12,11 @@ struct Error {
     QString source;
 };
 
+inline QString error_text(const Error& error)
+{
+    return error.description + u'(' + QString::number(error.number) + u')';
+}
+
 class [[nodiscard]] Status {
 public:
     Status() = default;
@@ -23,11 +28,8 @@ public:
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
     const Error& error() const { return *error_; }
-    // "description (number)", the form the windows show after their context text.
-    QString message() const
-    {
-        return ok() ? QString() : error_->description + " (" + QString::number(error_->number) + ")";
-    }
+    // "description(number)", the form the windows show after their context text.
+    QString message() const { return ok() ? QString() : error_text(*error_); }
 
 private:
     std::optional<Error> error_;

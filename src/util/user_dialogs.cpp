@@ -1,5 +1,7 @@
 #include "user_dialogs.h"
 
+#include "text_lines.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,4 +36,11 @@ UserDialogs::FileRequest file_request(const QString& title, const QString& filte
     request.default_extension = extension;
     request.initial_dir = dir;
     return request;
+}
+
+void warn(const QString& text, UserDialogs::Icon icon) { inform(text, icon, QStringLiteral("Attention")); }
+
+void show_error(const QString& context, const Error& error)
+{
+    inform(context + kCrLf + error_text(error), UserDialogs::Icon::Critical, QStringLiteral("Attention"));
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The seam to message boxes, file dialogs and the desktop (documents, programs). The core and the windows ask through it; the
 // application installs the Qt implementation, tests install a scripted double.
+#include "result.h"
+
 #include <QString>
 
 class UserDialogs {
@@ -48,3 +50,8 @@ void install_dialogs(UserDialogs* implementation);
 
 // Shortcut for a message with an OK button.
 void inform(const QString& text, UserDialogs::Icon icon, const QString& title = {});
+// A message with an OK button under the usual title "Attention".
+void warn(const QString& text, UserDialogs::Icon icon = UserDialogs::Icon::Warning);
+// A failure as the windows show it: the context (naming the file), a line break, then the
+// error's description and number.
+void show_error(const QString& context, const Error& error);

@@ -3,6 +3,7 @@
 #include "app/frm_about.h"
 #include "app/help.h"
 #include "settings/settings.h"
+#include "ui/qt_dialogs.h"
 #include "app/version.h"
 
 #include "scripted_dialogs.h"
@@ -175,6 +176,27 @@ TEST(AboutBox, SystemInformation)
     StartSysInfo();
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(dialogs.started_programs, QStringList({bin.path() + "/hardinfo"}));
+    qputenv("PATH", path);
+}
+
+TEST(Help, TheDesktopOpenerFailingIsReported)
+{
+    QTemporaryDir empty;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    QtDialogs qt;
+    EXPECT_FALSE(qt.open_document(empty.path() + "/VOXA.HTM")) << "no program to open it";
+    const auto opener_exits_with = [&](const char* code) {
+        QFile script(empty.path() + "/xdg-open");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write(QByteArray("#!/bin/sh\nexit ") + code + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    opener_exits_with("3");
+    EXPECT_FALSE(qt.open_document(empty.path() + "/VOXA.HTM")) << "no program for this kind of file";
+    opener_exits_with("0");
+    EXPECT_TRUE(qt.open_document(empty.path() + "/VOXA.HTM"));
     qputenv("PATH", path);
 }
 

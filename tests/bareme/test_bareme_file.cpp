@@ -1,9 +1,11 @@
 #include "bareme/bareme_file.h"
+#include "fail_device.h"
 
 #include "fixtures.h"
 #include "test_env.h"
 #include "util/cp1252.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
@@ -105,6 +107,8 @@ TEST_F(BaremeFileTest, BadFilesGiveAnErrorWithADescription)
         {"ends early", sample.left(sample.indexOf("RectangleSelection")), file_error::kInputPastEnd},
         {"declares ten, holds two", QByteArray(sample).replace("NombreQuestions=\r\n2", "NombreQuestions=\r\n10"),
          file_error::kInputPastEnd},
+        {"declares two billion", QByteArray(sample).replace("NombreQuestions=\r\n2", "NombreQuestions=\r\n2147483647"),
+         file_error::kInputPastEnd},
         {"text count", QByteArray(sample).replace("NombreQuestions=\r\n2", "NombreQuestions=\r\ndeux"),
          file_error::kTypeMismatch},
         {"text coordinate", QByteArray(sample).replace("12,610,40,220", "12,six,40,220"), file_error::kTypeMismatch},
@@ -139,6 +143,23 @@ TEST_F(BaremeFileTest, AFailedWriteLeavesThePreviousFileWhole)
     bareme.load({make_question("1", "1", false, dir() + "/p.jpg", {0, 0, 1, 1}, {-1, 0, 0, 0}, "dit \"non\"")});
     EXPECT_FALSE(write_bareme_file(bareme, path).ok()) << "a double quote cannot be stored";
     EXPECT_FALSE(write_bareme_file(bareme, tmp.path() + "/missing/folder/x.brm").ok());
+}
+
+TEST_F(BaremeFileTest, AWriteCutInTheMiddleReportsTheError)
+{
+    const Bareme bareme = example_bareme(dir());
+    const QString path = dir() + "/maths.brm";
+    FailDevice full(100);
+    const Status cut = write_bareme(bareme, path, full);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().description, QString("Plus de place sur le disque"));
+
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(write_bareme(bareme, path, whole).ok());
+    Bareme written = bareme;
+    ASSERT_TRUE(write_bareme_file(written, path).ok());
+    EXPECT_EQ(whole.data(), file_bytes(path));
 }
 
 TEST(Cp1252, MatchesTheSystemDecoder)

@@ -2,6 +2,7 @@
 
 #include "test_env.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -37,7 +38,6 @@ TEST(MarkList, ListAndSplitForms)
         {"5.", true, {5}},
         {"0 0 5", true, {5}},
         {"2/4", true, {2, 1.5f, 1, 0.5f}},
-        {"1/3", true, {1, 1.0f - 1.0f / 3.0f, 1.0f - 2.0f * 1.0f / 3.0f}},
         {"2/1", true, {2}},
         {"", false, {}},
         {"0", false, {}},
@@ -78,13 +78,27 @@ TEST(MarkList, ListAndSplitForms)
     }
 }
 
-// a, a - a/n, a - 2a/n, ... in Single precision
-std::vector<float> split_values(float a, int n)
+// Split values shown to seven significant digits, as the marks are shown: each is a × (n − k) / n
+// rounded once, so the last digit is never off by one.
+TEST(MarkList, SplitValuesAreRoundedOnce)
 {
-    std::vector<float> values{a};
-    for (int k = 1; k < n; ++k)
-        values.push_back(a - float(k) * a / float(n));
-    return values;
+    const struct {
+        const char* text;
+        QStringList shown;
+    } cases[] = {
+        {"1/3", {"1", "0.6666667", "0.3333333"}},
+        {"5/7", {"5", "4.285714", "3.571429", "2.857143", "2.142857", "1.428571", "0.7142857"}},
+        {"2/3", {"2", "1.333333", "0.6666667"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        bool accepted = false;
+        QStringList shown;
+        for (float v : parsed_values(c.text, 0, 10, &accepted))
+            shown << QString::number(v, 'g', 7);
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 TEST(MarkList, BoundsApplyToEveryItem)
@@ -96,7 +110,7 @@ TEST(MarkList, BoundsApplyToEveryItem)
         std::vector<float> values;
     } cases[] = {
         {"1/10", 0, 5, false, {1}},          // the divisor is an item too
-        {"1/10", 0, 20, true, split_values(1, 10)},
+        {"1/10", 0, 20, true, {1, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f}},
         {"1/11", 0, 20, false, {1}},         // eleven values would not fit
         {"0.5;1", 1, 5, false, {}},          // below a minimum above 0
         {"12", 0, 20, true, {12}},
@@ -109,14 +123,17 @@ TEST(MarkList, BoundsApplyToEveryItem)
     }
 }
 
-TEST(MarkList, LeavesTheCallersTextAlone)
+// The caller's end marker stays after the last value, whatever form the list has.
+TEST(MarkList, LeavesTheEndMarkerAfterTheValues)
 {
-    const QString text = QStringLiteral("0,5;1");
-    MarkList marks = empty_mark_list(0);
-    EXPECT_TRUE(parse_mark_list(text, 0, 5, &marks));
-    EXPECT_EQ(text, QStringLiteral("0,5;1"));
-    EXPECT_EQ(marks[0], 0.5f);
-    EXPECT_EQ(marks[2], 0.0f);
+    for (const char* text : {"0,5;1", "2/4", "1;2;3;4;5;1;2;3;4;5"}) {
+        SCOPED_TRACE(text);
+        MarkList marks = empty_mark_list(-7);
+        ASSERT_TRUE(parse_mark_list(text, 0, 5, &marks));
+        const auto end = std::find(marks.begin(), marks.end(), -7.0f);
+        ASSERT_NE(end, marks.end());
+        EXPECT_TRUE(std::all_of(end, marks.end(), [](float v) { return v == -7.0f; }));
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "correction/db/db_errors.h"
 
 #include "fixtures.h"
+#include "read_only_file.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -98,10 +99,13 @@ TEST_F(CorrectionDbTest, QuestionNamesTheFileCannotHold)
         QFile::remove(path());
         const Status status = create_correction_db(bareme, path());
         ASSERT_FALSE(status.ok());
-        EXPECT_TRUE(status.error().description.contains("duplicate column")) << status.message().toStdString();
-        EXPECT_FALSE(open_correction_db(path()).ok()) << "a failed creation is never taken for a correction";
+        EXPECT_EQ(status.error().description,
+                  QString::fromUtf8("Nom de question réservé ou déjà utilisé : ") + c.questions.last());
+        EXPECT_FALSE(QFile::exists(path())) << "a failed creation leaves no file";
     }
+    write_bytes(path(), "x");
     EXPECT_EQ(create_correction_db(Bareme(), path()).error().number, db_error::kDatabaseExists);
+    EXPECT_EQ(file_bytes(path()), QByteArray("x"));
 }
 
 TEST_F(CorrectionDbTest, FilesThatAreNotCorrectionsAreRefusedUntouched)
@@ -120,6 +124,11 @@ TEST_F(CorrectionDbTest, FilesThatAreNotCorrectionsAreRefusedUntouched)
         ASSERT_EQ(sqlite3_exec(raw, "PRAGMA application_id = 1448040513; CREATE TABLE t(x)", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
     }
+    // A whole correction, then the same bytes one short (the last page's end held nothing).
+    (void)create_and_open(numbered_bareme(3, tmp.path()));
+    const QByteArray whole = file_bytes(path());
+    const QString one_short = tmp.path() + "/one_short.mdb";
+    write_bytes(one_short, whole.left(whole.size() - 1));
     QByteArray jet("\x00\x01\x00\x00Standard Jet DB\x00", 20);
     jet.append(4076, '\0');
     const struct {
@@ -134,6 +143,7 @@ TEST_F(CorrectionDbTest, FilesThatAreNotCorrectionsAreRefusedUntouched)
         {"another program's SQLite file", other_db, {}},
         {"a correction without its tables", no_tables, {}},
         {"a truncated correction", tmp.path() + "/truncated.mdb", QByteArray("SQLite format 3\0", 16) + QByteArray(84, '\0')},
+        {"a correction one byte short", one_short, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,11 +169,12 @@ TEST_F(CorrectionDbTest, AReadOnlyCorrectionRefusesMarks)
     ASSERT_TRUE(db);
     (void)add_candidate(*db, "A");
     db.reset();
-    QFile::setPermissions(path(), QFile::ReadOwner | QFile::ReadUser);
-    if (QFileInfo(path()).isWritable())
-        GTEST_SKIP() << "running as a user who can write read-only files";
+    ReadOnlyFile read_only(path());
+    if (!read_only.held())
+        GTEST_SKIP() << "this file system cannot make a file read-only";
     auto opened = open_correction_db(path());
     ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE((*opened)->read_only());
     Recordset rows = std::move(Recordset::open(**opened, kCandidatsTable)).value();
     const Status status = rows.write_field(1, 2.0f);
     ASSERT_FALSE(status.ok());

@@ -1,13 +1,14 @@
-#include "correction/form_correction.h"
-#include "correction/form_liste_candidats.h"
-#include "correction/form_multiscore.h"
-#include "correction/form_saisie_candidat.h"
-#include "correction/question_picture.h"
+#include "correction/forms/form_correction.h"
+#include "correction/forms/form_liste_candidats.h"
+#include "correction/forms/form_multiscore.h"
+#include "correction/forms/form_saisie_candidat.h"
+#include "correction/forms/question_picture.h"
 
 #include "settings/settings.h"
 #include "bareme/bareme_file.h"
 #include "correction/marking/candidate_list.h"
 #include "fixtures.h"
+#include "read_only_file.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
 #include "util/app_settings.h"
@@ -36,6 +37,15 @@ void when_dialog_opens(std::function<void(Dialog*)> action)
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr) << "no dialog opened";
         action(dialog);
+    });
+}
+
+// Closes the modal dialog that the next statement may open; nothing when none opens.
+void cancel_any_dialog()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->hide();
     });
 }
 
@@ -322,6 +332,7 @@ TEST_F(MarkingWindowTest, RecentCorrectionsAndOverwrite)
     window->new_correction();
     ASSERT_GE(dialogs.messages.size(), 2u);
     EXPECT_TRUE(dialogs.texts()[0].startsWith(QString::fromUtf8("La correction existe déjà.")));
+    EXPECT_EQ(dialogs.messages[0].default_answer, UserDialogs::Answer::No) << "Enter never wipes a correction";
     EXPECT_EQ(dialogs.texts()[1], QString("pas de candidats dans cette correction."));
     EXPECT_EQ(window->Combo_candidat->count(), 0);
     EXPECT_EQ(window->correction_path(), mdb());
@@ -369,7 +380,8 @@ TEST_F(MarkingWindowTest, ExportWritesEveryCandidateInListOrder)
     EXPECT_EQ(file_bytes(file), QString::fromUtf8("Numéro;Q1;Q2;Q3;Q4;Minoration\r\n"
                                                   "C2; 40 ; 0 ; ; ; 0 \r\n"
                                                   "A1; ; ; ; ; 0 \r\n"
-                                                  "B3; ; ; ; ; 0 \r\n").toUtf8());
+                                                  "B3; ; ; ; ; 0 \r\n").toLatin1())
+        << "Windows-1252 when every character fits";
     EXPECT_EQ(window->Combo_candidat->currentText(), QString("B3")) << "the last candidate is shown";
 
     // A folder that cannot be written: the failure is said, naming the file.
@@ -421,6 +433,95 @@ TEST_F(MarkingWindowTest, RenamingRefusesAnExistingReference)
 
 // Section jumps through the window: ten questions ending sections at 2, 4 and 9, and twenty
 // questions with a single section.
+TEST_F(MarkingWindowTest, ATypedPenaltyIsNeverStored)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up); // 40: the penalty offers 0, 2 … 10
+    const QStringList offered = penalty_items();
+    for (const char* typed : {"7", "-5", "abc"}) {
+        SCOPED_TRACE(typed);
+        QLineEdit* edit = window->Combo_minoration->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        cancel_any_dialog(); // Enter anywhere asks for the next candidate
+        QTest::keyClick(edit, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(stored("D123", kMinorationField), QVariant(0.0f));
+        EXPECT_EQ(penalty_items(), offered) << "the typed text is no new choice";
+        EXPECT_EQ(window->Label_total->text(), QString("40"));
+    }
+    window->Combo_minoration->setFocus();
+    QTest::keyClick(window->Combo_minoration, Qt::Key_Down); // choosing an entry stores it
+    EXPECT_EQ(stored("D123", kMinorationField), QVariant(2.0f));
+}
+
+TEST_F(MarkingWindowTest, AZeroOrAClearingNotWrittenLeavesNoTraceAndStays)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up);
+    key(Qt::Key_Left);
+    const QString history = window->Label_lastkeys->text();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(mdb().toUtf8(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE Candidats SET Minoration = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    key(Qt::Key_Down);
+    key(Qt::Key_Delete);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(dialogs.messages.size(), 2u) << "each failed write is reported";
+    EXPECT_EQ(window->Label_lastkeys->text(), history);
+    EXPECT_EQ(window->Combo_question->currentIndex(), 0);
+    EXPECT_EQ(window->Label_note_question->text(), QString("40")) << "the screen shows the file";
+    EXPECT_EQ(stored("D123", "Q1"), QVariant(40.0f));
+}
+
+TEST_F(MarkingWindowTest, ABaremeTheReaderRefusesMakesNoCorrection)
+{
+    const QString bad = tmp.path() + "/entete.brm";
+    write_bytes(bad, "pas un barême\r\n");
+    dialogs.file_answers.push_back(bad);
+    window->new_correction();
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/entete.mdb"));
+    EXPECT_EQ(get_recent_file(1, RecentCorrection), mdb()) << "the recent list is unchanged";
+    ASSERT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.texts()[0], bad + " : Format de fichier incorrect.");
+    EXPECT_TRUE(dialogs.texts()[1].startsWith("Erreur lors de la lecture du fichier : " + bad));
+
+    dialogs.messages.clear();
+    Bareme reserved;
+    reserved.load({make_question("Q1", "1"), make_question("minoration", "1")});
+    ASSERT_TRUE(write_bareme_file(reserved, tmp.path() + "/reserve.brm").ok());
+    dialogs.file_answers.push_back(tmp.path() + "/reserve.brm");
+    window->new_correction();
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/reserve.mdb")) << "no empty file is left";
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].contains(QString::fromUtf8("Nom de question réservé ou déjà utilisé : minoration")));
+}
+
+TEST_F(MarkingWindowTest, TheQuestionBoxTakesTheKeysAfterEveryDialog)
+{
+    EXPECT_EQ(window->focusWidget(), window->Combo_question) << "after Ctrl+N";
+    window->Command_candidat->setFocus();
+    start_candidate("D123");
+    EXPECT_EQ(window->focusWidget(), window->Combo_question) << "after a new candidate";
+    window->Command_candidat->setFocus();
+    window->menu_fichier.value(11)->trigger();
+    EXPECT_EQ(window->focusWidget(), window->Combo_question) << "after a recent correction";
+}
+
+TEST_F(MarkingWindowTest, AReadOnlyCorrectionIsSaidOnceAtOpening)
+{
+    start_candidate("D123");
+    window->open_correction(tmp.path() + "/absent.mdb"); // closes the open one
+    dialogs.messages.clear();
+    ReadOnlyFile read_only(mdb());
+    if (!read_only.held())
+        GTEST_SKIP() << "this file system cannot make a file read-only";
+    window->open_correction(mdb());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].contains("est en lecture seule")) << dialogs.texts()[0].toStdString();
+}
+
 TEST(MarkingKeys, PageDownAndPageUp)
 {
     QTemporaryDir tmp;
@@ -485,7 +586,7 @@ TEST(Export, TheSampleCopyByteForByte)
     QTest::keyClick(window.Combo_question, Qt::Key_Up);
     dialogs.file_answers.push_back(tmp.path() + "/devoir.txt");
     window.menu_fichier[1]->trigger();
-    EXPECT_EQ(file_bytes(tmp.path() + "/devoir.txt"), QByteArray("Num\xC3\xA9ro;1a;1b;2;Minoration\r\nD123; 2 ; ; 1,5 ; 0 \r\n"));
+    EXPECT_EQ(file_bytes(tmp.path() + "/devoir.txt"), QByteArray("Num\xE9ro;1a;1b;2;Minoration\r\nD123; 2 ; ; 1,5 ; 0 \r\n"));
 }
 
 TEST(QuestionPicture, DestinationAndInvertedOutline)
@@ -572,6 +673,24 @@ TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
 
     QTimer::singleShot(0, [&] { QTest::keyClick(dialog.Text_candidat, Qt::Key_Escape); });
     EXPECT_EQ(dialog.ask("Renommer le candidat courant"), QString()) << "Esc cancels";
+    write_setting(SettingKey::CandidateListFile, {});
+}
+
+TEST(CandidateDialog, TheListButtonKeepsTheTypedReference)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    write_bytes(tmp.path() + "/liste.txt", "D123\r\nzebre\r\n");
+    write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
+    Form_saisie_candidat dialog;
+    QTimer::singleShot(0, [&] {
+        QTest::keyClicks(dialog.Text_candidat, "zeb");
+        when_dialog_opens<Form_liste_candidats>([](Form_liste_candidats* chooser) { chooser->Command_Annuler->click(); });
+        dialog.Command_options->click();
+        EXPECT_EQ(dialog.Text_candidat->text(), QString("zeb"));
+        dialog.Command_annul->click();
+    });
+    (void)dialog.ask(QString::fromUtf8("Entrée d'un nouveau candidat"));
     write_setting(SettingKey::CandidateListFile, {});
 }
 

@@ -181,6 +181,9 @@ TEST_F(CandidateListTest, FileRules)
         {"duplicates stay", "A\r\nA\r\n", {"A", "A"}, false},
         {"256 characters accepted", QByteArray(256, 'x') + "\r\nB\r\n", {QString(256, 'x'), "B"}, false},
         {"257 characters reject the file", "A\r\n" + QByteArray(257, 'x') + "\r\n", {}, true},
+        {"written on Windows (Windows-1252)", "z\xE9" "bre\r\n\x80uro\r\n", {QString::fromUtf8("zébre"), QString::fromUtf8("€uro")}, false},
+        {"UTF-8 with its BOM", "\xEF\xBB\xBFZo\xC3\xA9\r\nA\r\n", {QString::fromUtf8("Zoé"), "A"}, false},
+        {"UTF-8 without BOM", "\xC3\x89lodie\n", {QString::fromUtf8("Élodie")}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,6 +95,9 @@ TEST(Paths, StoredPathsBecomeFullAgainstTheirDirectory)
         {"/home/prof/june", "D:\\p1.jpg", "D:\\p1.jpg"},
         {"/home/prof/june", "\\\\server\\p1.jpg", "\\\\server\\p1.jpg"},
         {"/home/prof/june", "/srv/p1.jpg", "/srv/p1.jpg"},
+        {"/home/prof/june", "scan 10:30.jpg", "/home/prof/june/scan 10:30.jpg"},
+        {"/home/prof/june", "scans\\10:30.jpg", "/home/prof/june/scans/10:30.jpg"},
+        {"/home/prof/june", "c:/p1.jpg", "c:/p1.jpg"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -3,6 +3,9 @@
 #include "db_errors.h"
 #include "util/paths.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <sqlite3.h>
 
 namespace {
@@ -100,6 +103,21 @@ Status not_a_correction(const QString& why)
     return Status::failure(db_error::kNotACorrection, QStringLiteral("Ce fichier n'est pas une correction (") + why + u')');
 }
 
+// A file cut short (a copy that stopped, a full disk) can still pass the checks when the bytes
+// lost held no row; its size then disagrees with its page count.
+Status check_size(Database& db)
+{
+    auto pages = db.pragma_integer(QStringLiteral("page_count"));
+    if (!pages)
+        return pages.status();
+    auto page_size = db.pragma_integer(QStringLiteral("page_size"));
+    if (!page_size)
+        return page_size.status();
+    if (QFileInfo(db.path()).size() != *pages * *page_size)
+        return Status::failure(db_error::kDamaged, QStringLiteral("Le fichier de correction est endommagé (taille incorrecte)."));
+    return {};
+}
+
 Status check_correction(Database& db)
 {
     auto id = db.pragma_integer(QStringLiteral("application_id"));
@@ -114,7 +132,7 @@ Status check_correction(Database& db)
         return check.status();
     if ((*check)->step() != SQLITE_ROW || (*check)->column_text(0) != QStringLiteral("ok"))
         return Status::failure(db_error::kDamaged, QStringLiteral("Le fichier de correction est endommagé."));
-    return {};
+    return check_size(db);
 }
 
 // The Barême rows, on the first one; an empty table is an error, as the first move to a row fails.
@@ -129,25 +147,49 @@ Result<Recordset> first_bareme_row(Database& db)
     return rows;
 }
 
+// Question names become field names beside Numéro and Minoration, compared without regard to case.
+Status check_question_names(const Bareme& bareme)
+{
+    QSet<QString> taken{kNumeroField.toCaseFolded(), kMinorationField.toCaseFolded()};
+    for (int32_t i = 0; i < bareme.count(); ++i) {
+        const QString name = bareme.get(i).Etiquette;
+        if (taken.contains(name.toCaseFolded()))
+            return Status::failure(db_error::kDuplicateField, QStringLiteral("Nom de question réservé ou déjà utilisé : ") + name);
+        taken.insert(name.toCaseFolded());
+    }
+    return {};
+}
+
 } // namespace
 
 Status create_correction_db(const Bareme& bareme, const QString& path)
 {
-    auto created = Database::create(path);
-    if (!created)
-        return created.status();
-    Database& db = **created;
-    return db.transaction([&]() -> Status {
-        const Status header = db.exec(QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
-                                          .arg(kCorrectionApplicationId).arg(kCorrectionSchemaVersion));
-        if (!header)
-            return header;
-        if (Status status = db.create_table(candidats_table(bareme)); !status)
-            return status;
-        if (Status status = db.create_table(bareme_table()); !status)
-            return status;
-        return fill_bareme_rows(db, bareme);
-    });
+    if (Status names = check_question_names(bareme); !names)
+        return names;
+    Status status;
+    {
+        auto created = Database::create(path);
+        if (!created)
+            return created.status();
+        Database& db = **created;
+        status = db.transaction([&]() -> Status {
+            const Status header = db.exec(QStringLiteral("PRAGMA application_id = %1; PRAGMA user_version = %2")
+                                              .arg(kCorrectionApplicationId).arg(kCorrectionSchemaVersion));
+            if (!header)
+                return header;
+            if (Status status = db.create_table(candidats_table(bareme)); !status)
+                return status;
+            if (Status status = db.create_table(bareme_table()); !status)
+                return status;
+            return fill_bareme_rows(db, bareme);
+        });
+    }
+    if (!status) {
+        // The file was made here and holds nothing of use: it goes, closed first.
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(path);
+    }
+    return status;
 }
 
 Status create_correction_db(const QString& path) { return create_correction_db(current_bareme(), path); }

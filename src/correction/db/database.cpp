@@ -107,6 +107,8 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path)
     return connect(path, SQLITE_OPEN_READWRITE);
 }
 
+bool Database::read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
 Status Database::exec(const QString& sql)
 {
     char* message = nullptr;

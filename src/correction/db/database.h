@@ -31,6 +31,7 @@ public:
 
     const QString& path() const { return path_; }
     sqlite3* handle() const { return db_; }
+    bool read_only() const;
 
     Status exec(const QString& sql);
     // A cached prepared statement, reset when the returned object goes.

@@ -2,11 +2,11 @@
 
 #include "bareme/bareme_file.h"
 #include "correction_database.h"
+#include "util/text_lines.h"
 #include "util/user_dialogs.h"
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kCorrectionKept = QStringLiteral("Les informations du fichier de correction seront utilisées");
 
 // Errors name the file they come from, so the window can say which one could not be read.
@@ -20,7 +20,6 @@ Status naming_file(Status status, const QString& path)
     return Status(error);
 }
 
-void warn(const QString& text) { inform(text, UserDialogs::Icon::Warning, QStringLiteral("Attention")); }
 
 Status load_file_only(Bareme& bareme, const QString& path)
 {

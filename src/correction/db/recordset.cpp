@@ -296,7 +296,6 @@ Status Recordset::write_field(int ordinal, const QVariant& value)
     return Update();
 }
 
-Status Recordset::reload_current() { return load_row(); }
 
 Status Recordset::Delete()
 {

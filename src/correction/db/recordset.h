@@ -42,8 +42,6 @@ public:
     Status Delete();
     // Edit, one field, Update: the usual write of a mark.
     Status write_field(int ordinal, const QVariant& value);
-    // Rereads the current row from the file (after a failed write, the screen shows the file).
-    Status reload_current();
 
     // Null when never written, or when there is no current row.
     QVariant field(int ordinal) const { return has_current() ? row_.value(ordinal) : QVariant(); }

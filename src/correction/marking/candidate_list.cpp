@@ -2,31 +2,12 @@
 
 #include "settings/settings.h"
 #include "util/paths.h"
+#include "util/text_lines.h"
 #include "util/user_dialogs.h"
 
 #include <QFile>
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
-
-// Lines end with CR, CR LF or LF (a list written on this platform ends its lines with LF).
-QList<QByteArray> split_lines(const QByteArray& bytes)
-{
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n')
-            continue;
-        lines << bytes.mid(start, i - start);
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        lines << bytes.mid(start);
-    return lines;
-}
 
 // Blanks only, as the list files were always read.
 QString trim_blanks(const QString& line)
@@ -61,8 +42,7 @@ void CandidateList::load()
         forget_file();
         return;
     }
-    for (const QByteArray& bytes : split_lines(file.readAll())) {
-        const QString line = QString::fromLocal8Bit(bytes);
+    for (const QString& line : split_lines(decode_text_file(file.readAll()))) {
         if (line.size() > kMaxLineLength) {
             inform(QStringLiteral("Fichier de liste de candidats incorrect : ") + kCrLf + file_ + kCrLf
                        + QStringLiteral("Ligne trop longue (plius de 256 caractères)"),

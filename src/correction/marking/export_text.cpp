@@ -1,10 +1,10 @@
 #include "export_text.h"
 
 #include "util/numbers.h"
+#include "util/text_lines.h"
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 
 QString number_cell(const QVariant& value)
 {

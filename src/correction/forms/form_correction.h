@@ -2,7 +2,7 @@
 // The marking window: one open correction, marked question by question from the keyboard.
 // Every mark is written to the file before the key handler returns.
 #include "bareme/mark_list.h"
-#include "correction/db/correction_database.h"
+#include "correction/correction.h"
 #include "ui/stage_window.h"
 
 #include <QElapsedTimer>
@@ -17,6 +17,7 @@ class QPushButton;
 class QTimer;
 class QuestionPicture;
 class Form_saisie_candidat;
+class RecentFilesMenu;
 
 inline const QString kReadError = QStringLiteral("Erreur lors de la lecture du fichier : ");
 
@@ -29,7 +30,7 @@ public:
     void open_correction(const QString& path);
     void new_correction();
     void refresh_FileMenu();
-    QString correction_path() const { return corr_path_; }
+    QString correction_path() const { return correction_ ? correction_->path() : QString(); }
 
     QLabel* Label1;
     QComboBox* Combo_candidat;
@@ -69,7 +70,6 @@ private:
     void reset_correction();
     void close_correction();
     void refresh_marks();
-    std::optional<float> mark_of(int question) const;
     void fill_minoration(float sum, std::optional<float> stored);
     void write_minoration(int position);
     void show_total();
@@ -82,32 +82,28 @@ private:
     bool handle_marking_key(QKeyEvent* key);
     bool handle_key_without_candidate(QKeyEvent* key);
     bool enter_mark();
-    void set_zero_mark();
-    void clear_mark();
-    bool write_mark(const QVariant& mark);
+    bool set_zero_mark();
+    bool clear_mark();
+    void take_keyboard();
+    bool write_mark(std::optional<float> mark);
     void go_to_question(int index);
     void add_lastkey(QChar symbol, const QString& text = {});
     void on_command_candidat();
     void select_candidate(int index);
     void report_write_failure(const Status& status);
-    void show_error(const QString& context, const Error& error);
 
     // form_correction_candidates.cpp: deleting, renaming, exporting
     void delete_candidate();
     void rename_candidate();
     void export_correction();
-    Status write_export(const QString& path);
 
     // form_correction_files.cpp: opening and creating corrections
-    bool read_candidates(const QString& path);
+    void show_questions();
     // The references of every row, in table order, into Combo_candidat.
     void fill_candidate_combo();
-    void open_recent(int n);
 
-    QString corr_path_;
-    std::unique_ptr<Database> db_;
-    std::optional<Recordset> candidats_;
-    QVector<bool> section_ends_;
+    std::unique_ptr<Correction> correction_;
+    RecentFilesMenu* recent_menu_ = nullptr;
     MarkList marks_ = empty_mark_list(-1);
     QElapsedTimer copy_start_;
     bool repaint_all_ = true;

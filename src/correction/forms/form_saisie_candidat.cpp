@@ -1,7 +1,7 @@
 #include "form_saisie_candidat.h"
 
 #include "form_liste_candidats.h"
-#include "marking/candidate_list.h"
+#include "correction/marking/candidate_list.h"
 #include "ui/widgets_util.h"
 #include "util/user_dialogs.h"
 
@@ -78,6 +78,8 @@ QString Form_saisie_candidat::ask(const QString& caption)
 
 void Form_saisie_candidat::fill_list(const QString& empty_text)
 {
+    // Refilling is no choice in the list: the typed reference stays.
+    searching_ = true;
     List_candidats->clear();
     const bool has_list = !candidate_list_file().isEmpty();
     if (has_list) {
@@ -87,6 +89,7 @@ void Form_saisie_candidat::fill_list(const QString& empty_text)
     else
         List_candidats->addItem(empty_text);
     List_candidats->setEnabled(has_list);
+    searching_ = false;
 }
 
 void Form_saisie_candidat::showEvent(QShowEvent* event)

@@ -1,6 +1,6 @@
 #include "form_liste_candidats.h"
 
-#include "marking/candidate_list.h"
+#include "correction/marking/candidate_list.h"
 #include "ui/widgets_util.h"
 #include "util/app_settings.h"
 #include "util/paths.h"

@@ -3,7 +3,7 @@
 
 #include "form_multiscore.h"
 #include "form_saisie_candidat.h"
-#include "marking/marking_rules.h"
+#include "correction/marking/marking_rules.h"
 #include "question_picture.h"
 #include "util/numbers.h"
 #include "util/user_dialogs.h"
@@ -42,18 +42,19 @@ bool Form_correction::handle_marking_key(QKeyEvent* key)
     switch (key->key()) {
     case Qt::Key_Up:
         if (enter_mark()) {
-            add_lastkey(QChar(), general_text(*mark_of(index)));
+            add_lastkey(QChar(), general_text(*correction_->mark(index)));
             go_to_question(min_of(index + 1, last));
         }
         return true;
     case Qt::Key_Down:
-        set_zero_mark();
-        add_lastkey(key_history::kZero);
-        go_to_question(min_of(index + 1, last));
+        if (set_zero_mark()) {
+            add_lastkey(key_history::kZero);
+            go_to_question(min_of(index + 1, last));
+        }
         return true;
     case Qt::Key_Delete:
-        clear_mark();
-        add_lastkey(key_history::kCleared);
+        if (clear_mark())
+            add_lastkey(key_history::kCleared);
         return false;
     case Qt::Key_Right:
         add_lastkey(key_history::kMoved);
@@ -64,10 +65,10 @@ bool Form_correction::handle_marking_key(QKeyEvent* key)
         go_to_question(max_of(index - 1, 0));
         return true;
     case Qt::Key_PageDown:
-        go_to_question(page_down_target(index, section_ends_));
+        go_to_question(page_down_target(index, correction_->section_ends()));
         return true;
     case Qt::Key_PageUp:
-        go_to_question(page_up_target(index, section_ends_));
+        go_to_question(page_up_target(index, correction_->section_ends()));
         return true;
     default:
         return false;
@@ -114,13 +115,13 @@ bool Form_correction::enter_mark()
     return write_mark(mark);
 }
 
-void Form_correction::set_zero_mark() { (void)write_mark(0.0f); }
+bool Form_correction::set_zero_mark() { return write_mark(0.0f); }
 
-void Form_correction::clear_mark() { (void)write_mark(QVariant()); }
+bool Form_correction::clear_mark() { return write_mark(std::nullopt); }
 
-bool Form_correction::write_mark(const QVariant& mark)
+bool Form_correction::write_mark(std::optional<float> mark)
 {
-    const Status status = candidats_->write_field(Combo_question->currentIndex() + 1, mark);
+    const Status status = correction_->write_mark(Combo_question->currentIndex(), mark);
     refresh_marks();
     if (!status)
         report_write_failure(status);
@@ -130,14 +131,7 @@ bool Form_correction::write_mark(const QVariant& mark)
 // The screen already shows what the file holds (the row was reread); say what was not stored.
 void Form_correction::report_write_failure(const Status& status)
 {
-    show_error(QStringLiteral("Impossible d'enregistrer dans la correction : ") + corr_path_, status.error());
-}
-
-// The context (naming the file), a line break, then the error's description and number.
-void Form_correction::show_error(const QString& context, const Error& error)
-{
-    inform(context + QStringLiteral("\r\n") + error.description + u'(' + QString::number(error.number) + u')',
-           UserDialogs::Icon::Critical, QStringLiteral("Attention"));
+    show_error(QStringLiteral("Impossible d'enregistrer dans la correction : ") + correction_->path(), status.error());
 }
 
 void Form_correction::select_candidate(int index)
@@ -152,21 +146,16 @@ void Form_correction::on_command_candidat()
 {
     Timer1->stop();
     const QString reference = saisie_candidat()->ask(QStringLiteral("Entrée d'un nouveau candidat"));
-    if (reference.isEmpty() || !candidats_)
+    if (reference.isEmpty() || !correction_)
         return;
     paint_question(true);
-    const qint64 saved = candidats_->at_eof() ? -1 : candidats_->Bookmark();
-    if (Status status = candidats_->FindFirst(kNumeroField, reference); !status) {
-        show_error(kReadError + corr_path_, status.error());
+    auto exists = correction_->contains(reference);
+    if (!exists) {
+        show_error(kReadError + correction_->path(), exists.error());
         return;
     }
-    if (candidats_->NoMatch()) {
-        candidats_->AddNew();
-        Status status = candidats_->set_field(kNumeroField, reference);
-        if (status)
-            status = candidats_->Update();
-        if (!status) {
-            candidats_->CancelUpdate();
+    if (!*exists) {
+        if (Status status = correction_->add_candidate(reference); !status) {
             report_write_failure(status);
             return;
         }
@@ -174,16 +163,20 @@ void Form_correction::on_command_candidat()
         Combo_candidat->addItem(reference);
         filling_ = false;
         select_candidate(Combo_candidat->count() - 1);
-        Combo_question->setFocus();
+        take_keyboard();
         copy_start_.start();
         Timer1->start();
         on_timer();
         return;
     }
-    inform(QStringLiteral("La copie du candidat ") + reference + QStringLiteral(" est déjà corrigée !"),
-           UserDialogs::Icon::Warning, QStringLiteral("Attention"));
-    if (saved >= 0)
-        (void)candidats_->SetBookmark(saved); // the chosen candidate is found again just below
+    warn(QStringLiteral("La copie du candidat ") + reference + QStringLiteral(" est déjà corrigée !"));
     select_candidate(Combo_candidat->findText(reference, Qt::MatchFixedString));
+    take_keyboard();
+}
+
+// After a dialog closes no window may hold the keyboard: the marking keys go to the question box.
+void Form_correction::take_keyboard()
+{
+    activateWindow();
     Combo_question->setFocus();
 }

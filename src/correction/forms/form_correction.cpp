@@ -1,12 +1,13 @@
 #include "form_correction.h"
 
 #include "form_saisie_candidat.h"
-#include "marking/candidate_list.h"
-#include "marking/marking_rules.h"
+#include "correction/marking/candidate_list.h"
+#include "correction/marking/marking_rules.h"
 #include "question_picture.h"
 #include "ui/app_icon.h"
 #include "util/app_settings.h"
 #include "util/numbers.h"
+#include "util/user_dialogs.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -91,6 +92,8 @@ void Form_correction::build_controls()
     Label_minor = label(QStringLiteral("&Minoration :"), {464, 0, 57, 17});
     Combo_minoration = place(new QComboBox(area), 460, 16, 61, 21);
     Combo_minoration->setEditable(true);
+    // Only an entry of the list is a penalty: a typed text is never added nor stored.
+    Combo_minoration->setInsertPolicy(QComboBox::NoInsert);
     Label_minor->setBuddy(Combo_minoration);
     for (QLabel* caption : {Label1, Label2, Label_info_total, Label6, Label_minor})
         fit(caption);
@@ -114,6 +117,8 @@ void Form_correction::build_controls()
         write_minoration(position);
         show_total();
     });
+    connect(Combo_minoration->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { Combo_minoration->setEditText(Combo_minoration->itemText(Combo_minoration->currentIndex())); });
     connect(Command_candidat, &QPushButton::clicked, this, &Form_correction::on_command_candidat);
     connect(Timer1, &QTimer::timeout, this, &Form_correction::on_timer);
     Combo_question->installEventFilter(this);
@@ -155,16 +160,13 @@ Form_saisie_candidat* Form_correction::saisie_candidat()
 
 void Form_correction::close_correction()
 {
-    candidats_.reset();
-    db_.reset();
-    corr_path_.clear();
+    correction_.reset();
 }
 
 void Form_correction::reset_correction()
 {
     close_correction();
     reset_bareme();
-    section_ends_.clear();
     load_candidate_list();
     Picture_question->forget_page();
     repaint_all_ = true;
@@ -182,12 +184,6 @@ void Form_correction::reset_correction()
     Picture_question->clear();
     Timer1->stop();
     Label_time->setText(QStringLiteral("00:00"));
-}
-
-std::optional<float> Form_correction::mark_of(int question) const
-{
-    const QVariant value = candidats_ ? candidats_->field(question + 1) : QVariant();
-    return value.isNull() ? std::nullopt : std::optional<float>(value.toFloat());
 }
 
 void Form_correction::refresh_marks()
@@ -210,14 +206,10 @@ void Form_correction::refresh_marks()
         Label_sous_totaux->setToolTip({});
         return;
     }
-    const std::optional<float> mark = mark_of(index);
+    const std::optional<float> mark = correction_->mark(index);
     Label_note_question->setText(mark ? general_text(*mark) : QString());
-    QVector<std::optional<float>> marks(question_count());
-    for (int i = 0; i < marks.size(); ++i)
-        marks[i] = mark_of(i);
-    const MarkSum sum = sum_marks(marks, section_ends_);
-    const QVariant stored = candidats_->field(kMinorationField);
-    fill_minoration(sum.sum, stored.isNull() ? std::nullopt : std::optional<float>(stored.toFloat()));
+    const MarkSum sum = correction_->sum();
+    fill_minoration(sum.sum, correction_->penalty());
     show_total();
     Label_sous_totaux->setText(sum.subtotals);
     const bool fits = Label_sous_totaux->fontMetrics().horizontalAdvance(sum.subtotals) <= Label_sous_totaux->width();
@@ -226,15 +218,11 @@ void Form_correction::refresh_marks()
 
 void Form_correction::show_total()
 {
-    if (!candidats_ || !candidats_->has_current()) {
+    if (!correction_ || !correction_->has_current()) {
         Label_total->clear();
         return;
     }
-    QVector<std::optional<float>> marks(question_count());
-    for (int i = 0; i < marks.size(); ++i)
-        marks[i] = mark_of(i);
-    const float penalty = candidats_->field(kMinorationField).toFloat();
-    Label_total->setText(general_text(sum_marks(marks, section_ends_).sum - penalty));
+    Label_total->setText(general_text(correction_->net_total()));
 }
 
 void Form_correction::fill_minoration(float sum, std::optional<float> stored)
@@ -253,13 +241,10 @@ void Form_correction::fill_minoration(float sum, std::optional<float> stored)
 // The chosen penalty goes to the file; one that already holds it is not written again.
 void Form_correction::write_minoration(int position)
 {
-    if (!candidats_ || !candidats_->has_current() || position < 0)
+    if (!correction_ || !correction_->has_current() || position < 0)
         return;
     const float penalty = float(lenient_number(Combo_minoration->itemText(position)));
-    const QVariant stored = candidats_->field(kMinorationField);
-    if (!stored.isNull() && stored.toFloat() == penalty)
-        return;
-    if (Status status = candidats_->write_field(candidats_->ordinal(kMinorationField), penalty); !status)
+    if (Status status = correction_->write_penalty(penalty); !status)
         report_write_failure(status);
 }
 
@@ -276,10 +261,10 @@ void Form_correction::paint_question(bool repaint_all)
 
 void Form_correction::on_candidat_click()
 {
-    if (filling_ || Combo_candidat->currentIndex() < 0 || !candidats_)
+    if (filling_ || Combo_candidat->currentIndex() < 0 || !correction_)
         return;
-    if (Status status = candidats_->FindFirst(kNumeroField, Combo_candidat->currentText()); !status)
-        show_error(kReadError + corr_path_, status.error());
+    if (auto found = correction_->select(Combo_candidat->currentText()); !found)
+        show_error(kReadError + correction_->path(), found.error());
     if (Combo_question->currentIndex() != 0)
         Combo_question->setCurrentIndex(0);
     Label_lastkeys->clear();

@@ -1,5 +1,5 @@
 #pragma once
-#include "marking/question_view.h"
+#include "correction/marking/question_view.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,0 +1,71 @@
+#pragma once
+// An open correction: its file, the current barême read from it, and its candidates with one
+// current row. The windows call it and show what it returns; it opens no window of its own
+// (the barême reader's format messages aside). Every write is committed before it returns.
+#include "correction/db/correction_database.h"
+#include "correction/marking/marking_rules.h"
+
+#include <memory>
+#include <optional>
+
+class QIODevice;
+
+class Correction {
+public:
+    // Opens the correction and loads the current barême from it, reconciled with the barême
+    // file of the same base name beside it when there is one; the last question ends a subtotal.
+    // An error names the file it comes from in Error::source.
+    static Result<std::unique_ptr<Correction>> open(const QString& path);
+    // Reads the barême file into the current barême and creates the correction from it.
+    static Status create(const QString& bareme_path, const QString& correction_path);
+    // Deletes a correction, and first the journal left beside it (it would be played back
+    // into a new file of the same name).
+    static Status remove_file(const QString& path);
+    // The correction made from a barême file: same folder, same base name, ".mdb".
+    static QString path_for_bareme(const QString& bareme_path);
+
+    const QString& path() const { return db_->path(); }
+    const QVector<bool>& section_ends() const { return section_ends_; }
+    // The file could be opened for reading only: every write will fail.
+    bool read_only() const { return db_->read_only(); }
+
+    int candidate_count() const { return rows_->RecordCount(); }
+    // Every reference, in table order.
+    QStringList references() const;
+    bool has_current() const { return rows_->has_current(); }
+    // Makes the candidate current (case ignored); false when there is none of that reference,
+    // and the current candidate is then unchanged.
+    Result<bool> select(const QString& reference);
+    Result<bool> contains(const QString& reference);
+    // Appends a candidate with no mark and makes it current.
+    Status add_candidate(const QString& reference);
+    // Renames the current candidate; false, and nothing written, when the reference is taken.
+    Result<bool> rename_current(const QString& reference);
+    // Deletes the current candidate; the last one becomes current.
+    Status delete_current();
+
+    // The current candidate's mark of a question, empty when never given.
+    std::optional<float> mark(int question) const;
+    std::optional<float> penalty() const;
+    QVector<std::optional<float>> marks() const;
+    MarkSum sum() const { return sum_marks(marks(), section_ends_); }
+    // The sum less the penalty (none counts as 0).
+    float net_total() const { return sum().sum - penalty().value_or(0); }
+
+    // On failure the current row shows what the file holds.
+    Status write_mark(int question, std::optional<float> mark);
+    // Written only when it differs from the stored penalty.
+    Status write_penalty(float penalty);
+
+    // Field names, then one line per candidate (the text export).
+    Status export_to(QIODevice& device) const;
+    // The whole file or nothing: a failed export leaves a previous file as it was.
+    Status export_file(const QString& path) const;
+
+private:
+    Correction(std::unique_ptr<Database> db, Recordset rows);
+
+    std::unique_ptr<Database> db_;
+    std::optional<Recordset> rows_;
+    QVector<bool> section_ends_;
+};

@@ -1,0 +1,130 @@
+// Opening and creating corrections, and the recent corrections of the File menu.
+#include "form_correction.h"
+
+#include "question_picture.h"
+#include "settings/settings.h"
+#include "ui/recent_files_menu.h"
+#include "ui/wait_cursor.h"
+#include "util/app_settings.h"
+#include "util/numbers.h"
+#include "util/paths.h"
+#include "util/user_dialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+UserDialogs::FileRequest open_request(const QString& title, const QString& filter, const QString& extension)
+{
+    return file_request(title, filter, extension, app_settings().BasePath);
+}
+
+} // namespace
+
+void Form_correction::fill_candidate_combo()
+{
+    filling_ = true;
+    Combo_candidat->clear();
+    Combo_candidat->addItems(correction_->references());
+    filling_ = false;
+}
+
+void Form_correction::show_questions()
+{
+    filling_ = true;
+    Combo_question->setEnabled(true);
+    for (int i = 0; i < question_count(); ++i)
+        Combo_question->addItem(get_question(i).Etiquette);
+    filling_ = false;
+}
+
+void Form_correction::open_correction(const QString& chosen)
+{
+    QString path = chosen;
+    if (path.isEmpty()) {
+        path = dialogs().open_file(open_request(QStringLiteral("Choix d'une correction"), QStringLiteral("Barême (*.mdb)"),
+                                                QStringLiteral("mdb")));
+        if (path.isEmpty())
+            return;
+    }
+    reset_correction();
+    repaint();
+    Result<std::unique_ptr<Correction>> opened = Error{};
+    {
+        WaitCursor wait;
+        opened = Correction::open(path);
+    }
+    if (!opened) {
+        reset_bareme(); // nothing half read stays
+        show_error(kReadError + opened.error().source, opened.error());
+        return;
+    }
+    correction_ = std::move(opened).value();
+    show_questions();
+    Picture_question->set_fallback_dir(dir_name(path));
+    if (correction_->candidate_count() == 0)
+        inform(QStringLiteral("pas de candidats dans cette correction."), UserDialogs::Icon::None, QStringLiteral("VOXA"));
+    fill_candidate_combo();
+    Combo_candidat->setEnabled(true);
+    Combo_minoration->setEnabled(true);
+    if (Combo_candidat->count() > 0)
+        select_candidate(0);
+    on_question_click();
+    Command_candidat->setEnabled(true);
+    setWindowTitle(QStringLiteral("Correction des copies [") + file_base_name(path) + u']');
+    Label_info_total->setText(QStringLiteral("Total:(") + general_text(bareme_total()) + u')');
+    add_recent_file(path, RecentCorrection);
+    refresh_FileMenu();
+    if (correction_->read_only())
+        warn(QStringLiteral("La correction ") + path + QStringLiteral(" est en lecture seule : les notes ne pourront pas y être enregistrées."));
+    take_keyboard();
+}
+
+void Form_correction::new_correction()
+{
+    const QString bareme_file = dialogs().open_file(open_request(
+        QStringLiteral("Choix du barême pour la nouvelle correction"), QStringLiteral("Barême (*.brm)"), QStringLiteral("brm")));
+    if (bareme_file.isEmpty())
+        return;
+    const QString correction = Correction::path_for_bareme(bareme_file);
+    if (file_exists(correction)) {
+        const auto answer = dialogs().ask({QStringLiteral("La correction existe déjà. Si vous continuez, tout son contenu sera perdu... "
+                                                          "Etes-vous sûr de vouloir poursuivre ?"),
+                                           UserDialogs::Icon::Critical, UserDialogs::Buttons::YesNo, QStringLiteral("Attention"),
+                                           UserDialogs::Answer::No});
+        if (answer != UserDialogs::Answer::Yes)
+            return;
+        reset_correction();
+        if (Status removed = Correction::remove_file(correction); !removed) {
+            show_error(QStringLiteral("Erreur lors de la création de la base : "), removed.error());
+            return;
+        }
+    } else {
+        reset_correction();
+    }
+    repaint();
+    Status created;
+    {
+        WaitCursor wait;
+        created = Correction::create(bareme_file, correction);
+    }
+    if (!created) {
+        const bool reading = created.error().source == bareme_file;
+        show_error(reading ? kReadError + bareme_file : QStringLiteral("Erreur lors de la création de la base : "), created.error());
+        return;
+    }
+    open_correction(correction);
+    add_recent_file(correction, RecentCorrection);
+    refresh_FileMenu();
+}
+
+void Form_correction::refresh_FileMenu()
+{
+    if (!recent_menu_) {
+        recent_menu_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 10, menu_fichier[100], RecentCorrection);
+        connect(recent_menu_, &RecentFilesMenu::chosen, this, [this](const QString& path) { open_correction(path); });
+    }
+    recent_menu_->refresh();
+}

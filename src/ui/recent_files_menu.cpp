@@ -1,0 +1,34 @@
+#include "recent_files_menu.h"
+
+#include "settings/settings.h"
+#include "util/paths.h"
+
+#include <QAction>
+#include <QMenu>
+
+RecentFilesMenu::RecentFilesMenu(QMenu* menu, QMap<int, QAction*>& entries, int separator_index, QAction* before,
+                                 int kind)
+    : QObject(menu), menu_(menu), entries_(entries), separator_index_(separator_index), before_(before), kind_(kind)
+{
+    // Several entries may read the same short path: the tooltip tells them apart.
+    menu_->setToolTipsVisible(true);
+}
+
+void RecentFilesMenu::refresh()
+{
+    entries_[separator_index_]->setVisible(!get_recent_file(1, kind_).isEmpty());
+    for (int n = 1; n <= 5; ++n) {
+        const QString path = get_recent_file(n, kind_);
+        if (path.isEmpty())
+            return;
+        QAction*& entry = entries_[separator_index_ + n];
+        if (!entry) {
+            entry = new QAction(menu_);
+            menu_->insertAction(before_, entry);
+            connect(entry, &QAction::triggered, this, [this, n] { emit chosen(get_recent_file(n, kind_)); });
+        }
+        entry->setText(short_path(path));
+        entry->setToolTip(path);
+        entry->setVisible(true);
+    }
+}

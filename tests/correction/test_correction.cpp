@@ -1,0 +1,118 @@
+#include "correction/correction.h"
+
+#include "fail_device.h"
+#include "fixtures.h"
+#include "scripted_dialogs.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Three questions, a subtotal after the second; a correction of them, opened.
+class CorrectionTest : public testing::Test {
+protected:
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Correction> correction;
+
+    QString path() const { return tmp.path() + "/devoir.mdb"; }
+
+    void SetUp() override
+    {
+        Bareme bareme;
+        bareme.load({make_question("1", "2"), make_question("2", "3", true), make_question("3", "1;5")});
+        ASSERT_TRUE(create_correction_db(bareme, path()).ok());
+        auto opened = Correction::open(path());
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        correction = std::move(opened).value();
+    }
+
+    QByteArray exported()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(correction->export_to(buffer).ok());
+        return buffer.data();
+    }
+};
+
+TEST_F(CorrectionTest, CandidatesAreFoundWithoutRegardToCaseAndNeverTwice)
+{
+    ASSERT_TRUE(correction->add_candidate("D101").ok());
+    ASSERT_TRUE(correction->add_candidate("O'Brien").ok());
+    EXPECT_EQ(correction->references(), QStringList({"D101", "O'Brien"}));
+    EXPECT_TRUE(*correction->contains("d101"));
+    EXPECT_TRUE(*correction->contains("o'brien"));
+    EXPECT_FALSE(*correction->contains("D102"));
+
+    ASSERT_TRUE(*correction->select("D101"));
+    EXPECT_FALSE(*correction->rename_current("O'BRIEN")) << "the reference is taken";
+    EXPECT_TRUE(*correction->rename_current("D100"));
+    EXPECT_EQ(correction->references(), QStringList({"D100", "O'Brien"}));
+
+    ASSERT_TRUE(correction->delete_current().ok());
+    EXPECT_EQ(correction->references(), QStringList({"O'Brien"}));
+    EXPECT_TRUE(correction->has_current()) << "the last candidate becomes current";
+}
+
+TEST_F(CorrectionTest, NetTotalIsTheSumLessThePenaltyAndSurvivesReopening)
+{
+    ASSERT_TRUE(correction->add_candidate("A1").ok());
+    ASSERT_TRUE(correction->write_mark(0, 2).ok());
+    ASSERT_TRUE(correction->write_mark(1, 0).ok());
+    ASSERT_TRUE(correction->write_mark(2, 5).ok());
+    EXPECT_EQ(correction->net_total(), 7) << "no penalty counts as 0";
+    ASSERT_TRUE(correction->write_penalty(1.5f).ok());
+    EXPECT_EQ(correction->sum().subtotals, QString("2 ; 5 ; "));
+    EXPECT_EQ(correction->net_total(), 5.5f);
+    ASSERT_TRUE(correction->write_mark(2, std::nullopt).ok());
+    EXPECT_EQ(correction->mark(2), std::nullopt) << "a cleared mark is Null, not 0";
+
+    correction.reset();
+    auto reopened = Correction::open(path());
+    ASSERT_TRUE(reopened.ok());
+    ASSERT_TRUE(*(*reopened)->select("a1"));
+    EXPECT_EQ((*reopened)->mark(1), 0.0f);
+    EXPECT_EQ((*reopened)->net_total(), 0.5f);
+}
+
+TEST_F(CorrectionTest, ExportIsWindows1252WhenEveryCharacterFitsOtherwiseUtf8WithBom)
+{
+    ASSERT_TRUE(correction->add_candidate(QString::fromUtf8("Zoé")).ok());
+    EXPECT_EQ(exported(), QByteArray("Num\xE9ro;1;2;3;Minoration\r\nZo\xE9; ; ; ;Null\r\n"));
+
+    ASSERT_TRUE(correction->add_candidate(QString::fromUtf8("Łukasz")).ok());
+    EXPECT_EQ(exported(), QByteArray("\xEF\xBB\xBFNum\xC3\xA9ro;1;2;3;Minoration\r\nZo\xC3\xA9; ; ; ;Null\r\n"
+                                     "\xC5\x81ukasz; ; ; ;Null\r\n"));
+}
+
+TEST_F(CorrectionTest, AnExportCutInTheMiddleIsAnErrorAndLeavesThePreviousFile)
+{
+    ASSERT_TRUE(correction->add_candidate("A1").ok());
+    FailDevice full(20);
+    const Status cut = correction->export_to(full);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().description, QString("Plus de place sur le disque"));
+
+    const QString file = tmp.path() + "/export.txt";
+    write_bytes(file, "previous");
+    EXPECT_FALSE(correction->export_file(tmp.path() + "/missing/export.txt").ok());
+    ASSERT_TRUE(correction->export_file(file).ok());
+    EXPECT_EQ(file_bytes(file), exported());
+}
+
+TEST(CorrectionFiles, RemovingACorrectionTakesItsJournalAndReportsAFailure)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/old.mdb";
+    write_bytes(path, "x");
+    write_bytes(path + "-journal", "j");
+    ASSERT_TRUE(Correction::remove_file(path).ok());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(path + "-journal"));
+    EXPECT_FALSE(Correction::remove_file(path).ok());
+    EXPECT_EQ(Correction::path_for_bareme("/cours/juin/maths.brm"), QString("/cours/juin/maths.mdb"));
+}
+
+} // namespace
