@@ -1,0 +1,28 @@
+// The class-list reader on any bytes: a file the program loads as its list of candidates.
+#include "fuzz_support.h"
+
+#include "correction/marking/candidate_list.h"
+#include "util/text_lines.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz_init();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString path = fuzz_file(QStringLiteral("liste.txt"), data, size);
+    CandidateList list;
+    list.set_file(path);
+    for (const QString& reference : list.references()) {
+        FUZZ_CHECK(!reference.isEmpty() && reference.size() <= CandidateList::kMaxLineLength);
+        FUZZ_CHECK(!reference.contains(u'\r') && !reference.contains(u'\n'));
+    }
+    // Valid UTF-8 is read as such; anything else as Windows-1252, one character per byte.
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = decode_text_file(bytes);
+    if (QString::fromUtf8(bytes).toUtf8() != bytes)
+        FUZZ_CHECK(text.size() == bytes.size());
+    return 0;
+}

@@ -1,0 +1,263 @@
+// Every write of a correction with one I/O call failing under SQLite: the Nth write, sync, lock,
+// truncation or journal deletion, for every N the write makes. After each injected failure the
+// call reports it (or SQLite's own retry stored the value), what the window is shown equals the
+// file reopened from scratch, the write succeeds once the fault is gone, and the file is sound.
+#include "fault_vfs.h"
+#include "safety_support.h"
+
+#include "bareme/bareme_file.h"
+#include "correction/correction.h"
+#include "correction/db/candidate_table.h"
+#include "correction/db/correction_database.h"
+#include "fixtures.h"
+#include "scripted_dialogs.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+using fault_vfs::Op;
+
+struct Fault {
+    Op op;
+    int error;
+};
+const Fault kFaults[] = {
+    {Op::Write, SQLITE_FULL},         {Op::Write, SQLITE_IOERR_WRITE}, {Op::Sync, SQLITE_IOERR_FSYNC},
+    {Op::Lock, SQLITE_IOERR_LOCK},    {Op::Lock, SQLITE_BUSY},         {Op::Truncate, SQLITE_IOERR_TRUNCATE},
+    {Op::Delete, SQLITE_IOERR_DELETE},
+};
+
+struct Tally {
+    int tried = 0;
+    int reported = 0;  // the call returned the error
+    int retried = 0;   // SQLite retried the call itself and the value was stored
+};
+
+// One run of a write: arm() is called right before the write, then the run checks what it
+// must and returns the write's status.
+using Run = std::function<Status(const QString& file, const std::function<void()>& arm)>;
+
+class FaultInjection : public testing::Test {
+protected:
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    Bareme bareme;
+    QString base;
+    QString work;
+
+    static void SetUpTestSuite() { fault_vfs::install(); }
+
+    void SetUp() override
+    {
+        bareme.load({make_question("1", "2"), make_question("2", "0.5;1", true), make_question("3", "1;5")});
+        base = tmp.filePath("base.mdb");
+        work = tmp.filePath("devoir.mdb");
+        ASSERT_TRUE(create_correction_db(bareme, base).ok());
+        auto correction = Correction::open(base);
+        ASSERT_TRUE(correction.ok());
+        Correction& c = **correction;
+        for (const char* reference : {"A1", "B2", "C3"})
+            ASSERT_TRUE(c.add_candidate(reference).ok());
+        ASSERT_TRUE(c.select("B2"));
+        ASSERT_TRUE(c.write_mark(0, 1.5f).ok());
+        ASSERT_TRUE(c.write_mark(1, 0.5f).ok());
+        ASSERT_TRUE(c.write_penalty(2).ok());
+    }
+
+    // Every fault, every N from 1 until the write makes fewer than N calls of that kind.
+    Tally inject_everywhere(const char* write, const Run& run)
+    {
+        Tally tally;
+        for (const Fault& fault : kFaults) {
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(testing::Message() << write << ": " << fault_vfs::op_name(fault.op) << " " << n
+                                                << " fails with " << fault.error);
+                copy_file(base, work);
+                const Status status = run(work, [&] { fault_vfs::arm(fault.op, n, fault.error); });
+                const bool fired = fault_vfs::fired();
+                fault_vfs::disarm();
+                if (!fired)
+                    break;
+                ++tally.tried;
+                ++(status ? tally.retried : tally.reported);
+                EXPECT_EQ(integrity(work), "ok");
+                if (HasFailure())
+                    return tally;
+            }
+        }
+        std::cout << write << ": " << tally.tried << " failures injected, " << tally.reported << " reported, "
+                  << tally.retried << " retried by SQLite and stored\n";
+        EXPECT_GT(tally.tried, 0);
+        return tally;
+    }
+
+    static QByteArray exported(const Correction& correction)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(correction.export_to(buffer).ok());
+        return buffer.data();
+    }
+
+    // The file reopened from scratch, as the export lists it.
+    QByteArray file_content(const QString& file)
+    {
+        auto fresh = Correction::open(file);
+        EXPECT_TRUE(fresh.ok()) << fresh.message().toStdString();
+        return fresh ? exported(**fresh) : QByteArray();
+    }
+
+    // A write through the correction service, done once more with the fault gone.
+    Run service_write(const std::function<Status(Correction&)>& write)
+    {
+        return [this, write](const QString& file, const std::function<void()>& arm) -> Status {
+            auto opened = Correction::open(file);
+            EXPECT_TRUE(opened.ok());
+            if (!opened)
+                return {};
+            Correction& correction = **opened;
+            EXPECT_TRUE(correction.select("B2"));
+            const QByteArray before = exported(correction);
+            arm();
+            const Status status = write(correction);
+            fault_vfs::disarm();
+            const QByteArray shown = exported(correction);
+            EXPECT_EQ(shown, file_content(file)) << "the window shows what the file holds";
+            if (!status)
+                EXPECT_EQ(shown, before) << "a failed write leaves the row as it was";
+            else
+                EXPECT_NE(shown, before) << "a write reported as done is stored";
+            if (!status) {
+                EXPECT_TRUE(write(correction).ok()) << "the same write succeeds once the fault is gone";
+                EXPECT_EQ(exported(correction), file_content(file));
+            }
+            return status;
+        };
+    }
+};
+
+TEST_F(FaultInjection, MarkPenaltyAndCandidateWritesReportEveryFailureAndShowTheFile)
+{
+    inject_everywhere("mark", service_write([](Correction& c) { return c.write_mark(2, 5.0f); }));
+    inject_everywhere("cleared mark", service_write([](Correction& c) { return c.write_mark(0, std::nullopt); }));
+    inject_everywhere("penalty", service_write([](Correction& c) { return c.write_penalty(3.5f); }));
+    inject_everywhere("new candidate", service_write([](Correction& c) { return c.add_candidate("D4"); }));
+    inject_everywhere("rename", service_write([](Correction& c) -> Status {
+        auto renamed = c.rename_current(c.contains("Z9") ? "Z8" : "Z9");
+        return renamed ? Status() : renamed.status();
+    }));
+    inject_everywhere("delete", service_write([](Correction& c) { return c.delete_current(); }));
+}
+
+TEST_F(FaultInjection, CreatingACorrectionLeavesASoundFileOrNone)
+{
+    const QString brm = tmp.filePath("devoir.brm");
+    ASSERT_TRUE(write_bareme_file(bareme, brm).ok());
+    const QString made = tmp.filePath("neuf.mdb");
+    inject_everywhere("creation", [&](const QString&, const std::function<void()>& arm) -> Status {
+        remove_with_journal(made);
+        arm();
+        const Status status = Correction::create(brm, made);
+        fault_vfs::disarm();
+        if (status) {
+            EXPECT_EQ(integrity(made), "ok");
+            auto opened = Correction::open(made);
+            EXPECT_TRUE(opened.ok()) << opened.message().toStdString();
+        } else {
+            EXPECT_FALSE(QFile::exists(made)) << "a failed creation leaves no file";
+            EXPECT_FALSE(QFile::exists(made + "-journal"));
+        }
+        return status;
+    });
+    remove_with_journal(made);
+}
+
+TEST_F(FaultInjection, BaremeReconciliationIsAllOrNothing)
+{
+    Bareme changed = bareme;
+    for (int32_t i = 0; i < changed.count(); ++i) {
+        BaremeQuestion question = changed.get(i);
+        question.Commentaire = QStringLiteral("revu %1").arg(i);
+        changed.set_question(i, question);
+    }
+    const QString brm = tmp.filePath("devoir.brm");
+    ASSERT_TRUE(write_bareme_file(changed, brm).ok());
+    const auto comments = [](const QString& file) {
+        QStringList comments;
+        auto db = open_correction_db(file);
+        QVector<BaremeQuestion> questions;
+        EXPECT_TRUE(db && read_bareme_table(**db, &questions).ok());
+        for (const BaremeQuestion& question : questions)
+            comments << question.Commentaire;
+        return comments;
+    };
+    const QStringList before = comments(base);
+    const QStringList after = {"revu 0", "revu 1", "revu 2"};
+    inject_everywhere("reconciliation", [&](const QString& file, const std::function<void()>& arm) -> Status {
+        arm();
+        auto opened = Correction::open(file);
+        fault_vfs::disarm();
+        QFile::rename(brm, brm + ".aside"); // the table as it is, without a new reconciliation
+        const QStringList stored = comments(file);
+        QFile::rename(brm + ".aside", brm);
+        if (opened)
+            EXPECT_EQ(stored, after);
+        else
+            EXPECT_TRUE(stored == before || stored == after) << stored.join('|').toStdString();
+        return opened.status();
+    });
+}
+
+TEST_F(FaultInjection, EditedCellOfTheAnalysisGridShowsWhatTheFileHolds)
+{
+    inject_everywhere("grid cell", [&](const QString& file, const std::function<void()>& arm) -> Status {
+        auto db = open_correction_db(file);
+        EXPECT_TRUE(db.ok());
+        auto table = read_candidate_table(**db);
+        EXPECT_TRUE(table.ok());
+        if (!db || !table)
+            return {};
+        const qint64 rowid = table->rowid(1); // B2
+        arm();
+        const Status status = write_candidate_number(**db, *table, rowid, 3, 1.0f);
+        fault_vfs::disarm();
+        auto shown = status ? Result<std::optional<float>>(std::optional<float>(1.0f))
+                            : read_candidate_number(**db, *table, rowid, 3);
+        EXPECT_TRUE(shown.ok());
+        auto fresh_db = open_correction_db(file);
+        auto fresh = read_candidate_table(**fresh_db);
+        EXPECT_TRUE(fresh.ok());
+        if (shown && fresh)
+            EXPECT_EQ(*shown, fresh->number(1, 3));
+        if (!status)
+            EXPECT_TRUE(write_candidate_number(**db, *table, rowid, 3, 1.0f).ok());
+        return status;
+    });
+}
+
+TEST_F(FaultInjection, ReadOnlyFileIsSaidAtOpeningAndKeepsItsBytes)
+{
+    copy_file(base, work);
+    const QByteArray bytes = file_bytes(work);
+    fault_vfs::set_read_only(true);
+    {
+        auto opened = Correction::open(work);
+        ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
+        Correction& correction = **opened;
+        EXPECT_TRUE(correction.read_only());
+        ASSERT_TRUE(correction.select("B2"));
+        EXPECT_FALSE(correction.write_mark(2, 5.0f).ok());
+        EXPECT_FALSE(correction.add_candidate("D4").ok());
+        EXPECT_EQ(correction.mark(2), std::nullopt);
+        EXPECT_EQ(correction.references(), QStringList({"A1", "B2", "C3"}));
+    }
+    fault_vfs::set_read_only(false);
+    EXPECT_EQ(file_bytes(work), bytes);
+}
+
+} // namespace
