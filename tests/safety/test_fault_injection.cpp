@@ -40,7 +40,7 @@ struct Tally {
 
 // One run of a write: arm() is called right before the write, then the run checks what it
 // must and returns the write's status.
-using Run = std::function<Status(const QString& file, const std::function<void()>& arm)>;
+using WriteRun = std::function<Status(const QString& file, const std::function<void()>& arm)>;
 
 class FaultInjection : public testing::Test {
 protected:
@@ -70,7 +70,7 @@ protected:
     }
 
     // Every fault, every N from 1 until the write makes fewer than N calls of that kind.
-    Tally inject_everywhere(const char* write, const Run& run)
+    Tally inject_everywhere(const char* write, const WriteRun& run)
     {
         Tally tally;
         for (const Fault& fault : kFaults) {
@@ -113,7 +113,7 @@ protected:
     }
 
     // A write through the correction service, done once more with the fault gone.
-    Run service_write(const std::function<Status(Correction&)>& write)
+    WriteRun service_write(const std::function<Status(Correction&)>& write)
     {
         return [this, write](const QString& file, const std::function<void()>& arm) -> Status {
             auto opened = Correction::open(file);
@@ -128,10 +128,11 @@ protected:
             fault_vfs::disarm();
             const QByteArray shown = exported(correction);
             EXPECT_EQ(shown, file_content(file)) << "the window shows what the file holds";
-            if (!status)
+            if (!status) {
                 EXPECT_EQ(shown, before) << "a failed write leaves the row as it was";
-            else
+            } else {
                 EXPECT_NE(shown, before) << "a write reported as done is stored";
+            }
             if (!status) {
                 EXPECT_TRUE(write(correction).ok()) << "the same write succeeds once the fault is gone";
                 EXPECT_EQ(exported(correction), file_content(file));
@@ -205,10 +206,11 @@ TEST_F(FaultInjection, BaremeReconciliationIsAllOrNothing)
         QFile::rename(brm, brm + ".aside"); // the table as it is, without a new reconciliation
         const QStringList stored = comments(file);
         QFile::rename(brm + ".aside", brm);
-        if (opened)
+        if (opened) {
             EXPECT_EQ(stored, after);
-        else
+        } else {
             EXPECT_TRUE(stored == before || stored == after) << stored.join('|').toStdString();
+        }
         return opened.status();
     });
 }
@@ -230,12 +232,17 @@ TEST_F(FaultInjection, EditedCellOfTheAnalysisGridShowsWhatTheFileHolds)
                             : read_candidate_number(**db, *table, rowid, 3);
         EXPECT_TRUE(shown.ok());
         auto fresh_db = open_correction_db(file);
+        EXPECT_TRUE(fresh_db.ok());
+        if (!fresh_db)
+            return status;
         auto fresh = read_candidate_table(**fresh_db);
         EXPECT_TRUE(fresh.ok());
-        if (shown && fresh)
+        if (shown && fresh) {
             EXPECT_EQ(*shown, fresh->number(1, 3));
-        if (!status)
+        }
+        if (!status) {
             EXPECT_TRUE(write_candidate_number(**db, *table, rowid, 3, 1.0f).ok());
+        }
         return status;
     });
 }

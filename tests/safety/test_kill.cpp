@@ -139,7 +139,7 @@ TEST(Kill, EveryAcknowledgedMarkSurvivesSigkill)
             for (const auto limit = Clock::now() + std::chrono::seconds(20); !child.ready() && Clock::now() < limit;)
                 child.read_until(Clock::now() + std::chrono::milliseconds(5));
             ASSERT_TRUE(child.ready()) << "the writer did not open the correction";
-            child.read_until(Clock::now() + std::chrono::microseconds(random() % 25000));
+            child.read_until(Clock::now() + std::chrono::microseconds(random() % 80000));
         }
         const int status = child.kill_and_drain();
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;

@@ -90,12 +90,18 @@ Result<std::unique_ptr<Database>> Database::create(const QString& path)
 {
     if (QFileInfo::exists(path))
         return Error{db_error::kDatabaseExists, QStringLiteral("Le fichier existe déjà."), {}};
-    auto database = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (!database)
-        return database;
-    if (Status status = (*database)->exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")); !status)
-        return status;
-    return database;
+    Status status;
+    {
+        auto database = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        if (!database)
+            status = database.status();
+        else if (status = (*database)->exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")); status)
+            return database;
+    }
+    // The file did not exist: what the failed creation made of it goes, once closed.
+    QFile::remove(path + QStringLiteral("-journal"));
+    QFile::remove(path);
+    return status;
 }
 
 Result<std::unique_ptr<Database>> Database::open(const QString& path)
