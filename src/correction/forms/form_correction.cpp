@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTimer>
 
 namespace {
@@ -67,6 +68,8 @@ void Form_correction::build_controls()
     auto fit = [](QLabel* l) { l->resize(max_of(l->width(), l->sizeHint().width()), l->height()); };
     Label1 = label(QStringLiteral("&Candidat :"), {4, 0, 85, 17});
     Combo_candidat = place(new QComboBox(area), 4, 16, 85, 21);
+    // A plain list model: filling a class of thousands takes milliseconds, not the item model's tenths.
+    Combo_candidat->setModel(new QStringListModel(Combo_candidat));
     Combo_candidat->setFont(regular);
     Label1->setBuddy(Combo_candidat);
     Label2 = label(QStringLiteral("&Question :"), {100, 0, 53, 17});
