@@ -1,0 +1,58 @@
+#include "chart_table.h"
+
+#include "util/numbers.h"
+
+#include <cmath>
+
+ChartTable ChartTable::sized(int series_count, int category_count)
+{
+    ChartTable table;
+    for (int s = 0; s < series_count; ++s)
+        table.series << QString();
+    for (int c = 0; c < category_count; ++c)
+        table.categories << QString();
+    table.values = QVector<QVector<std::optional<double>>>(series_count, QVector<std::optional<double>>(category_count));
+    return table;
+}
+
+QString ChartTable::text() const
+{
+    QStringList lines;
+    lines << u'\t' + categories.join(u'\t');
+    for (int s = 0; s < series_count(); ++s) {
+        QString line = series[s];
+        for (const std::optional<double>& value : values[s])
+            line += u'\t' + (value ? general_text(*value) : QString());
+        lines << line;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+namespace {
+
+double round_step(double span, int wanted_steps)
+{
+    const double raw = span / max_of(wanted_steps, 1);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 2.5, 5.0})
+        if (factor * power >= raw * (1 - 1e-9))
+            return factor * power;
+    return 10 * power;
+}
+
+} // namespace
+
+ValueScale round_scale(double low, double high, int wanted_steps)
+{
+    if (!(high > low)) // nothing to spread: one step around the value
+        high = low + (low == 0 ? 1 : std::abs(low) * 0.1);
+    const double step = round_step(high - low, wanted_steps);
+    return {std::floor(low / step + 1e-9) * step, std::ceil(high / step - 1e-9) * step, step};
+}
+
+ValueScale fixed_scale(double low, double high, int wanted_steps)
+{
+    if (!(high > low))
+        return round_scale(low, high, wanted_steps);
+    return {low, high, round_step(high - low, wanted_steps)};
+}
