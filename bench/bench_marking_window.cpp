@@ -198,11 +198,29 @@ int main(int argc, char** argv)
         const Result<QImage> page = load_page_image(page_of(tmp.path(), i % 2 ? 20 : 35));
         (i % 2 ? jpeg_decode : gif_decode).push_back(ms_since(start));
     }
+    // Question by question: Enter goes to the same question of the next candidate.
+    // The first pass shows each copy for the first time (its penalty 0 is written, a commit);
+    // the second goes over the same copies for the next question.
+    std::vector<double> question_mode[2];
+    window.menu_candidat.value(5)->setChecked(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        window.Combo_candidat->setCurrentIndex(100);
+        questions->setCurrentIndex(3 + pass);
+        for (int i = 0; i < 200; ++i) {
+            const auto start = Clock::now();
+            QTest::keyClick(questions, Qt::Key_Return);
+            picture->repaint();
+            question_mode[pass].push_back(ms_since(start));
+        }
+    }
+    window.menu_candidat.value(5)->setChecked(false);
     const Figures key = report("key: mark changed and committed, labels, repaint", keys);
     const Figures raw = report("bare C API UPDATE changing the value (same settings)", bare);
     std::printf("  ratio of medians %.2f (goal <= 1.2); p99 - bare p99 = %.2f ms (goal <= 2)\n", key.median / raw.median,
                 key.p99 - raw.p99);
     report("move to another candidate already shown (10,000 in the list)", moves);
+    report("Enter, question by question, copy shown first time", question_mode[0]);
+    report("Enter, question by question, copy shown before", question_mode[1]);
     report("question on the same page", same_page);
     const Figures jpeg = report("question on a JPEG page not yet decoded", jpeg_page);
     const Figures jpeg_alone = report("decoding that JPEG alone", jpeg_decode);
