@@ -100,13 +100,19 @@ void Form_correction::build_controls()
     Label_minor->setBuddy(Combo_minoration);
     for (QLabel* caption : {Label1, Label2, Label_info_total, Label6, Label_minor})
         fit(caption);
+    // The mark list starts after the "Question :" caption, whatever its width in this font.
+    const int valeur_left = Label2->geometry().right() + 4;
+    Label_valeur->setGeometry(valeur_left, 0, 225 - valeur_left, 17);
     Label_time = label(QStringLiteral("00:00"), {524, 0, 89, 17});
     Label_time->setAlignment(Qt::AlignCenter);
     Command_candidat = place(new QPushButton(QStringLiteral("Candidat &Suivant"), area), 524, 16, 93, 21);
+    Command_candidat->resize(max_of(93, Command_candidat->sizeHint().width()), 21);
     Command_candidat->setFont(regular);
     Command_candidat->setAutoDefault(false);
     Picture_question = place(new QuestionPicture(area), 0, 40, 311, 165);
     Label_lastkeys = label({}, {0, 368, 65, 17}, true);
+    // Room for the nineteen characters the history keeps.
+    Label_lastkeys->resize(max_of(65, Label_lastkeys->fontMetrics().horizontalAdvance(QString(key_history::kLength, u'8')) + 8), 17);
     Label_lastkeys->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label_lastkeys->setFrameShape(QFrame::Box);
     Label_comment = label(QStringLiteral("Commentaire pertinent sur la question"), {80, 368, 537, 17});
@@ -206,7 +212,10 @@ void Form_correction::refresh_marks()
     if (index < 0)
         return;
     const BaremeQuestion question = get_question(index);
-    Label_valeur->setText(u'[' + question.Valeur + u']');
+    const QString marks_text = u'[' + question.Valeur + u']';
+    const QString shown = Label_valeur->fontMetrics().elidedText(marks_text, Qt::ElideRight, Label_valeur->width());
+    Label_valeur->setText(shown);
+    Label_valeur->setToolTip(shown == marks_text ? QString() : marks_text);
     Label_comment->setText(question.Commentaire);
     marks_ = empty_mark_list(-1);
     (void)parse_mark_list(question.Valeur, app_settings().ValMin, app_settings().ValMax, &marks_); // a refused text gives what it read
