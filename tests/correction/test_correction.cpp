@@ -5,6 +5,10 @@
 #include "scripted_dialogs.h"
 
 #include <QBuffer>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +104,75 @@ TEST_F(CorrectionTest, AnExportCutInTheMiddleIsAnErrorAndLeavesThePreviousFile)
     EXPECT_FALSE(correction->export_file(tmp.path() + "/missing/export.txt").ok());
     ASSERT_TRUE(correction->export_file(file).ok());
     EXPECT_EQ(file_bytes(file), exported());
+}
+
+// A child marks as fast as it can and reports each acknowledged mark; it is killed in the middle.
+// Every mark it acknowledged is in the file with its history row.
+TEST_F(CorrectionTest, AnAcknowledgedMarkKeepsItsHistoryRowThroughAKill)
+{
+    ASSERT_TRUE(correction->add_candidate("K").ok());
+    correction.reset();
+    int acknowledged[2];
+    ASSERT_EQ(pipe(acknowledged), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(acknowledged[0]);
+        auto opened = Correction::open(path());
+        if (!opened || !(*opened)->select("K"))
+            _exit(1);
+        for (int i = 1;; ++i) {
+            if (!(*opened)->write_mark(i % 3, float(i % 2)).ok())
+                _exit(2);
+            (void)!write(acknowledged[1], &i, sizeof i);
+        }
+    }
+    close(acknowledged[1]);
+    int last = 0, count = 0;
+    while (count < 25 && read(acknowledged[0], &last, sizeof last) == sizeof last)
+        ++count;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    while (read(acknowledged[0], &last, sizeof last) == sizeof last)
+        ++count;
+    close(acknowledged[0]);
+    ASSERT_GE(count, 25);
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path().toUtf8(), &raw), SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT count(*) FROM Historique WHERE Champ IN ('1', '2', '3')", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_GE(sqlite3_column_int(check, 0), count) << "one history row per acknowledged mark";
+    sqlite3_finalize(check);
+    sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &check, nullptr);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(raw);
+    auto reopened = Correction::open(path());
+    ASSERT_TRUE(reopened.ok());
+    ASSERT_TRUE((*reopened)->select("K"));
+    EXPECT_EQ((*reopened)->mark(last % 3), float(last % 2)) << "the last acknowledged mark is in the file";
+}
+
+TEST_F(CorrectionTest, UndoTakesBackMarksAndChosenPenaltiesOnly)
+{
+    ASSERT_TRUE(correction->add_candidate("A").ok());
+    ASSERT_TRUE(correction->write_penalty(0).ok()); // written by a first display
+    ASSERT_TRUE(correction->write_mark(0, 2).ok());
+    ASSERT_TRUE(correction->write_penalty(1, true).ok());
+    auto undone = correction->undo();
+    ASSERT_TRUE(undone.ok() && *undone);
+    EXPECT_TRUE(correction->is_penalty_field((*undone)->field));
+    EXPECT_EQ(correction->penalty(), 0.0f);
+    undone = correction->undo();
+    ASSERT_TRUE(undone.ok() && *undone);
+    EXPECT_EQ((*undone)->field, 1);
+    EXPECT_EQ(correction->mark(0), std::nullopt);
+    undone = correction->undo();
+    ASSERT_TRUE(undone.ok());
+    EXPECT_FALSE(*undone) << "the first display's penalty stays";
+    EXPECT_EQ(correction->penalty(), 0.0f);
 }
 
 TEST(CorrectionFiles, RemovingACorrectionTakesItsJournalAndReportsAFailure)

@@ -106,6 +106,14 @@ protected:
     }
 
     void key(Qt::Key k) { QTest::keyClick(window->Combo_question, k); }
+    // A shortcut of the window's menus, pressed where the keys go while marking.
+    void shortcut(const char* keys)
+    {
+        // Offscreen, a closed dialog hands activation back to no window by itself.
+        QApplication::setActiveWindow(window);
+        window->Combo_question->setFocus();
+        QTest::keySequence(window->Combo_question, QKeySequence(QString::fromLatin1(keys)));
+    }
 
     // The candidate's row as the file holds it, read through a connection of its own.
     QVariant stored(const QString& reference, const QString& field)
@@ -278,8 +286,11 @@ TEST_F(MarkingWindowTest, PagesAreLoadedOnlyWhenThePageChanges)
     EXPECT_EQ(picture->loaded_page(), tmp.path() + "/page2.jpg");
     key(Qt::Key_PageUp); // passes over the section end just before Q3
     EXPECT_EQ(window->Combo_question->currentIndex(), 0);
-    EXPECT_EQ(picture->page_loads(), loads + 2);
+    EXPECT_EQ(picture->page_loads(), loads + 1) << "page 1 was kept decoded";
     EXPECT_EQ(picture->loaded_page(), tmp.path() + "/page1.jpg");
+    start_candidate("D124");
+    window->Combo_question->setCurrentIndex(3);
+    EXPECT_EQ(picture->page_loads(), loads + 1) << "the next copy decodes no page";
 }
 
 TEST_F(MarkingWindowTest, AMissingPageStillLetsTheTeacherMark)
@@ -520,6 +531,104 @@ TEST_F(MarkingWindowTest, AReadOnlyCorrectionIsSaidOnceAtOpening)
     window->open_correction(mdb());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.texts()[0].contains("est en lecture seule")) << dialogs.texts()[0].toStdString();
+}
+
+// The history rows of a correction, oldest first: "reference field old new".
+QStringList history_rows(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT \"Numéro\", Champ, quote(Ancienne), quote(Nouvelle) FROM Historique ORDER BY rowid", -1,
+                       &select, nullptr);
+    QStringList rows;
+    while (select && sqlite3_step(select) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < 4; ++i)
+            cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(select, i)));
+        rows << cells.join(u' ');
+    }
+    sqlite3_finalize(select);
+    sqlite3_close(raw);
+    return rows;
+}
+
+TEST_F(MarkingWindowTest, UndoWalksBackThroughTheSittingAndKeepsAHistory)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up);   // Q1 = 40
+    key(Qt::Key_Down); // Q2 = 0
+    start_candidate("D124");
+    key(Qt::Key_Up);   // Q1 = 40
+    shortcut("Ctrl+Z");
+    EXPECT_TRUE(stored("D124", "Q1").isNull());
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("D124"));
+    EXPECT_EQ(window->Combo_question->currentIndex(), 0);
+    shortcut("Ctrl+Z");
+    EXPECT_TRUE(stored("D123", "Q2").isNull()) << "back to the value before the zero";
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
+    EXPECT_EQ(window->Combo_question->currentIndex(), 1) << "the screen shows what changed";
+    EXPECT_EQ(stored("D123", "Q1"), QVariant(40.0f));
+    const QStringList history = history_rows(mdb());
+    EXPECT_EQ(history.filter(" Q").size(), 5) << history.join(" | ").toStdString();
+    EXPECT_EQ(history.last(), QString("D123 Q2 0.0 NULL"));
+    EXPECT_TRUE(history.contains("D123 Minoration NULL 0.0")) << "the penalty written at first display has its row";
+}
+
+TEST_F(MarkingWindowTest, ProgressAndTheNextIncompleteCopy)
+{
+    start_candidate("A");
+    EXPECT_EQ(window->Label_progress->text(), QString::fromUtf8("Copie 0/4 questions · Classe 0/1 copies complètes"));
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Down);
+    EXPECT_EQ(window->Label_progress->text(), QString::fromUtf8("Copie 4/4 questions · Classe 1/1 copies complètes"));
+    start_candidate("B");
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    EXPECT_EQ(window->Label_progress->text(), QString::fromUtf8("Copie 3/4 questions · Classe 1/2 copies complètes"));
+    window->Combo_candidat->setCurrentIndex(0);
+    shortcut("F3");
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("B"));
+    EXPECT_EQ(window->Combo_question->currentIndex(), 2) << "on its first question without a mark";
+    key(Qt::Key_Down);
+    EXPECT_EQ(window->Label_progress->text(), QString::fromUtf8("Copie 4/4 questions · Classe 2/2 copies complètes"));
+    shortcut("Shift+F3");
+    EXPECT_EQ(dialogs.texts(), QStringList({QString::fromUtf8("Toutes les copies sont complètes.")}));
+}
+
+TEST_F(MarkingWindowTest, MarkingQuestionByQuestion)
+{
+    for (const char* reference : {"C1", "C2", "C3"})
+        start_candidate(reference);
+    window->menu_candidat.value(5)->setChecked(true);
+    window->Combo_candidat->setCurrentIndex(0);
+    QStringList visited;
+    const int loads = window->Picture_question->page_loads();
+    for (int i = 0; i < 7; ++i) {
+        visited << window->Combo_candidat->currentText() + ":" + window->Combo_question->currentText();
+        if (i == 5)
+            EXPECT_EQ(window->Picture_question->page_loads(), loads) << "Q1 and Q2 share their page";
+        QTest::keyClick(window->Combo_question, Qt::Key_Return);
+    }
+    EXPECT_EQ(visited, QStringList({"C1:Q1", "C2:Q1", "C3:Q1", "C1:Q2", "C2:Q2", "C3:Q2", "C1:Q3"}));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(MarkingWindowTest, TheWholeClassListIsAddedOnce)
+{
+    write_bytes(tmp.path() + "/liste.txt", "d123\r\nE1\r\nE2\r\nE1\r\n");
+    set_candidate_list_file(tmp.path() + "/liste.txt");
+    start_candidate("D123");
+    window->menu_candidat.value(6)->trigger();
+    QStringList references;
+    for (int i = 0; i < window->Combo_candidat->count(); ++i)
+        references << window->Combo_candidat->itemText(i);
+    EXPECT_EQ(references, QStringList({"D123", "E1", "E2"})) << "D123 was there, case ignored; E1 once";
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
+    EXPECT_TRUE(stored("E2", "Q1").isNull());
+    set_candidate_list_file({});
 }
 
 TEST(MarkingKeys, PageDownAndPageUp)

@@ -8,7 +8,8 @@
 #include "util/user_dialogs.h"
 
 #include <QComboBox>
-#include <QSaveFile>
+#include <QLabel>
+#include <QTimer>
 
 void Form_correction::delete_candidate()
 {
@@ -29,8 +30,12 @@ void Form_correction::delete_candidate()
         return;
     }
     fill_candidate_combo();
-    if (Combo_candidat->count() > 0)
+    if (Combo_candidat->count() > 0) {
         select_candidate(Combo_candidat->count() - 1);
+    } else {
+        Timer1->stop(); // no copy is being marked
+        Label_time->setText(QStringLiteral("00:00"));
+    }
     refresh_marks();
 }
 
