@@ -113,15 +113,20 @@ protected:
     }
 
     // A write through the correction service, done once more with the fault gone.
-    WriteRun service_write(const std::function<Status(Correction&)>& write)
+    // `prepare` runs before the fault is armed.
+    WriteRun service_write(const std::function<Status(Correction&)>& write,
+                           const std::function<Status(Correction&)>& prepare = {})
     {
-        return [this, write](const QString& file, const std::function<void()>& arm) -> Status {
+        return [this, write, prepare](const QString& file, const std::function<void()>& arm) -> Status {
             auto opened = Correction::open(file);
             EXPECT_TRUE(opened.ok());
             if (!opened)
                 return {};
             Correction& correction = **opened;
             EXPECT_TRUE(correction.select("B2"));
+            if (prepare) {
+                EXPECT_TRUE(prepare(correction).ok());
+            }
             const QByteArray before = exported(correction);
             arm();
             const Status status = write(correction);
@@ -142,7 +147,7 @@ protected:
     }
 };
 
-TEST_F(FaultInjection, MarkPenaltyAndCandidateWritesReportEveryFailureAndShowTheFile)
+TEST_F(FaultInjection, MarkingWritesReportEveryFailureAndShowTheFile)
 {
     inject_everywhere("mark", service_write([](Correction& c) { return c.write_mark(2, 5.0f); }));
     inject_everywhere("cleared mark", service_write([](Correction& c) { return c.write_mark(0, std::nullopt); }));
@@ -153,6 +158,18 @@ TEST_F(FaultInjection, MarkPenaltyAndCandidateWritesReportEveryFailureAndShowThe
         return renamed ? Status() : renamed.status();
     }));
     inject_everywhere("delete", service_write([](Correction& c) { return c.delete_current(); }));
+    inject_everywhere("whole class list", service_write([](Correction& c) -> Status {
+        auto added = c.add_candidates({"E5", "F6", "a1"});
+        return added ? Status() : added.status();
+    }));
+    inject_everywhere("undo", service_write(
+        [](Correction& c) -> Status {
+            auto undone = c.undo();
+            if (undone && !*undone)
+                return Status::failure(-1, "nothing left to undo");
+            return undone ? Status() : undone.status();
+        },
+        [](Correction& c) { return c.write_mark(2, 5.0f); }));
 }
 
 TEST_F(FaultInjection, CreatingACorrectionLeavesASoundFileOrNone)
