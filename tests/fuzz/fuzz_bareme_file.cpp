@@ -5,7 +5,21 @@
 #include "bareme/bareme_file.h"
 #include "correction/db/read_bareme.h"
 
+#include <QDebug>
+#include <QDir>
 #include <QFile>
+
+namespace {
+
+// A page outside the folder is written relative to it ("../../page.jpg") and read back joined
+// to it without the ".." folded: the same file under another spelling.
+BaremeQuestion cleaned(BaremeQuestion question)
+{
+    question.FichierGraphique = QDir::cleanPath(question.FichierGraphique);
+    return question;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -31,7 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(read_bareme(copy, {}).ok());
     const Bareme& second = current_bareme();
     FUZZ_CHECK(second.count() == first.count());
-    for (int32_t i = 0; i < first.count(); ++i)
-        FUZZ_CHECK(second.get(i) == first.get(i));
+    for (int32_t i = 0; i < first.count(); ++i) {
+        const BaremeQuestion a = cleaned(first.get(i)), b = cleaned(second.get(i));
+        if (!(a == b))
+            qWarning() << "read:" << a.Etiquette << a.Valeur << a.Commentaire << a.FichierGraphique
+                       << "\nback:" << b.Etiquette << b.Valeur << b.Commentaire << b.FichierGraphique;
+        FUZZ_CHECK(a == b);
+    }
     return 0;
 }
