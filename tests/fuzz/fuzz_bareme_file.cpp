@@ -12,10 +12,11 @@
 namespace {
 
 // A page outside the folder is written relative to it ("../../page.jpg") and read back joined
-// to it without the ".." folded: the same file under another spelling.
+// to it without the ".." folded, and a path rooted with "\" (the root of a Windows drive) is
+// written back with the platform's separator: the same page under another spelling.
 BaremeQuestion cleaned(BaremeQuestion question)
 {
-    question.FichierGraphique = QDir::cleanPath(question.FichierGraphique);
+    question.FichierGraphique = QDir::cleanPath(question.FichierGraphique.replace(u'\\', u'/'));
     return question;
 }
 
