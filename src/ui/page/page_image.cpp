@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
+#include <climits>
 
 namespace {
 
@@ -41,13 +42,14 @@ bool bmp_is_whole(const QByteArray& data)
     if (header < 40)
         return declared <= quint32(data.size());
     const qint64 width = qFromLittleEndian<qint32>(bytes + 18);
-    const qint64 height = qAbs(qFromLittleEndian<qint32>(bytes + 22));
+    const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(bytes + 22)));
     const quint16 bits = qFromLittleEndian<quint16>(bytes + 28);
     const quint32 compression = qFromLittleEndian<quint32>(bytes + 30);
     if (compression != 0 && compression != 3)
         return declared == 0 || declared <= quint32(data.size());
     const qint64 row = ((width * bits + 31) / 32) * 4;
-    return qint64(offset) + row * height <= data.size();
+    // In double: declared sides near 2^31 overflow any integer product.
+    return double(offset) + double(row) * double(height) <= double(data.size());
 }
 
 // The size the file's header declares, read before any decoder allocates for it.
@@ -60,7 +62,8 @@ QSize declared_size(const QByteArray& data, const QByteArray& format)
     if (format == "bmp" && n >= 26) {
         if (qFromLittleEndian<quint32>(b + 14) < 40)
             return {qFromLittleEndian<quint16>(b + 18), qFromLittleEndian<quint16>(b + 20)};
-        return {qFromLittleEndian<qint32>(b + 18), qAbs(qFromLittleEndian<qint32>(b + 22))};
+        return {qFromLittleEndian<qint32>(b + 18),
+                int(qMin<qint64>(qAbs(qint64(qFromLittleEndian<qint32>(b + 22))), INT_MAX))};
     }
     // JPEG: walk the marker segments up to the frame header (SOFn).
     for (qsizetype i = 2; format == "jpeg" && i + 9 < n;) {
@@ -77,7 +80,7 @@ QSize declared_size(const QByteArray& data, const QByteArray& format)
 
 bool too_large(QSize size)
 {
-    return qint64(size.width()) * size.height() * 4 > qint64(kPageAllocationLimitMb) << 20;
+    return double(size.width()) * size.height() * 4 > double(qint64(kPageAllocationLimitMb) << 20);
 }
 
 } // namespace
