@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -35,6 +36,8 @@ void fuzz_init()
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    // One line per damaged picture would slow the run and bury its report.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
     static SilentDialogs silent;
     install_dialogs(&silent);
     scratch = new QTemporaryDir;
