@@ -117,7 +117,7 @@ int main(int argc, char** argv)
         picture->repaint();
         other_page.push_back(ms_since(start));
         start = Clock::now();
-        const QImage page = load_page_image(tmp.path() + (i % 2 ? "/page1.jpg" : "/page2.jpg"));
+        const Result<QImage> page = load_page_image(tmp.path() + (i % 2 ? "/page1.jpg" : "/page2.jpg"));
         decode.push_back(ms_since(start));
     }
     report("Down key: zero mark committed, labels, repaint", keys);

@@ -2,6 +2,7 @@
 
 #include "bareme/bareme.h"
 #include "bareme/bareme_file.h"
+#include "correction/db/db_errors.h"
 #include "correction/db/read_bareme.h"
 #include "correction/marking/export_text.h"
 #include "util/cp1252.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <sqlite3.h>
 
 namespace {
 
@@ -24,12 +26,12 @@ Error naming(Error error, const QString& path)
     return error;
 }
 
-QVector<QVariant> row_fields(const Recordset& rows)
+// A value as reading it back from the file would give it: numbers come back as doubles.
+QVariant as_stored(const QVariant& value)
 {
-    QVector<QVariant> fields(rows.field_count());
-    for (int i = 0; i < fields.size(); ++i)
-        fields[i] = rows.field(i);
-    return fields;
+    if (value.isNull() || value.typeId() == QMetaType::QString)
+        return value;
+    return value.toDouble();
 }
 
 std::optional<float> number(const QVariant& value)
@@ -48,7 +50,8 @@ QByteArray export_bytes(const QString& text)
 
 } // namespace
 
-Correction::Correction(std::unique_ptr<Database> db, Recordset rows) : db_(std::move(db)), rows_(std::move(rows))
+Correction::Correction(std::unique_ptr<Database> db, QStringList fields)
+    : db_(std::move(db)), fields_(std::move(fields)), rowid_name_(free_rowid_name(fields_))
 {
     for (int i = 0; i < question_count(); ++i)
         section_ends_ << get_question(i).FinSection;
@@ -58,19 +61,52 @@ QString Correction::path_for_bareme(const QString& bareme_path) { return sibling
 
 Result<std::unique_ptr<Correction>> Correction::open(const QString& path)
 {
-    QString bareme_file = sibling(path, QStringLiteral(".brm"));
-    if (!file_exists(bareme_file))
-        bareme_file.clear();
-    if (Status read = read_bareme(bareme_file, path); !read)
-        return read.error();
-    mark_last_subtotal();
     auto db = open_correction_db(path);
     if (!db)
         return naming(db.error(), path);
-    auto rows = Recordset::open(**db, kCandidatsTable);
-    if (!rows)
-        return naming(rows.error(), path);
-    return std::unique_ptr<Correction>(new Correction(std::move(db).value(), std::move(rows).value()));
+    QString bareme_file = sibling(path, QStringLiteral(".brm"));
+    if (!file_exists(bareme_file))
+        bareme_file.clear();
+    if (Status read = read_bareme(bareme_file, **db); !read)
+        return read.error();
+    mark_last_subtotal();
+    auto fields = (*db)->field_names(kCandidatsTable);
+    if (!fields)
+        return naming(fields.error(), path);
+    std::unique_ptr<Correction> correction(new Correction(std::move(db).value(), *fields));
+    if (correction->rowid_name_.isEmpty() || correction->fields_.size() < 2)
+        return Error{db_error::kFieldNotFound, QStringLiteral("Table Candidats incomplète."), path};
+    if (Status read = correction->read_rows(); !read)
+        return naming(read.error(), path);
+    return correction;
+}
+
+// Every row at once: the list of references, the moves between candidates and the sums then
+// need no reading of the file.
+Status Correction::read_rows()
+{
+    auto select = db_->prepare(QStringLiteral("SELECT ") + rowid_name_ + QStringLiteral(", * FROM ")
+                               + quote_identifier(kCandidatsTable) + QStringLiteral(" ORDER BY ") + rowid_name_);
+    if (!select)
+        return select.status();
+    Statement& rows = **select;
+    int code;
+    while ((code = rows.step()) == SQLITE_ROW) {
+        Row row{rows.column_int64(0), QVector<QVariant>(fields_.size())};
+        for (int i = 0; i < fields_.size(); ++i)
+            row.fields[i] = rows.column(i + 1);
+        rows_ << row;
+    }
+    index_rows();
+    return sqlite_status(db_->handle(), code);
+}
+
+// The first row of a reference wins, as a search from the top finds it.
+void Correction::index_rows()
+{
+    index_.clear();
+    for (int i = int(rows_.size()) - 1; i >= 0; --i)
+        index_.insert(rows_[i].fields[0].toString().toCaseFolded(), i);
 }
 
 Status Correction::create(const QString& bareme_path, const QString& correction_path)
@@ -94,69 +130,75 @@ Status Correction::remove_file(const QString& path)
 QStringList Correction::references() const
 {
     QStringList references;
-    Recordset rows = rows_->Clone();
-    for (Status status = rows.MoveFirst(); status && !rows.at_eof(); status = rows.MoveNext())
-        references << rows.field(0).toString();
+    references.reserve(rows_.size());
+    for (const Row& row : rows_)
+        references << row.fields[0].toString();
     return references;
 }
 
-Result<bool> Correction::select(const QString& reference)
+bool Correction::select(const QString& reference)
 {
-    if (Status status = rows_->FindFirst(kNumeroField, reference); !status)
-        return status;
-    return !rows_->NoMatch();
-}
-
-Result<bool> Correction::contains(const QString& reference)
-{
-    const qint64 current = rows_->Bookmark();
-    auto found = select(reference);
-    if (current >= 0) {
-        if (Status back = rows_->SetBookmark(current); found && !back)
-            return back;
-    }
-    return found;
+    const auto found = index_.constFind(reference.toCaseFolded());
+    if (found == index_.constEnd())
+        return false;
+    current_ = *found;
+    return true;
 }
 
 Status Correction::add_candidate(const QString& reference)
 {
-    rows_->AddNew();
-    Status status = rows_->set_field(kNumeroField, reference);
-    if (status)
-        status = rows_->Update();
-    if (!status) {
-        rows_->CancelUpdate();
+    auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
+                               + quote_identifier(kNumeroField) + QStringLiteral(") VALUES (?1)"));
+    if (!insert)
+        return insert.status();
+    if (int code = (*insert)->bind(1, reference); code != SQLITE_OK)
+        return sqlite_status(db_->handle(), code);
+    if (Status status = sqlite_status(db_->handle(), (*insert)->step()); !status)
         return status;
-    }
-    return rows_->MoveLast();
+    Row row{sqlite3_last_insert_rowid(db_->handle()), QVector<QVariant>(fields_.size())};
+    row.fields[0] = reference;
+    rows_ << row;
+    current_ = int(rows_.size()) - 1;
+    if (!index_.contains(reference.toCaseFolded()))
+        index_.insert(reference.toCaseFolded(), current_);
+    return {};
 }
 
 Result<bool> Correction::rename_current(const QString& reference)
 {
-    auto taken = contains(reference);
-    if (!taken)
-        return taken.status();
-    if (*taken)
+    if (contains(reference))
         return false;
-    if (Status status = rows_->write_field(0, reference); !status)
+    if (Status status = write_field(0, reference); !status)
         return status;
+    index_rows();
     return true;
 }
 
 Status Correction::delete_current()
 {
-    if (Status status = rows_->Delete(); !status)
+    if (!has_current())
+        return Status::failure(db_error::kNoCurrentRecord, QStringLiteral("Aucun enregistrement en cours."));
+    auto erase = db_->prepare(QStringLiteral("DELETE FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
+                              + rowid_name_ + QStringLiteral(" = ?1"));
+    if (!erase)
+        return erase.status();
+    if (int code = (*erase)->bind(1, rows_[current_].rowid); code != SQLITE_OK)
+        return sqlite_status(db_->handle(), code);
+    if (Status status = sqlite_status(db_->handle(), (*erase)->step()); !status)
         return status;
-    return rows_->RecordCount() > 0 ? rows_->MoveLast() : Status();
+    rows_.remove(current_);
+    index_rows();
+    current_ = int(rows_.size()) - 1;
+    return {};
 }
 
-std::optional<float> Correction::mark(int question) const { return number(rows_->field(question + 1)); }
+std::optional<float> Correction::mark(int question) const { return number(field(question + 1)); }
 
-std::optional<float> Correction::penalty() const { return number(rows_->field(kMinorationField)); }
+std::optional<float> Correction::penalty() const { return number(field(penalty_ordinal())); }
 
 QVector<std::optional<float>> Correction::marks() const
 {
-    QVector<std::optional<float>> marks(rows_->field_count() - 2);
+    QVector<std::optional<float>> marks(fields_.size() - 2);
     for (int i = 0; i < marks.size(); ++i)
         marks[i] = mark(i);
     return marks;
@@ -164,28 +206,57 @@ QVector<std::optional<float>> Correction::marks() const
 
 Status Correction::write_mark(int question, std::optional<float> mark)
 {
-    return rows_->write_field(question + 1, mark ? QVariant(*mark) : QVariant());
+    return write_field(question + 1, mark ? QVariant(*mark) : QVariant());
 }
 
 Status Correction::write_penalty(float penalty)
 {
     if (this->penalty() == penalty)
         return {};
-    return rows_->write_field(rows_->ordinal(kMinorationField), penalty);
+    return write_field(penalty_ordinal(), penalty);
+}
+
+// One field of the current row, one statement committed before it returns. Only that row is
+// touched in memory: after a failure it is read again, so the screen shows the file.
+Status Correction::write_field(int ordinal, const QVariant& value)
+{
+    if (!has_current())
+        return Status::failure(db_error::kNoCurrentRecord, QStringLiteral("Aucun enregistrement en cours."));
+    auto update = db_->prepare(QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
+                               + quote_identifier(fields_[ordinal]) + QStringLiteral(" = ?1 WHERE ") + rowid_name_
+                               + QStringLiteral(" = ?2"));
+    if (!update)
+        return update.status();
+    Statement& statement = **update;
+    int code = statement.bind(1, value);
+    if (code == SQLITE_OK)
+        code = statement.bind(2, rows_[current_].rowid);
+    Status status = code == SQLITE_OK ? sqlite_status(db_->handle(), statement.step()) : sqlite_status(db_->handle(), code);
+    if (status && sqlite3_changes(db_->handle()) != 1)
+        status = Status::failure(db_error::kRowDeleted, QStringLiteral("La ligne a été supprimée par un autre programme."));
+    if (!status) {
+        reread_current();
+        return status;
+    }
+    rows_[current_].fields[ordinal] = as_stored(value);
+    return {};
+}
+
+void Correction::reread_current()
+{
+    auto select = db_->prepare(QStringLiteral("SELECT * FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
+                               + rowid_name_ + QStringLiteral(" = ?1"));
+    if (!select || (*select)->bind(1, rows_[current_].rowid) != SQLITE_OK || (*select)->step() != SQLITE_ROW)
+        return; // the row keeps its last values
+    for (int i = 0; i < fields_.size(); ++i)
+        rows_[current_].fields[i] = (*select)->column(i);
 }
 
 Status Correction::export_to(QIODevice& device) const
 {
-    QStringList names;
-    for (int i = 0; i < rows_->field_count(); ++i)
-        names << rows_->field_name(i);
-    QString text = export_header(names);
-    Recordset rows = rows_->Clone();
-    for (Status status = rows.MoveFirst(); !rows.at_eof(); status = rows.MoveNext()) {
-        if (!status)
-            return status;
-        text += export_line(row_fields(rows));
-    }
+    QString text = export_header(fields_);
+    for (const Row& row : rows_)
+        text += export_line(row.fields);
     const QByteArray bytes = export_bytes(text);
     if (device.write(bytes) != bytes.size())
         return Status::failure(75, device.errorString());

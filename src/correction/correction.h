@@ -5,6 +5,7 @@
 #include "correction/db/correction_database.h"
 #include "correction/marking/marking_rules.h"
 
+#include <QHash>
 #include <memory>
 #include <optional>
 
@@ -29,14 +30,14 @@ public:
     // The file could be opened for reading only: every write will fail.
     bool read_only() const { return db_->read_only(); }
 
-    int candidate_count() const { return rows_->RecordCount(); }
+    int candidate_count() const { return int(rows_.size()); }
     // Every reference, in table order.
     QStringList references() const;
-    bool has_current() const { return rows_->has_current(); }
+    bool has_current() const { return current_ >= 0; }
     // Makes the candidate current (case ignored); false when there is none of that reference,
     // and the current candidate is then unchanged.
-    Result<bool> select(const QString& reference);
-    Result<bool> contains(const QString& reference);
+    bool select(const QString& reference);
+    bool contains(const QString& reference) const { return index_.contains(reference.toCaseFolded()); }
     // Appends a candidate with no mark and makes it current.
     Status add_candidate(const QString& reference);
     // Renames the current candidate; false, and nothing written, when the reference is taken.
@@ -63,9 +64,25 @@ public:
     Status export_file(const QString& path) const;
 
 private:
-    Correction(std::unique_ptr<Database> db, Recordset rows);
+    struct Row {
+        qint64 rowid;
+        QVector<QVariant> fields; // Numéro, the marks, Minoration
+    };
+
+    Correction(std::unique_ptr<Database> db, QStringList fields);
+    Status read_rows();
+    void index_rows();
+    Status write_field(int ordinal, const QVariant& value);
+    // After a failed write: the current row as the file holds it.
+    void reread_current();
+    QVariant field(int ordinal) const { return has_current() ? rows_[current_].fields.value(ordinal) : QVariant(); }
+    int penalty_ordinal() const { return int(fields_.size()) - 1; }
 
     std::unique_ptr<Database> db_;
-    std::optional<Recordset> rows_;
+    QStringList fields_;
+    QString rowid_name_;
+    QVector<Row> rows_; // table order
+    QHash<QString, int> index_; // case-folded reference → row
+    int current_ = -1;
     QVector<bool> section_ends_;
 };

@@ -90,8 +90,9 @@ UserDialogs::Answer QtDialogs::ask(const Message& message)
 
 QString QtDialogs::open_file(const FileRequest& request)
 {
+    QString selected = request.filter.split(QStringLiteral(";;")).value(request.filter_index - 1);
     const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
-                                                      with_initial_name(request), request.filter);
+                                                      with_initial_name(request), request.filter, &selected);
     return path;
 }
 

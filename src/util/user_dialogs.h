@@ -22,6 +22,7 @@ public:
     struct FileRequest {
         QString title;
         QString filter;      // "Barêmes (*.brm)"
+        int filter_index = 1; // the filter entry shown first, from 1
         QString initial_name;
         QString default_extension;
         QString initial_dir;

@@ -74,7 +74,7 @@ TEST(MainMenu, EachStageReplacesTheMenuAndBringsItBack)
         QToolButton* Form_choix_init::*button;
         const char* caption;
     } stages[] = {
-        {&Form_choix_init::Command_bareme, "Elaboration du barême"},
+        {&Form_choix_init::Command_bareme, "Elaboration du barême "}, // the run-time caption ends with a blank
         {&Form_choix_init::Command_correction, "Correction des copies"},
         {&Form_choix_init::Command_exploit, "Exploitation des notes"},
     };

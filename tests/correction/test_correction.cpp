@@ -42,11 +42,11 @@ TEST_F(CorrectionTest, CandidatesAreFoundWithoutRegardToCaseAndNeverTwice)
     ASSERT_TRUE(correction->add_candidate("D101").ok());
     ASSERT_TRUE(correction->add_candidate("O'Brien").ok());
     EXPECT_EQ(correction->references(), QStringList({"D101", "O'Brien"}));
-    EXPECT_TRUE(*correction->contains("d101"));
-    EXPECT_TRUE(*correction->contains("o'brien"));
-    EXPECT_FALSE(*correction->contains("D102"));
+    EXPECT_TRUE(correction->contains("d101"));
+    EXPECT_TRUE(correction->contains("o'brien"));
+    EXPECT_FALSE(correction->contains("D102"));
 
-    ASSERT_TRUE(*correction->select("D101"));
+    ASSERT_TRUE(correction->select("D101"));
     EXPECT_FALSE(*correction->rename_current("O'BRIEN")) << "the reference is taken";
     EXPECT_TRUE(*correction->rename_current("D100"));
     EXPECT_EQ(correction->references(), QStringList({"D100", "O'Brien"}));
@@ -72,7 +72,7 @@ TEST_F(CorrectionTest, NetTotalIsTheSumLessThePenaltyAndSurvivesReopening)
     correction.reset();
     auto reopened = Correction::open(path());
     ASSERT_TRUE(reopened.ok());
-    ASSERT_TRUE(*(*reopened)->select("a1"));
+    ASSERT_TRUE((*reopened)->select("a1"));
     EXPECT_EQ((*reopened)->mark(1), 0.0f);
     EXPECT_EQ((*reopened)->net_total(), 0.5f);
 }

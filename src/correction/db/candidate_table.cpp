@@ -12,15 +12,6 @@ namespace {
 
 constexpr float kNull = std::numeric_limits<float>::quiet_NaN();
 
-// The row id under a name no question field hides (a question may be named "rowid").
-QString free_rowid_name(const QStringList& fields)
-{
-    for (const char* name : {"rowid", "_rowid_", "oid"})
-        if (!fields.contains(QLatin1String(name), Qt::CaseInsensitive))
-            return QLatin1String(name);
-    return {};
-}
-
 QString text_column(sqlite3_stmt* statement, int column)
 {
     const void* text = sqlite3_column_text16(statement, column);

@@ -107,6 +107,14 @@ Result<std::unique_ptr<Database>> Database::open(const QString& path)
     return connect(path, SQLITE_OPEN_READWRITE);
 }
 
+QString free_rowid_name(const QStringList& fields)
+{
+    for (const char* name : {"rowid", "_rowid_", "oid"})
+        if (!fields.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return QLatin1String(name);
+    return {};
+}
+
 bool Database::read_only() const { return sqlite3_db_readonly(db_, "main") == 1; }
 
 Status Database::exec(const QString& sql)

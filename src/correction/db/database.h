@@ -18,6 +18,10 @@ struct sqlite3_stmt;
 // connections and named in our queries only, so the file stays readable by any SQLite tool.
 inline const char kReferenceCollation[] = "voxa_nocase";
 
+// The row id under a name no field of the table hides (a question may be named "rowid"); empty
+// when all three are taken.
+QString free_rowid_name(const QStringList& fields);
+
 class Database {
 public:
     ~Database();

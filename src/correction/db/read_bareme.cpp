@@ -46,13 +46,10 @@ Status load_file_only(Bareme& bareme, const QString& path)
     return {};
 }
 
-Status load_correction(Bareme& bareme, const QString& path)
+Status load_correction(Bareme& bareme, Database& db)
 {
-    auto db = open_correction_db(path);
-    if (!db)
-        return db.status();
     QVector<BaremeQuestion> questions;
-    const Status status = read_bareme_table(**db, &questions);
+    const Status status = read_bareme_table(db, &questions);
     bareme.load(questions); // what was read stays, even after a failure
     return status;
 }
@@ -92,7 +89,7 @@ Status compare_with_file(BaremeFileReader& reader, const Bareme& bareme, QVector
     return {};
 }
 
-Status reconcile(Bareme& bareme, const QString& bareme_path, const QString& correction_path)
+Status reconcile(Bareme& bareme, const QString& bareme_path, Database& db)
 {
     BaremeFileReader reader;
     auto header = reader.open_with_header(bareme_path);
@@ -115,11 +112,8 @@ Status reconcile(Bareme& bareme, const QString& bareme_path, const QString& corr
     if (Status status = compare_with_file(reader, bareme, &from_file, &update); !status || !update)
         return status;
 
-    auto db = open_correction_db(correction_path);
-    if (!db)
-        return naming_file(db.status(), correction_path);
-    if (Status status = write_bareme_table(**db, from_file); !status)
-        return naming_file(status, correction_path);
+    if (Status status = write_bareme_table(db, from_file); !status)
+        return naming_file(status, db.path());
     for (int32_t i = 0; i < from_file.size(); ++i)
         bareme.set_question(i, from_file[i]);
     inform(QStringLiteral("la correction a été mise à jour à partir du fichier barême."), UserDialogs::Icon::Information,
@@ -131,15 +125,30 @@ Status reconcile(Bareme& bareme, const QString& bareme_path, const QString& corr
 
 Status read_bareme(const QString& bareme_path, const QString& correction_path)
 {
+    if (correction_path.isEmpty()) {
+        Bareme& bareme = current_bareme();
+        bareme.reset();
+        if (bareme_path.isEmpty())
+            return Status::failure(file_error::kNoFileGiven, QStringLiteral("aucun fichier fourni"),
+                                   QStringLiteral("Chargement du barême"));
+        const Status status = naming_file(load_file_only(bareme, bareme_path), bareme_path);
+        bareme.set_modified(false);
+        return status;
+    }
+    current_bareme().reset();
+    auto db = open_correction_db(correction_path);
+    if (!db)
+        return naming_file(db.status(), correction_path);
+    return read_bareme(bareme_path, **db);
+}
+
+Status read_bareme(const QString& bareme_path, Database& correction)
+{
     Bareme& bareme = current_bareme();
     bareme.reset();
-    if (bareme_path.isEmpty() && correction_path.isEmpty())
-        return Status::failure(file_error::kNoFileGiven, QStringLiteral("aucun fichier fourni"),
-                               QStringLiteral("Chargement du barême"));
-    Status status = correction_path.isEmpty() ? naming_file(load_file_only(bareme, bareme_path), bareme_path)
-                                              : naming_file(load_correction(bareme, correction_path), correction_path);
-    if (status && !correction_path.isEmpty() && !bareme_path.isEmpty())
-        status = naming_file(reconcile(bareme, bareme_path, correction_path), bareme_path);
+    Status status = naming_file(load_correction(bareme, correction), correction.path());
+    if (status && !bareme_path.isEmpty())
+        status = naming_file(reconcile(bareme, bareme_path, correction), bareme_path);
     bareme.set_modified(false);
     return status;
 }

@@ -4,19 +4,6 @@
 
 #include <sqlite3.h>
 
-namespace {
-
-// The row id under a name no question field hides (a question may be named "rowid").
-QString free_rowid_name(const QStringList& fields)
-{
-    for (const char* name : {"rowid", "_rowid_", "oid"})
-        if (!fields.contains(QLatin1String(name), Qt::CaseInsensitive))
-            return QLatin1String(name);
-    return {};
-}
-
-} // namespace
-
 Recordset::Recordset(Database& db, const QString& table, const QStringList& fields)
     : db_(&db), table_(table), fields_(fields), rowid_name_(free_rowid_name(fields))
 {

@@ -210,7 +210,7 @@ void Form_correction::refresh_marks()
     Label_note_question->setText(mark ? general_text(*mark) : QString());
     const MarkSum sum = correction_->sum();
     fill_minoration(sum.sum, correction_->penalty());
-    show_total();
+    Label_total->setText(general_text(sum.sum - correction_->penalty().value_or(0)));
     Label_sous_totaux->setText(sum.subtotals);
     const bool fits = Label_sous_totaux->fontMetrics().horizontalAdvance(sum.subtotals) <= Label_sous_totaux->width();
     Label_sous_totaux->setToolTip(fits ? QString() : sum.subtotals);
@@ -263,8 +263,7 @@ void Form_correction::on_candidat_click()
 {
     if (filling_ || Combo_candidat->currentIndex() < 0 || !correction_)
         return;
-    if (auto found = correction_->select(Combo_candidat->currentText()); !found)
-        show_error(kReadError + correction_->path(), found.error());
+    correction_->select(Combo_candidat->currentText());
     if (Combo_question->currentIndex() != 0)
         Combo_question->setCurrentIndex(0);
     Label_lastkeys->clear();

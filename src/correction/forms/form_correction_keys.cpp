@@ -53,8 +53,10 @@ bool Form_correction::handle_marking_key(QKeyEvent* key)
         }
         return true;
     case Qt::Key_Delete:
-        if (clear_mark())
+        if (clear_mark()) {
             add_lastkey(key_history::kCleared);
+            refresh_marks();
+        }
         return false;
     case Qt::Key_Right:
         add_lastkey(key_history::kMoved);
@@ -89,7 +91,14 @@ bool Form_correction::handle_key_without_candidate(QKeyEvent* key)
     return true;
 }
 
-void Form_correction::go_to_question(int index) { Combo_question->setCurrentIndex(index); }
+// A move shows the marks again; staying on the last question must show them too.
+void Form_correction::go_to_question(int index)
+{
+    if (index == Combo_question->currentIndex())
+        refresh_marks();
+    else
+        Combo_question->setCurrentIndex(index);
+}
 
 void Form_correction::add_lastkey(QChar symbol, const QString& text)
 {
@@ -121,10 +130,12 @@ bool Form_correction::clear_mark() { return write_mark(std::nullopt); }
 
 bool Form_correction::write_mark(std::optional<float> mark)
 {
+    // A written mark is shown by the move that follows it; a refused one is shown at once.
     const Status status = correction_->write_mark(Combo_question->currentIndex(), mark);
-    refresh_marks();
-    if (!status)
+    if (!status) {
+        refresh_marks();
         report_write_failure(status);
+    }
     return status.ok();
 }
 
@@ -149,12 +160,7 @@ void Form_correction::on_command_candidat()
     if (reference.isEmpty() || !correction_)
         return;
     paint_question(true);
-    auto exists = correction_->contains(reference);
-    if (!exists) {
-        show_error(kReadError + correction_->path(), exists.error());
-        return;
-    }
-    if (!*exists) {
+    if (!correction_->contains(reference)) {
         if (Status status = correction_->add_candidate(reference); !status) {
             report_write_failure(status);
             return;

@@ -2,38 +2,11 @@
 
 #include "util/paths.h"
 
+#include "ui/page/inverted_outline.h"
+#include "ui/page/page_image.h"
+
 #include <QFile>
-#include <QImageReader>
 #include <QPainter>
-
-QImage load_page_image(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.peek(4);
-    QByteArray format;
-    if (head.startsWith("BM"))
-        format = "bmp";
-    else if (head.startsWith("GIF8"))
-        format = "gif";
-    else if (head.startsWith("\xFF\xD8\xFF"))
-        format = "jpeg";
-    else
-        return {};
-    QImageReader reader(&file, format);
-    return reader.read().convertToFormat(QImage::Format_RGB32);
-}
-
-void draw_inverted_box(QPainter& painter, const QRect& box)
-{
-    painter.save();
-    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box);
-    painter.restore();
-}
 
 QuestionPicture::QuestionPicture(QWidget* parent) : QWidget(parent)
 {
@@ -49,7 +22,8 @@ void QuestionPicture::load_page(const QString& path)
         if (QFile::exists(beside))
             found = beside;
     }
-    page_ = load_page_image(found);
+    Result<QImage> loaded = load_page_image(found);
+    page_ = loaded ? std::move(loaded).value() : QImage();
     page_path_ = path;
     page_missing_ = page_.isNull();
     last_source_ = QRect();

@@ -1,5 +1,7 @@
 #pragma once
 #include "correction/marking/question_view.h"
+#include "ui/page/inverted_outline.h"
+#include "ui/page/page_image.h"
 
 #include <QImage>
 #include <QWidget>
@@ -43,8 +45,3 @@ private:
     int page_loads_ = 0;
     int scaled_copies_ = 0;
 };
-
-// Decodes a BMP, GIF or JPEG file, its format taken from its first bytes; null when it fails.
-QImage load_page_image(const QString& path);
-// Draws the outline inverted, 3 pixels wide: a second drawing restores the picture.
-void draw_inverted_box(QPainter& painter, const QRect& box);

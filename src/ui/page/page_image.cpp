@@ -1,0 +1,113 @@
+#include "page_image.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QtEndian>
+
+namespace {
+
+using namespace page_image_error;
+
+Error invalid(const QString& what) { return Error{kInvalidPicture, what, {}}; }
+
+QByteArray sniff_format(const QByteArray& head)
+{
+    if (head.startsWith("BM"))
+        return "bmp";
+    if (head.startsWith("GIF8"))
+        return "gif";
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return "jpeg";
+    return {};
+}
+
+// A JPEG ends with its EOI marker; cameras and scanners sometimes add a few bytes after it.
+bool jpeg_is_whole(const QByteArray& data)
+{
+    const qsizetype from = qMax<qsizetype>(0, data.size() - 1024);
+    return data.lastIndexOf("\xFF\xD9") >= from;
+}
+
+// An uncompressed BMP holds every row of pixels; a compressed one at least its declared size.
+bool bmp_is_whole(const QByteArray& data)
+{
+    if (data.size() < 54)
+        return false;
+    const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
+    const quint32 declared = qFromLittleEndian<quint32>(bytes + 2);
+    const quint32 offset = qFromLittleEndian<quint32>(bytes + 10);
+    const quint32 header = qFromLittleEndian<quint32>(bytes + 14);
+    if (header < 40)
+        return declared <= quint32(data.size());
+    const qint64 width = qFromLittleEndian<qint32>(bytes + 18);
+    const qint64 height = qAbs(qFromLittleEndian<qint32>(bytes + 22));
+    const quint16 bits = qFromLittleEndian<quint16>(bytes + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(bytes + 30);
+    if (compression != 0 && compression != 3)
+        return declared == 0 || declared <= quint32(data.size());
+    const qint64 row = ((width * bits + 31) / 32) * 4;
+    return qint64(offset) + row * height <= data.size();
+}
+
+// The size the file's header declares, read before any decoder allocates for it.
+QSize declared_size(const QByteArray& data, const QByteArray& format)
+{
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype n = data.size();
+    if (format == "gif" && n >= 10)
+        return {qFromLittleEndian<quint16>(b + 6), qFromLittleEndian<quint16>(b + 8)};
+    if (format == "bmp" && n >= 26) {
+        if (qFromLittleEndian<quint32>(b + 14) < 40)
+            return {qFromLittleEndian<quint16>(b + 18), qFromLittleEndian<quint16>(b + 20)};
+        return {qFromLittleEndian<qint32>(b + 18), qAbs(qFromLittleEndian<qint32>(b + 22))};
+    }
+    // JPEG: walk the marker segments up to the frame header (SOFn).
+    for (qsizetype i = 2; format == "jpeg" && i + 9 < n;) {
+        if (b[i] != 0xFF)
+            break;
+        const uchar marker = b[i + 1];
+        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof)
+            return {qFromBigEndian<quint16>(b + i + 7), qFromBigEndian<quint16>(b + i + 5)};
+        i += 2 + qFromBigEndian<quint16>(b + i + 2);
+    }
+    return {};
+}
+
+bool too_large(QSize size)
+{
+    return qint64(size.width()) * size.height() * 4 > qint64(kPageAllocationLimitMb) << 20;
+}
+
+} // namespace
+
+Result<QImage> load_page_image(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return Error{kFileNotFound, QStringLiteral("Fichier introuvable"), {}};
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{kPathAccess, QStringLiteral("Accès au fichier impossible : ") + file.errorString(), {}};
+    const QByteArray data = file.readAll();
+    if (data.isEmpty())
+        return invalid(QStringLiteral("Fichier vide"));
+    const QByteArray format = sniff_format(data.left(4));
+    if (format.isEmpty())
+        return invalid(QStringLiteral("Ce fichier n'est pas une image BMP, GIF ou JPEG"));
+
+    const QSize size = declared_size(data, format);
+    if (too_large(size))
+        return Error{kOutOfMemory,
+                     QStringLiteral("Image trop grande (%1 × %2 pixels)").arg(size.width()).arg(size.height()), {}};
+    if ((format == "jpeg" && !jpeg_is_whole(data)) || (format == "bmp" && !bmp_is_whole(data)))
+        return invalid(QStringLiteral("Image incomplète : le fichier est tronqué"));
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, format);
+    reader.setAllocationLimit(kPageAllocationLimitMb);
+    QImage image = reader.read();
+    if (image.isNull())
+        return invalid(QStringLiteral("Image illisible : ") + reader.errorString());
+    return image.convertToFormat(QImage::Format_RGB32);
+}
