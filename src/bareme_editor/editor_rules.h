@@ -2,6 +2,7 @@
 // Rules of the barême editor that need no window: zoom entries, name and comment checks,
 // captions and the subtotal text.
 #include "bareme/bareme.h"
+#include "util/user_dialogs.h"
 
 #include <QString>
 #include <QVector>
@@ -58,3 +59,6 @@ QString subtotals_text(const QVector<float>& subtotals);
 int navigation_target(int current, int step, int count);
 // "description( 481)": a failure as the editor's messages show it after their context.
 QString failure_text(const QString& description, int number);
+
+// A question to the user under the editor's title "Attention".
+UserDialogs::Answer ask_attention(const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons);

@@ -100,7 +100,6 @@ private:
     void fill_zoom_list();
     void on_zoom_choice();
     void tune_scrollbars(bool reset);
-    void show_image_error(const QString& path, const Error& error);
     QSize image_size() const;
 
     // form_bareme_areas.cpp: rectangles and the mouse
@@ -125,6 +124,7 @@ private:
     void offer_to_store();
     void navigate_from_textbox(QLineEdit* box, int step);
     void mark_modified();
+    // The context naming the file, a line break, the error's description and number.
     void show_failure(const QString& context, const Error& error);
 
     // form_bareme_files.cpp: File menu and lifecycle
@@ -158,6 +158,3 @@ private:
     QString bareme_file_;
     RecentFilesMenu* recent_ = nullptr;
 };
-
-// The filter entry chosen last in the image dialog, kept for the whole run (from 1).
-int16_t& image_filter_index();

@@ -115,7 +115,7 @@ void Form_bareme::on_release(Qt::MouseButton button, QPointF)
         return;
     }
     if (!big_enough(target)) {
-        inform(editor_text::kTooSmall, UserDialogs::Icon::Warning, editor_text::kTitle);
+        warn(editor_text::kTooSmall);
         // The page under the message is painted again, with the stored areas.
         copy_image();
         return;

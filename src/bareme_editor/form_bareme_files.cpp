@@ -25,10 +25,6 @@ namespace {
 const QString kBaremeFilter = QStringLiteral("Barême (*.brm)");
 const QString kBrm = QStringLiteral("brm");
 
-UserDialogs::Answer ask(const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons)
-{
-    return dialogs().ask({text, icon, buttons, editor_text::kTitle});
-}
 
 } // namespace
 
@@ -58,7 +54,7 @@ void Form_bareme::remember_bareme_file()
 void Form_bareme::new_bareme()
 {
     if (bareme_modified()) {
-        const auto answer = ask(editor_text::kSaveCurrent, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNoCancel);
+        const auto answer = ask_attention(editor_text::kSaveCurrent, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNoCancel);
         // A save that did not happen keeps the barême the teacher asked to keep.
         if (answer == UserDialogs::Answer::Cancel || (answer == UserDialogs::Answer::Yes && !save_bareme(false)))
             return;
@@ -88,12 +84,12 @@ void Form_bareme::new_bareme()
 void Form_bareme::load_bareme(const QString& chosen)
 {
     if (bareme_modified()
-        && ask(editor_text::kWillBeErased, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
+        && ask_attention(editor_text::kWillBeErased, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
         return;
     QString path = chosen;
     if (!path.isEmpty()) {
         if (!file_exists(path)) {
-            inform(editor_text::kNotFoundFile + kCrLf + path, UserDialogs::Icon::Critical, editor_text::kTitle);
+            warn(editor_text::kNotFoundFile + kCrLf + path, UserDialogs::Icon::Critical);
             return;
         }
     } else {
@@ -127,7 +123,7 @@ void Form_bareme::load_bareme(const QString& chosen)
 bool Form_bareme::save_bareme(bool save_as)
 {
     if (question_count() == 0) {
-        inform(editor_text::kNothingToSave, UserDialogs::Icon::Warning, editor_text::kTitle);
+        warn(editor_text::kNothingToSave);
         return false;
     }
     QString path = bareme_file_;
@@ -155,7 +151,7 @@ bool Form_bareme::query_unload()
     offer_to_store();
     if (!bareme_modified())
         return true;
-    switch (ask(editor_text::kModifiedOnClose, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNoCancel)) {
+    switch (ask_attention(editor_text::kModifiedOnClose, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNoCancel)) {
     case UserDialogs::Answer::No:
         return true;
     case UserDialogs::Answer::Yes:

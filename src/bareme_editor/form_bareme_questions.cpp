@@ -21,12 +21,8 @@ using namespace page;
 
 namespace {
 
-void refuse(const QString& text) { inform(text, UserDialogs::Icon::Critical, editor_text::kTitle); }
+void show_refusal(const QString& text) { warn(text, UserDialogs::Icon::Critical); }
 
-UserDialogs::Answer ask(const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons)
-{
-    return dialogs().ask({text, icon, buttons, editor_text::kTitle});
-}
 
 } // namespace
 
@@ -48,7 +44,7 @@ bool Form_bareme::check_question_name()
 {
     const QString refusal = name_refusal(Combo_question->currentText());
     if (!refusal.isEmpty())
-        refuse(refusal);
+        show_refusal(refusal);
     return refusal.isEmpty();
 }
 
@@ -56,7 +52,7 @@ bool Form_bareme::check_comment()
 {
     const QString refusal = comment_refusal(Text_comment->text());
     if (!refusal.isEmpty())
-        refuse(refusal);
+        show_refusal(refusal);
     return refusal.isEmpty();
 }
 
@@ -66,12 +62,12 @@ void Form_bareme::store_question()
         return;
     const AppSettings& settings = app_settings();
     if (!parse_mark_list(Text_bareme->text(), settings.ValMin, settings.ValMax)) {
-        refuse(mark_list_refusal(settings.ValMin, settings.ValMax));
+        show_refusal(mark_list_refusal(settings.ValMin, settings.ValMax));
         return;
     }
     // A correction keeps each question in a column named after it.
     if (const QString conflict = name_conflict(Combo_question->currentText(), current_bareme()); !conflict.isEmpty()) {
-        refuse(conflict);
+        show_refusal(conflict);
         return;
     }
     BaremeQuestion q;
@@ -90,7 +86,7 @@ void Form_bareme::store_question()
         Combo_question->setCurrentIndex(Combo_question->add_sorted(name));
         filling_ = false;
     } else {
-        if (ask(editor_text::kAlreadyThere, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
+        if (ask_attention(editor_text::kAlreadyThere, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
             return;
         replace_question(q, i);
     }
@@ -103,10 +99,10 @@ void Form_bareme::delete_question()
     const QString name = Combo_question->currentText();
     const int32_t i = find_question_by_name(name);
     if (i == -1) {
-        inform(editor_text::kNotFoundToDelete, UserDialogs::Icon::Warning, editor_text::kTitle);
+        warn(editor_text::kNotFoundToDelete);
         return;
     }
-    if (ask(editor_text::kConfirmDelete, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
+    if (ask_attention(editor_text::kConfirmDelete, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
         return;
     remove_question(i);
     const int p = Combo_question->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -129,7 +125,7 @@ void Form_bareme::on_question_chosen()
 {
     const int32_t i = find_question_by_name(Combo_question->currentText());
     if (i == -1) {
-        refuse(editor_text::kNotFound);
+        show_refusal(editor_text::kNotFound);
         return;
     }
     show_question(get_question(i));
@@ -177,7 +173,7 @@ void Form_bareme::show_question(const BaremeQuestion& q)
 void Form_bareme::offer_to_store()
 {
     if (question_modified_
-        && ask(editor_text::kQuestionModified, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) == UserDialogs::Answer::Yes)
+        && ask_attention(editor_text::kQuestionModified, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) == UserDialogs::Answer::Yes)
         store_question();
 }
 
@@ -211,5 +207,5 @@ void Form_bareme::refresh_total()
 
 void Form_bareme::show_failure(const QString& context, const Error& error)
 {
-    refuse(context + kCrLf + failure_text(error.description, error.number));
+    show_refusal(context + kCrLf + failure_text(error.description, error.number));
 }

@@ -19,13 +19,10 @@
 
 using namespace page;
 
-int16_t& image_filter_index()
-{
-    static int16_t index = 1;
-    return index;
-}
-
 namespace {
+
+// The filter entry chosen last in the image dialog, kept for the whole run (from 1).
+int16_t image_filter_index = 1;
 
 const QString kImageFilter = QStringLiteral("Bitmap Windows (*.bmp);;Fichier GIF (*.gif);;Fichier JPEG (*.jpg)");
 
@@ -64,7 +61,7 @@ void Form_bareme::on_zoom_choice()
         zoom = datum == -1 ? fitting_zoom(Picture_frame->inner_width(), image.width())
                            : fitting_zoom(Picture_frame->inner_height(), image.height());
     if (!fits_scroll_limits(image, zoom)) {
-        inform(editor_text::kZoomTooLarge, UserDialogs::Icon::Warning, editor_text::kTitle);
+        warn(editor_text::kZoomTooLarge);
         Combo_zoom->setCurrentIndex(zoom_index_);
         return;
     }
@@ -108,29 +105,23 @@ void Form_bareme::open_image_command()
     on_zoom_choice();
 }
 
-void Form_bareme::show_image_error(const QString& path, const Error& error)
-{
-    inform(editor_text::kImageOpenError + path + kCrLf + failure_text(error.description, error.number),
-           UserDialogs::Icon::Critical, editor_text::kTitle);
-}
-
 bool Form_bareme::load_image(const QString& chosen)
 {
     QString path = chosen;
     if (path.isEmpty()) {
         UserDialogs::FileRequest request;
         request.filter = kImageFilter;
-        request.filter_index = image_filter_index();
+        request.filter_index = image_filter_index;
         request.initial_dir = image_file_.isEmpty() ? app_settings().BasePath : dir_name(image_file_);
         path = dialogs().open_file(request);
         if (path.isEmpty())
             return false;
-        image_filter_index() = filter_index_of(path);
+        image_filter_index = filter_index_of(path);
         repaint();
     }
     Result<QImage> image = load_page_image(path);
     if (!image) {
-        show_image_error(path, image.error());
+        show_failure(editor_text::kImageOpenError + path, image.error());
         return false;
     }
     Picture_frame->set_image(std::move(image).value());

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace {
@@ -73,6 +74,11 @@ Result<std::unique_ptr<Correction>> Correction::open(const QString& path)
     auto fields = (*db)->field_names(kCandidatsTable);
     if (!fields)
         return naming(fields.error(), path);
+    // Corrections made before the history existed get it now; a read-only one is only read.
+    if (!(*db)->read_only()) {
+        if (Status history = ensure_history_table(**db); !history)
+            return naming(history.error(), path);
+    }
     std::unique_ptr<Correction> correction(new Correction(std::move(db).value(), *fields));
     if (correction->rowid_name_.isEmpty() || correction->fields_.size() < 2)
         return Error{db_error::kFieldNotFound, QStringLiteral("Table Candidats incomplète."), path};
@@ -95,6 +101,7 @@ Status Correction::read_rows()
         Row row{rows.column_int64(0), QVector<QVariant>(fields_.size())};
         for (int i = 0; i < fields_.size(); ++i)
             row.fields[i] = rows.column(i + 1);
+        complete_count_ += complete(row);
         rows_ << row;
     }
     index_rows();
@@ -157,11 +164,39 @@ Status Correction::add_candidate(const QString& reference)
         return status;
     Row row{sqlite3_last_insert_rowid(db_->handle()), QVector<QVariant>(fields_.size())};
     row.fields[0] = reference;
+    complete_count_ += complete(row);
     rows_ << row;
     current_ = int(rows_.size()) - 1;
     if (!index_.contains(reference.toCaseFolded()))
         index_.insert(reference.toCaseFolded(), current_);
     return {};
+}
+
+Result<int> Correction::add_candidates(const QStringList& references)
+{
+    const int current = current_;
+    const qsizetype before = rows_.size();
+    const Status status = db_->transaction([&]() -> Status {
+        for (const QString& reference : references) {
+            if (contains(reference))
+                continue;
+            if (Status added = add_candidate(reference); !added)
+                return added;
+        }
+        return {};
+    });
+    if (!status) {
+        // Rolled back: the rows appended in memory are not in the file.
+        rows_.resize(before);
+        index_rows();
+        complete_count_ = 0;
+        for (const Row& row : rows_)
+            complete_count_ += complete(row);
+    }
+    current_ = current;
+    if (!status)
+        return status;
+    return int(rows_.size() - before);
 }
 
 Result<bool> Correction::rename_current(const QString& reference)
@@ -184,8 +219,13 @@ Status Correction::delete_current()
         return erase.status();
     if (int code = (*erase)->bind(1, rows_[current_].rowid); code != SQLITE_OK)
         return sqlite_status(db_->handle(), code);
-    if (Status status = sqlite_status(db_->handle(), (*erase)->step()); !status)
-        return status;
+    Statement& statement = **erase;
+    const Row& row = rows_[current_];
+    const Status erased = with_history({row.fields[0].toString(), kNumeroField, row.fields[0], {}},
+                                       [&] { return sqlite_status(db_->handle(), statement.step()); });
+    if (!erased)
+        return erased;
+    complete_count_ -= complete(row);
     rows_.remove(current_);
     index_rows();
     current_ = int(rows_.size()) - 1;
@@ -206,14 +246,76 @@ QVector<std::optional<float>> Correction::marks() const
 
 Status Correction::write_mark(int question, std::optional<float> mark)
 {
-    return write_field(question + 1, mark ? QVariant(*mark) : QVariant());
+    const QVariant old_value = field(question + 1);
+    const Status status = write_field(question + 1, mark ? QVariant(*mark) : QVariant());
+    if (status)
+        undo_.append({rows_[current_].rowid, question + 1, old_value});
+    return status;
 }
 
-Status Correction::write_penalty(float penalty)
+Status Correction::write_penalty(float penalty, bool undoable)
 {
     if (this->penalty() == penalty)
         return {};
-    return write_field(penalty_ordinal(), penalty);
+    const QVariant old_value = field(penalty_ordinal());
+    const Status status = write_field(penalty_ordinal(), penalty);
+    if (status && undoable)
+        undo_.append({rows_[current_].rowid, penalty_ordinal(), old_value});
+    return status;
+}
+
+Result<std::optional<Correction::Undone>> Correction::undo()
+{
+    while (!undo_.isEmpty()) {
+        const Change change = undo_.takeLast();
+        const auto row = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.rowid == change.rowid; });
+        if (row == rows_.end())
+            continue; // the candidate was deleted since
+        current_ = int(row - rows_.begin());
+        if (Status status = write_field(change.field, change.old_value); !status) {
+            undo_.append(change);
+            return status;
+        }
+        return std::optional<Undone>(Undone{current_, change.field});
+    }
+    return std::optional<Undone>();
+}
+
+bool Correction::complete(const Row& row) const
+{
+    for (int i = 1; i < penalty_ordinal(); ++i)
+        if (row.fields[i].isNull())
+            return false;
+    return true;
+}
+
+int Correction::marked_count() const
+{
+    int count = 0;
+    for (int i = 1; i < penalty_ordinal(); ++i)
+        count += !field(i).isNull();
+    return count;
+}
+
+std::optional<std::pair<int, int>> Correction::next_incomplete(bool backwards) const
+{
+    const int n = int(rows_.size());
+    for (int step = 1; step <= n; ++step) {
+        const int row = ((backwards ? current_ - step : current_ + step) % n + n) % n;
+        for (int i = 1; i < penalty_ordinal(); ++i)
+            if (rows_[row].fields[i].isNull())
+                return std::pair{row, i - 1};
+    }
+    return std::nullopt;
+}
+
+Status Correction::with_history(const HistoryEntry& entry, const std::function<Status()>& work)
+{
+    return db_->transaction([&]() -> Status {
+        if (Status status = work(); !status)
+            return status;
+        return append_history(*db_, entry);
+    });
 }
 
 // One field of the current row, one statement committed before it returns. Only that row is
@@ -228,18 +330,26 @@ Status Correction::write_field(int ordinal, const QVariant& value)
     if (!update)
         return update.status();
     Statement& statement = **update;
-    int code = statement.bind(1, value);
-    if (code == SQLITE_OK)
-        code = statement.bind(2, rows_[current_].rowid);
-    Status status = code == SQLITE_OK ? sqlite_status(db_->handle(), statement.step()) : sqlite_status(db_->handle(), code);
-    if (status && sqlite3_changes(db_->handle()) != 1)
-        status = Status::failure(db_error::kRowDeleted, QStringLiteral("La ligne a été supprimée par un autre programme."));
-    if (!status) {
+    Row& row = rows_[current_];
+    const Status status = with_history({row.fields[0].toString(), fields_[ordinal], row.fields[ordinal], value}, [&]() -> Status {
+        int code = statement.bind(1, value);
+        if (code == SQLITE_OK)
+            code = statement.bind(2, row.rowid);
+        if (code != SQLITE_OK)
+            return sqlite_status(db_->handle(), code);
+        if (Status stepped = sqlite_status(db_->handle(), statement.step()); !stepped)
+            return stepped;
+        if (sqlite3_changes(db_->handle()) != 1)
+            return Status::failure(db_error::kRowDeleted, QStringLiteral("La ligne a été supprimée par un autre programme."));
+        return {};
+    });
+    complete_count_ -= complete(row);
+    if (status)
+        row.fields[ordinal] = as_stored(value);
+    else
         reread_current();
-        return status;
-    }
-    rows_[current_].fields[ordinal] = as_stored(value);
-    return {};
+    complete_count_ += complete(row);
+    return status;
 }
 
 void Correction::reread_current()

@@ -2,9 +2,16 @@
 
 #include "util/numbers.h"
 
+#include <algorithm>
+
 namespace page {
 
-int nearest(double value) { return int(round_half_even(value)); }
+// Clamped so that an area read from a hand-edited file cannot overflow the integer.
+int nearest(double value)
+{
+    constexpr double kLimit = 1 << 30;
+    return int(round_half_even(std::clamp(value, -kLimit, kLimit)));
+}
 
 int frame_to_source(double coordinate, float zoom, int offset)
 {

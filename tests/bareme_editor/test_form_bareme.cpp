@@ -273,6 +273,42 @@ TEST_F(EditorTest, LayoutFollowsTheWindowWidth)
     EXPECT_GE(window->frame_size().height(), 1);
 }
 
+TEST_F(EditorTest, NothingHappensWhileMinimised)
+{
+    open_image(page("wide.bmp", {1000, 400}));
+    choose_zoom("(largeur page)");
+    const float fitted = window->zoom();
+    const QSize frame = window->frame_size();
+    window->setWindowState(Qt::WindowMinimized);
+    window->resize(700, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->frame_size(), frame);
+    EXPECT_EQ(window->zoom(), fitted);
+    window->setWindowState(Qt::WindowNoState);
+    QCoreApplication::processEvents();
+    EXPECT_NE(window->frame_size(), frame) << "layout renewed on restore";
+    EXPECT_EQ(window->zoom(), page::fitting_zoom(window->Picture_frame->inner_width(), 1000));
+}
+
+TEST_F(EditorTest, TabOrderAndAccessKeys)
+{
+    open_image(page("page.bmp", {600, 400}));
+    const QList<QWidget*> order{window->Combo_question, window->Text_bareme, window->Text_comment,
+                                window->Check_sous_total, window->Command_ajouter_question, window->Check_marker,
+                                window->Combo_zoom, window->Picture_frame};
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    order[0]->setFocus();
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(order[i]->hasFocus()) << i;
+    }
+    EXPECT_EQ(window->Label2->buddy(), window->Combo_question);
+    EXPECT_EQ(window->Label3->buddy(), window->Text_bareme);
+    EXPECT_EQ(window->Label1->buddy(), window->Text_comment);
+    EXPECT_EQ(window->Label_zoom->buddy(), window->Combo_zoom);
+}
+
 TEST_F(EditorTest, CtrlIOpensAnImage)
 {
     window->activateWindow();

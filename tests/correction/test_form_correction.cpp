@@ -278,8 +278,11 @@ TEST_F(MarkingWindowTest, PagesAreLoadedOnlyWhenThePageChanges)
     EXPECT_EQ(picture->loaded_page(), tmp.path() + "/page2.jpg");
     key(Qt::Key_PageUp); // passes over the section end just before Q3
     EXPECT_EQ(window->Combo_question->currentIndex(), 0);
-    EXPECT_EQ(picture->page_loads(), loads + 2);
+    EXPECT_EQ(picture->page_loads(), loads + 1) << "page 1 was kept decoded";
     EXPECT_EQ(picture->loaded_page(), tmp.path() + "/page1.jpg");
+    start_candidate("D124");
+    window->Combo_question->setCurrentIndex(3);
+    EXPECT_EQ(picture->page_loads(), loads + 1) << "the next copy decodes no page";
 }
 
 TEST_F(MarkingWindowTest, AMissingPageStillLetsTheTeacherMark)

@@ -21,6 +21,9 @@ TEST(PageGeometry, TransformsRoundHalvesToEven)
     // A drag at 50% from (10, 20) to (110, 220).
     EXPECT_EQ(box_to_source({10, 20, 110, 220}, 0.5f, 0, 0), (Box{20, 40, 220, 440}));
     EXPECT_EQ(box_to_frame({20, 40, 220, 440}, 0.5f, 0, 0), (Box{10, 20, 110, 220}));
+    // A coordinate too large for the frame is held at 2^30 instead of overflowing.
+    EXPECT_EQ(source_to_frame(2000000000, 2.0f, 0), 1 << 30);
+    EXPECT_EQ(source_to_frame(-2000000000, 2.0f, 0), -(1 << 30));
 }
 
 TEST(PageGeometry, ZoomChangeKeepsTheSourcePointAtTheOrigin)

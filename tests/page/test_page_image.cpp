@@ -128,4 +128,10 @@ TEST(PageImage, InvertedOutlinesComeOffWhenDrawnTwice)
     EXPECT_EQ(image.pixel(0, 50), before.pixel(0, 50) ^ 0x00FFFFFF);
     invert_outline(image, {-40, -10, 200, 50}, OutlineStyle::Solid);
     EXPECT_EQ(image, before);
+    // An area from a hand-edited file, far beyond the picture: only the visible part is visited.
+    const page::Box huge{-2000000000, 10, 2000000000, 2000000000};
+    invert_outline(image, huge, OutlineStyle::Dotted);
+    EXPECT_EQ(image.pixel(0, 10), before.pixel(0, 10) ^ 0x00FFFFFF);
+    invert_outline(image, huge, OutlineStyle::Dotted);
+    EXPECT_EQ(image, before);
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTimer>
 
 namespace {
@@ -67,6 +68,8 @@ void Form_correction::build_controls()
     auto fit = [](QLabel* l) { l->resize(max_of(l->width(), l->sizeHint().width()), l->height()); };
     Label1 = label(QStringLiteral("&Candidat :"), {4, 0, 85, 17});
     Combo_candidat = place(new QComboBox(area), 4, 16, 85, 21);
+    // A plain list model: filling a class of thousands takes milliseconds, not the item model's tenths.
+    Combo_candidat->setModel(new QStringListModel(Combo_candidat));
     Combo_candidat->setFont(regular);
     Label1->setBuddy(Combo_candidat);
     Label2 = label(QStringLiteral("&Question :"), {100, 0, 53, 17});
@@ -108,13 +111,14 @@ void Form_correction::build_controls()
     Label_lastkeys->setFrameShape(QFrame::Box);
     Label_comment = label(QStringLiteral("Commentaire pertinent sur la question"), {80, 368, 537, 17});
     Label_comment->setAlignment(Qt::AlignCenter);
+    Label_progress = label({}, {380, 0, 80, 17});
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
 
     connect(Combo_candidat, &QComboBox::currentIndexChanged, this, [this] { on_candidat_click(); });
     connect(Combo_question, &QComboBox::currentIndexChanged, this, [this] { on_question_click(); });
     connect(Combo_minoration, &QComboBox::activated, this, [this](int position) {
-        write_minoration(position);
+        write_minoration(position, true);
         show_total();
     });
     connect(Combo_minoration->lineEdit(), &QLineEdit::editingFinished, this,
@@ -149,6 +153,16 @@ void Form_correction::build_menus()
             &QAction::triggered, this, &Form_correction::delete_candidate);
     connect(add(menu_candidat_menu, menu_candidat, 1, QStringLiteral("&Renommer"), QKeySequence(QStringLiteral("Ctrl+R"))),
             &QAction::triggered, this, &Form_correction::rename_candidate);
+    menu_candidat_menu->addSeparator();
+    connect(add(menu_candidat_menu, menu_candidat, 2, QStringLiteral("&Annuler la dernière note"), QKeySequence(QStringLiteral("Ctrl+Z"))),
+            &QAction::triggered, this, &Form_correction::undo_last_write);
+    connect(add(menu_candidat_menu, menu_candidat, 3, QStringLiteral("Copie &incomplète suivante"), QKeySequence(QStringLiteral("F3"))),
+            &QAction::triggered, this, [this] { go_to_incomplete(false); });
+    connect(add(menu_candidat_menu, menu_candidat, 4, QStringLiteral("Copie incomplète &précédente"), QKeySequence(QStringLiteral("Shift+F3"))),
+            &QAction::triggered, this, [this] { go_to_incomplete(true); });
+    add(menu_candidat_menu, menu_candidat, 5, QStringLiteral("Corriger question par &question"), {})->setCheckable(true);
+    connect(add(menu_candidat_menu, menu_candidat, 6, QStringLiteral("&Ajouter toute la liste prédéfinie"), {}),
+            &QAction::triggered, this, &Form_correction::add_whole_list);
 }
 
 Form_saisie_candidat* Form_correction::saisie_candidat()
@@ -170,7 +184,7 @@ void Form_correction::reset_correction()
     load_candidate_list();
     Picture_question->forget_page();
     repaint_all_ = true;
-    for (QLabel* label : {Label_lastkeys, Label_comment, Label_sous_totaux, Label_note_question, Label_total})
+    for (QLabel* label : {Label_lastkeys, Label_comment, Label_sous_totaux, Label_note_question, Label_total, Label_progress})
         label->clear();
     Label_sous_totaux->setToolTip({});
     filling_ = true;
@@ -204,6 +218,7 @@ void Form_correction::refresh_marks()
         Label_total->clear();
         Label_sous_totaux->clear();
         Label_sous_totaux->setToolTip({});
+        show_progress();
         return;
     }
     const std::optional<float> mark = correction_->mark(index);
@@ -214,6 +229,7 @@ void Form_correction::refresh_marks()
     Label_sous_totaux->setText(sum.subtotals);
     const bool fits = Label_sous_totaux->fontMetrics().horizontalAdvance(sum.subtotals) <= Label_sous_totaux->width();
     Label_sous_totaux->setToolTip(fits ? QString() : sum.subtotals);
+    show_progress();
 }
 
 void Form_correction::show_total()
@@ -239,12 +255,12 @@ void Form_correction::fill_minoration(float sum, std::optional<float> stored)
 }
 
 // The chosen penalty goes to the file; one that already holds it is not written again.
-void Form_correction::write_minoration(int position)
+void Form_correction::write_minoration(int position, bool chosen)
 {
     if (!correction_ || !correction_->has_current() || position < 0)
         return;
     const float penalty = float(lenient_number(Combo_minoration->itemText(position)));
-    if (Status status = correction_->write_penalty(penalty); !status)
+    if (Status status = correction_->write_penalty(penalty, chosen); !status)
         report_write_failure(status);
 }
 
@@ -292,6 +308,7 @@ void Form_correction::layout_controls()
     Combo_minoration->move(Label_time->x() - 4 - Combo_minoration->width(), Combo_minoration->y());
     Label_minor->move(Combo_minoration->x(), Label_minor->y());
     Label_sous_totaux->resize(Label_minor->x() - 4 - Label_sous_totaux->x(), Label_sous_totaux->height());
+    Label_progress->resize(max_of(0, Label_minor->x() - 4 - Label_progress->x()), Label_progress->height());
     Label_lastkeys->move(4, height - Label_comment->height());
     Label_comment->setGeometry(8 + Label_lastkeys->width(), height - Label_comment->height(),
                                width - 12 - Label_lastkeys->width(), Label_comment->height());

@@ -49,6 +49,7 @@ public:
     QuestionPicture* Picture_question;
     QLabel* Label_lastkeys;
     QLabel* Label_comment;
+    QLabel* Label_progress;
     QTimer* Timer1;
     QMenu* menu_fichier_menu;
     QMenu* menu_candidat_menu;
@@ -71,7 +72,8 @@ private:
     void close_correction();
     void refresh_marks();
     void fill_minoration(float sum, std::optional<float> stored);
-    void write_minoration(int position);
+    // A penalty chosen by the teacher can be taken back; the one a first display writes cannot.
+    void write_minoration(int position, bool chosen = false);
     void show_total();
     void paint_question(bool repaint_all);
     void on_candidat_click();
@@ -96,6 +98,15 @@ private:
     void delete_candidate();
     void rename_candidate();
     void export_correction();
+
+    // form_correction_sitting.cpp: undo, incomplete copies, marking question by question, progress
+    void undo_last_write();
+    void go_to_incomplete(bool backwards);
+    void show_position(int candidate, int question);
+    bool question_mode() const;
+    void next_in_question_mode();
+    void add_whole_list();
+    void show_progress();
 
     // form_correction_files.cpp: opening and creating corrections
     void show_questions();

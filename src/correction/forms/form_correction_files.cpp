@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringListModel>
 
 namespace {
 
@@ -26,8 +27,7 @@ UserDialogs::FileRequest open_request(const QString& title, const QString& filte
 void Form_correction::fill_candidate_combo()
 {
     filling_ = true;
-    Combo_candidat->clear();
-    Combo_candidat->addItems(correction_->references());
+    static_cast<QStringListModel*>(Combo_candidat->model())->setStringList(correction_->references());
     filling_ = false;
 }
 

@@ -155,6 +155,10 @@ void Form_correction::select_candidate(int index)
 
 void Form_correction::on_command_candidat()
 {
+    if (question_mode() && Combo_candidat->count() > 0) {
+        next_in_question_mode();
+        return;
+    }
     Timer1->stop();
     const QString reference = saisie_candidat()->ask(QStringLiteral("Entrée d'un nouveau candidat"));
     if (reference.isEmpty() || !correction_)

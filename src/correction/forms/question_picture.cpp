@@ -22,17 +22,42 @@ void QuestionPicture::load_page(const QString& path)
         if (QFile::exists(beside))
             found = beside;
     }
-    Result<QImage> loaded = load_page_image(found);
-    page_ = loaded ? std::move(loaded).value() : QImage();
+    page_ = cached_page(found);
     page_path_ = path;
     page_missing_ = page_.isNull();
     last_source_ = QRect();
+}
+
+// Copies go from one candidate to the next over the same pages: each page is decoded once and
+// kept, the most recent first, within a memory budget.
+QImage QuestionPicture::cached_page(const QString& path)
+{
+    for (qsizetype i = 0; i < pages_.size(); ++i) {
+        if (pages_[i].first == path) {
+            pages_.move(i, 0);
+            return pages_[0].second;
+        }
+    }
+    Result<QImage> loaded = load_page_image(path);
     ++page_loads_;
+    if (!loaded)
+        return {};
+    pages_.prepend({path, std::move(loaded).value()});
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < pages_.size(); ++i) {
+        bytes += pages_[i].second.sizeInBytes();
+        if (i > 0 && bytes > kPageCacheBytes) {
+            pages_.resize(i);
+            break;
+        }
+    }
+    return pages_[0].second;
 }
 
 void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint_all)
 {
-    if (question.FichierGraphique != page_path_)
+    // A missing page is looked for again: the teacher may have put it back.
+    if (question.FichierGraphique != page_path_ || page_missing_)
         load_page(question.FichierGraphique);
     has_question_ = true;
     const QuestionView view = question_view(question, page_.size(), size());
@@ -57,6 +82,7 @@ void QuestionPicture::clear()
 
 void QuestionPicture::forget_page()
 {
+    pages_.clear();
     page_ = QImage();
     page_path_.clear();
     page_missing_ = false;

@@ -16,7 +16,7 @@ public:
 
     void show_question(const BaremeQuestion& question, bool repaint_all);
     void clear();
-    // After a reset: the next question loads its page again.
+    // After a reset: the pages kept are dropped and the next question loads its page again.
     void forget_page();
     // Where a page is also looked for when its stored path no longer exists (the correction's
     // folder, moved with its images to another disk or computer).
@@ -24,6 +24,7 @@ public:
 
     const QuestionView& view() const { return view_; }
     QString loaded_page() const { return page_path_; }
+    // Pages decoded so far; a page kept in memory is not decoded again.
     int page_loads() const { return page_loads_; }
     int scaled_copies() const { return scaled_copies_; }
     bool page_missing() const { return page_missing_; }
@@ -33,7 +34,11 @@ protected:
 
 private:
     void load_page(const QString& path);
+    QImage cached_page(const QString& path);
 
+    static constexpr qint64 kPageCacheBytes = 512LL << 20;
+
+    QList<std::pair<QString, QImage>> pages_;
     QImage page_;
     QString page_path_;
     bool page_missing_ = false;

@@ -78,3 +78,17 @@ QString copy_clock(qint64 elapsed_ms)
     const qint64 seconds = elapsed_ms / 1000;
     return QStringLiteral("%1:%2").arg((seconds / 60) % 60, 2, 10, QChar(u'0')).arg(seconds % 60, 2, 10, QChar(u'0'));
 }
+
+std::optional<std::pair<int, int>> next_in_question_order(int candidate, int question, int candidates, int questions)
+{
+    if (candidate + 1 < candidates)
+        return std::pair{candidate + 1, question};
+    if (question + 1 < questions && candidates > 0)
+        return std::pair{0, question + 1};
+    return std::nullopt;
+}
+
+QString progress_text(int marked, int questions, int complete, int candidates)
+{
+    return QStringLiteral("Copie %1/%2 questions · Classe %3/%4 copies complètes").arg(marked).arg(questions).arg(complete).arg(candidates);
+}

@@ -33,5 +33,12 @@ constexpr int kLength = 19;
 QString add(const QString& history, QChar symbol, const QString& mark_text = {});
 } // namespace key_history
 
+// Marking question by question: the same question of the next candidate; after the last
+// candidate, the first one and the next question. Empty after the last question of the last.
+std::optional<std::pair<int, int>> next_in_question_order(int candidate, int question, int candidates, int questions);
+
+// "Copie 5/6 questions · Classe 12/30 copies complètes"
+QString progress_text(int marked, int questions, int complete, int candidates);
+
 // "nn:ss": minutes and seconds of the time spent, hours left out.
 QString copy_clock(qint64 elapsed_ms);

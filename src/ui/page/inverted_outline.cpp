@@ -7,42 +7,34 @@
 
 namespace {
 
-class Inverter {
-public:
-    Inverter(QImage& image, OutlineStyle style) : image_(image), dotted_(style == OutlineStyle::Dotted) {}
-
-    void pixel(int x, int y)
-    {
-        const bool on = !dotted_ || (step_++ % 2 == 0);
-        if (on && x >= 0 && y >= 0 && x < image_.width() && y < image_.height()) {
-            auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-            line[x] ^= 0x00FFFFFF;
-        }
+// Inverts the pixels of one row or column segment that lie in the picture. A dotted outline
+// inverts the pixels whose coordinates add up to an even number: every other pixel along each
+// edge, the same ones at every drawing.
+void invert_run(QImage& image, int x0, int y0, int x1, int y1, bool dotted)
+{
+    const int left = qMax(x0, 0), right = qMin(x1, image.width() - 1);
+    const int top = qMax(y0, 0), bottom = qMin(y1, image.height() - 1);
+    for (int y = top; y <= bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = left; x <= right; ++x)
+            if (!dotted || (x + y) % 2 == 0)
+                line[x] ^= 0x00FFFFFF;
     }
-
-private:
-    QImage& image_;
-    bool dotted_;
-    int step_ = 0;
-};
+}
 
 } // namespace
 
 void invert_outline(QImage& image, const page::Box& box, OutlineStyle style)
 {
     const page::Box b = page::ordered(box);
-    Inverter inv(image, style);
-    // Clockwise from the top-left corner, every pixel of the path once.
-    for (int x = b.left; x <= b.right; ++x)
-        inv.pixel(x, b.top);
-    for (int y = b.top + 1; y <= b.bottom; ++y)
-        inv.pixel(b.right, y);
+    const bool dotted = style == OutlineStyle::Dotted;
+    // Each pixel of the path once: the top and bottom rows whole, the sides between them.
+    invert_run(image, b.left, b.top, b.right, b.top, dotted);
     if (b.bottom > b.top)
-        for (int x = b.right - 1; x >= b.left; --x)
-            inv.pixel(x, b.bottom);
+        invert_run(image, b.left, b.bottom, b.right, b.bottom, dotted);
+    invert_run(image, b.left, b.top + 1, b.left, b.bottom - 1, dotted);
     if (b.right > b.left)
-        for (int y = b.bottom - 1; y > b.top; --y)
-            inv.pixel(b.left, y);
+        invert_run(image, b.right, b.top + 1, b.right, b.bottom - 1, dotted);
 }
 
 void draw_inverted_box(QPainter& painter, const QRect& box)
