@@ -602,17 +602,20 @@ TEST_F(MarkingWindowTest, MarkingQuestionByQuestion)
 {
     for (const char* reference : {"C1", "C2", "C3"})
         start_candidate(reference);
-    window->menu_candidat.value(5)->setChecked(true);
     window->Combo_candidat->setCurrentIndex(0);
+    window->menu_candidat.value(5)->setChecked(true);
     QStringList visited;
     const int loads = window->Picture_question->page_loads();
     for (int i = 0; i < 7; ++i) {
         visited << window->Combo_candidat->currentText() + ":" + window->Combo_question->currentText();
-        if (i == 5)
-            EXPECT_EQ(window->Picture_question->page_loads(), loads) << "Q1 and Q2 share their page";
+        key(Qt::Key_Down); // a zero moves to the next question of the copy; the walk keeps its own
         QTest::keyClick(window->Combo_question, Qt::Key_Return);
     }
     EXPECT_EQ(visited, QStringList({"C1:Q1", "C2:Q1", "C3:Q1", "C1:Q2", "C2:Q2", "C3:Q2", "C1:Q3"}));
+    EXPECT_EQ(window->Picture_question->page_loads(), loads + 1) << "page 2 decoded once, then kept from copy to copy";
+    EXPECT_EQ(stored("C3", "Q2"), QVariant(0.0f));
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("C2"));
+    EXPECT_EQ(window->Label_progress->text(), QString::fromUtf8("Copie 2/4 questions · Classe 0/3 copies complètes"));
     EXPECT_TRUE(dialogs.messages.empty());
 }
 

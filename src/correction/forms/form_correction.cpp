@@ -118,6 +118,7 @@ void Form_correction::build_controls()
     Label_comment = label(QStringLiteral("Commentaire pertinent sur la question"), {80, 368, 537, 17});
     Label_comment->setAlignment(Qt::AlignCenter);
     Label_progress = label({}, {380, 0, 80, 17});
+    Label_progress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
 
@@ -166,8 +167,10 @@ void Form_correction::build_menus()
             &QAction::triggered, this, [this] { go_to_incomplete(false); });
     connect(add(menu_candidat_menu, menu_candidat, 4, QStringLiteral("Copie incomplète &précédente"), QKeySequence(QStringLiteral("Shift+F3"))),
             &QAction::triggered, this, [this] { go_to_incomplete(true); });
-    add(menu_candidat_menu, menu_candidat, 5, QStringLiteral("Corriger question par &question"), {})->setCheckable(true);
-    connect(add(menu_candidat_menu, menu_candidat, 6, QStringLiteral("&Ajouter toute la liste prédéfinie"), {}),
+    QAction* by_question = add(menu_candidat_menu, menu_candidat, 5, QStringLiteral("Corriger question par &question"), {});
+    by_question->setCheckable(true);
+    connect(by_question, &QAction::toggled, this, [this] { walk_question_ = max_of(Combo_question->currentIndex(), 0); });
+    connect(add(menu_candidat_menu, menu_candidat, 6, QStringLiteral("Ajouter toute la &liste prédéfinie"), {}),
             &QAction::triggered, this, &Form_correction::add_whole_list);
 }
 

@@ -115,6 +115,7 @@ private:
 
     std::unique_ptr<Correction> correction_;
     RecentFilesMenu* recent_menu_ = nullptr;
+    int walk_question_ = 0; // the question marked across the copies, question by question
     MarkList marks_ = empty_mark_list(-1);
     QElapsedTimer copy_start_;
     bool repaint_all_ = true;

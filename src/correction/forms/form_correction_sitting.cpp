@@ -63,15 +63,17 @@ void Form_correction::go_to_incomplete(bool backwards)
 
 bool Form_correction::question_mode() const { return menu_candidat.value(5)->isChecked(); }
 
-// The picture keeps the same area from one copy to the next: no page is decoded.
+// The walk goes on with the question it is on, wherever the marking keys moved within the copy
+// (a mark moves to the next question). The picture keeps its area: no page is decoded.
 void Form_correction::next_in_question_mode()
 {
-    const auto next = next_in_question_order(Combo_candidat->currentIndex(), Combo_question->currentIndex(),
-                                             Combo_candidat->count(), Combo_question->count());
+    const auto next = next_in_question_order(Combo_candidat->currentIndex(), walk_question_, Combo_candidat->count(),
+                                             Combo_question->count());
     if (!next) {
         QApplication::beep();
         return;
     }
+    walk_question_ = next->second;
     show_position(next->first, next->second);
 }
 

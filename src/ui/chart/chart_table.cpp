@@ -21,8 +21,9 @@ QString ChartTable::text() const
     lines << u'\t' + categories.join(u'\t');
     for (int s = 0; s < series_count(); ++s) {
         QString line = series[s];
+        // Seven significant digits, as every other number the window copies.
         for (const std::optional<double>& value : values[s])
-            line += u'\t' + (value ? general_text(*value) : QString());
+            line += u'\t' + (value ? general_text(float(*value)) : QString());
         lines << line;
     }
     return lines.join(QStringLiteral("\r\n"));

@@ -16,7 +16,8 @@ struct ChartTable {
     int series_count() const { return int(series.size()); }
 
     // The data as text: a heading line of categories after a TAB, then one line per series;
-    // TAB between cells, CR LF between lines, numbers in the general form of the locale.
+    // TAB between cells, CR LF between lines, numbers in the general form of the locale (seven
+    // significant digits at most).
     QString text() const;
 };
 

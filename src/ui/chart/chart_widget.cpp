@@ -15,27 +15,34 @@ constexpr int kMargin = 8;
 
 QColor series_color(int s) { return kPalette[s % std::size(kPalette)]; }
 
-// A line of more points than pixels keeps, per pixel column, its first, lowest, highest and last
-// points: the same picture at a cost bounded by the width.
-QPolygonF thinned(const QPolygonF& line)
+// A line of many more points than pixels is drawn as the band it sweeps in each pixel column
+// (from its lowest to its highest point there), with depth strokes along its top edge: the same
+// picture at a cost bounded by the width. Stroking every point would make the painter fill one
+// huge self-crossing path, which costs seconds.
+void draw_dense_line(QPainter& p, const QPolygonF& line, const QColor& color, QPointF depth)
 {
-    if (line.size() < 4 || line.size() < 2 * (line.last().x() - line.first().x()))
-        return line;
-    QPolygonF out;
+    QVector<QRectF> band;
+    QVector<QLineF> ribbon;
     for (qsizetype i = 0; i < line.size();) {
         const double column = std::floor(line[i].x());
-        QPointF low = line[i], high = line[i], last = line[i];
-        const QPointF first = line[i];
+        double high = line[i].y(), low = line[i].y();
         for (; i < line.size() && std::floor(line[i].x()) == column; ++i) {
-            last = line[i];
-            if (line[i].y() < low.y())
-                low = line[i];
-            if (line[i].y() > high.y())
-                high = line[i];
+            high = min_of(high, line[i].y());
+            low = max_of(low, line[i].y());
         }
-        out << first << (low.x() < high.x() ? low : high) << (low.x() < high.x() ? high : low) << last;
+        band << QRectF(column, high, 1, low - high + 1);
+        ribbon << QLineF(QPointF(column, high), QPointF(column, high) + depth);
     }
-    return out;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (!depth.isNull()) {
+        p.setPen(QPen(color.lighter(125), 0));
+        p.drawLines(ribbon);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRects(band);
+    p.restore();
 }
 
 // The longest labels by number of characters stand for the widest: measuring tens of thousands
@@ -254,15 +261,21 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
             const QColor color = series_color(s);
             QPolygonF run;
             const auto flush = [&] {
-                run = thinned(run);
-                // Dense lines gain nothing from smoothing, which costs most of their drawing time.
-                p.setRenderHint(QPainter::Antialiasing, run.size() < l.plot.width());
-                if (l.depth > 0)
+                if (run.isEmpty())
+                    return;
+                if (run.size() >= 2 * l.plot.width()) {
+                    draw_dense_line(p, run, color, back * 0.8);
+                    run.clear();
+                    return;
+                }
+                if (l.depth > 0) {
+                    p.setPen(QPen(color.darker(140), 0.8));
+                    p.setBrush(color.lighter(125));
                     for (int i = 1; i < run.size(); ++i) {
-                        p.setPen(QPen(color.darker(140), 0.8));
-                        p.setBrush(color.lighter(125));
-                        p.drawPolygon(QPolygonF({run[i - 1], run[i], run[i] + back * 0.8, run[i - 1] + back * 0.8}));
+                        const QPointF quad[] = {run[i - 1], run[i], run[i] + back * 0.8, run[i - 1] + back * 0.8};
+                        p.drawConvexPolygon(quad, 4);
                     }
+                }
                 p.setPen(QPen(color, l.depth > 0 ? 2 : 2.5));
                 p.setBrush(Qt::NoBrush);
                 p.drawPolyline(run);
@@ -278,7 +291,6 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
             }
             flush();
         }
-        p.setRenderHint(QPainter::Antialiasing);
     }
 
     // Category labels.
