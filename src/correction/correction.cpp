@@ -1,17 +1,20 @@
 #include "correction.h"
 
-#include "bareme/bareme.h"
 #include "bareme/bareme_file.h"
-#include "correction/db/db_errors.h"
+#include "correction/db/correction_database.h"
 #include "correction/db/read_bareme.h"
 #include "correction/marking/export_text.h"
+#include "store/sqlite/sqlite_store.h"
 #include "util/cp1252.h"
+#include "util/numbers.h"
 #include "util/paths.h"
+#include "util/text_lines.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
-#include <sqlite3.h>
+#include <limits>
 
 namespace {
 
@@ -27,19 +30,6 @@ Error naming(Error error, const QString& path)
     return error;
 }
 
-// A value as reading it back from the file would give it: numbers come back as doubles.
-QVariant as_stored(const QVariant& value)
-{
-    if (value.isNull() || value.typeId() == QMetaType::QString)
-        return value;
-    return value.toDouble();
-}
-
-std::optional<float> number(const QVariant& value)
-{
-    return value.isNull() ? std::nullopt : std::optional<float>(value.toFloat());
-}
-
 // Spreadsheets on Windows read the ANSI code page; a text it cannot hold goes as UTF-8 with a BOM,
 // which they recognise.
 QByteArray export_bytes(const QString& text)
@@ -49,71 +39,84 @@ QByteArray export_bytes(const QString& text)
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+QString value_text(std::optional<float> value) { return value ? general_text(*value) : QStringLiteral("vide"); }
+
+QString field_label(const MarksTable& table, int field)
+{
+    return field == table.penalty_field() ? table.field_names[field] : QStringLiteral("question ") + table.field_names[field];
+}
+
+Notice odd_values_notice(const StoredExam& exam)
+{
+    QString text = QStringLiteral("Ces cases de la correction ne contiennent pas une note ; elles sont comptées comme vides :");
+    for (const StoredExam::Odd& odd : exam.odd_values) {
+        const int row = exam.marks.row_of(odd.candidate);
+        text += kCrLf + exam.marks.reference(row) + QStringLiteral(", ") + field_label(exam.marks, odd.field)
+                + QStringLiteral(" : ") + odd.stored;
+    }
+    return {text, UserDialogs::Icon::Warning, QStringLiteral("Attention")};
+}
+
 } // namespace
 
-Correction::Correction(std::unique_ptr<Database> db, QStringList fields)
-    : db_(std::move(db)), fields_(std::move(fields)), rowid_name_(free_rowid_name(fields_))
+Correction::Correction(std::unique_ptr<ExamStore> store, StoredExam exam)
+    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision)
 {
-    for (int i = 0; i < question_count(); ++i)
-        section_ends_ << get_question(i).FinSection;
+    bareme_.load(exam.questions);
+    bareme_.mark_last_subtotal();
+    for (int i = 0; i < bareme_.count(); ++i)
+        section_ends_ << bareme_.get(i).FinSection;
+    index_rows();
+    count_complete();
 }
+
+Correction::~Correction() = default;
 
 QString Correction::path_for_bareme(const QString& bareme_path) { return sibling(bareme_path, QStringLiteral(".mdb")); }
 
+QString Correction::bareme_beside(const QString& correction_path)
+{
+    const QString path = sibling(correction_path, QStringLiteral(".brm"));
+    return file_exists(path) ? path : QString();
+}
+
 Result<std::unique_ptr<Correction>> Correction::open(const QString& path)
 {
-    auto db = open_correction_db(path);
-    if (!db)
-        return naming(db.error(), path);
-    QString bareme_file = sibling(path, QStringLiteral(".brm"));
-    if (!file_exists(bareme_file))
-        bareme_file.clear();
-    if (Status read = read_bareme(bareme_file, **db); !read)
-        return read.error();
-    mark_last_subtotal();
-    auto fields = (*db)->field_names(kCandidatsTable);
-    if (!fields)
-        return naming(fields.error(), path);
-    // Corrections made before the history existed get it now; a read-only one is only read.
-    if (!(*db)->read_only()) {
-        if (Status history = ensure_history_table(**db); !history)
-            return naming(history.error(), path);
+    auto store = SqliteStore::open(path);
+    if (!store)
+        return naming(store.error(), path);
+    return open(std::move(store).value(), bareme_beside(path));
+}
+
+Result<std::unique_ptr<Correction>> Correction::open(std::unique_ptr<ExamStore> store, const QString& bareme_path)
+{
+    const QString location = store->location();
+    auto exam = store->read_all();
+    if (!exam)
+        return naming(exam.error(), location);
+    // The table's fields are addressed by position: Numéro, one per question, Minoration.
+    if (exam->marks.field_count() != exam->questions.size() + 2)
+        return Error{3265, QStringLiteral("Les champs de la table Candidats ne correspondent pas au barême."), location};
+    QVector<Notice> notices;
+    if (!bareme_path.isEmpty()) {
+        auto reconciled = reconcile_with_file(exam->questions, bareme_path);
+        if (!reconciled)
+            return reconciled.error();
+        notices = reconciled->notices;
+        if (reconciled->update) {
+            if (Status written = store->write_questions(*reconciled->update); !written)
+                return naming(written.error(), location);
+            StoredExam updated = std::move(exam).value();
+            updated.questions = *reconciled->update;
+            exam = std::move(updated);
+            notices << correction_updated_notice();
+        }
     }
-    std::unique_ptr<Correction> correction(new Correction(std::move(db).value(), *fields));
-    if (correction->rowid_name_.isEmpty() || correction->fields_.size() < 2)
-        return Error{db_error::kFieldNotFound, QStringLiteral("Table Candidats incomplète."), path};
-    if (Status read = correction->read_rows(); !read)
-        return naming(read.error(), path);
+    if (!exam->odd_values.isEmpty())
+        notices << odd_values_notice(*exam);
+    std::unique_ptr<Correction> correction(new Correction(std::move(store), std::move(exam).value()));
+    correction->notices_ = notices;
     return correction;
-}
-
-// Every row at once: the list of references, the moves between candidates and the sums then
-// need no reading of the file.
-Status Correction::read_rows()
-{
-    auto select = db_->prepare(QStringLiteral("SELECT ") + rowid_name_ + QStringLiteral(", * FROM ")
-                               + quote_identifier(kCandidatsTable) + QStringLiteral(" ORDER BY ") + rowid_name_);
-    if (!select)
-        return select.status();
-    Statement& rows = **select;
-    int code;
-    while ((code = rows.step()) == SQLITE_ROW) {
-        Row row{rows.column_int64(0), QVector<QVariant>(fields_.size())};
-        for (int i = 0; i < fields_.size(); ++i)
-            row.fields[i] = rows.column(i + 1);
-        complete_count_ += complete(row);
-        rows_ << row;
-    }
-    index_rows();
-    return sqlite_status(db_->handle(), code);
-}
-
-// The first row of a reference wins, as a search from the top finds it.
-void Correction::index_rows()
-{
-    index_.clear();
-    for (int i = int(rows_.size()) - 1; i >= 0; --i)
-        index_.insert(rows_[i].fields[0].toString().toCaseFolded(), i);
 }
 
 Status Correction::create(const QString& bareme_path, const QString& correction_path)
@@ -121,9 +124,9 @@ Status Correction::create(const QString& bareme_path, const QString& correction_
     if (Status read = read_bareme(bareme_path, {}); !read)
         return read;
     // A barême refused for its header reads as empty: a correction of it would hold nothing.
-    if (question_count() == 0)
+    if (current_bareme().count() == 0)
         return Status::failure(file_error::kTypeMismatch, QStringLiteral("Le barême ne contient aucune question."), bareme_path);
-    return create_correction_db(correction_path);
+    return create_correction_db(current_bareme(), correction_path);
 }
 
 Status Correction::remove_file(const QString& path)
@@ -134,12 +137,27 @@ Status Correction::remove_file(const QString& path)
     return {};
 }
 
+// The first row of a reference wins, as a search from the top finds it.
+void Correction::index_rows()
+{
+    index_.clear();
+    for (int row = table_.row_count() - 1; row >= 0; --row)
+        index_.insert(table_.reference(row).toCaseFolded(), table_.id(row));
+}
+
+void Correction::count_complete()
+{
+    complete_count_ = 0;
+    for (int row = 0; row < table_.row_count(); ++row)
+        complete_count_ += table_.complete(row);
+}
+
 QStringList Correction::references() const
 {
     QStringList references;
-    references.reserve(rows_.size());
-    for (const Row& row : rows_)
-        references << row.fields[0].toString();
+    references.reserve(table_.row_count());
+    for (int row = 0; row < table_.row_count(); ++row)
+        references << table_.reference(row);
     return references;
 }
 
@@ -148,97 +166,106 @@ bool Correction::select(const QString& reference)
     const auto found = index_.constFind(reference.toCaseFolded());
     if (found == index_.constEnd())
         return false;
-    current_ = *found;
+    current_id_ = *found;
     return true;
 }
 
 Status Correction::add_candidate(const QString& reference)
 {
-    auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
-                               + quote_identifier(kNumeroField) + QStringLiteral(") VALUES (?1)"));
-    if (!insert)
-        return insert.status();
-    if (int code = (*insert)->bind(1, reference); code != SQLITE_OK)
-        return sqlite_status(db_->handle(), code);
-    if (Status status = sqlite_status(db_->handle(), (*insert)->step()); !status)
-        return status;
-    Row row{sqlite3_last_insert_rowid(db_->handle()), QVector<QVariant>(fields_.size())};
-    row.fields[0] = reference;
-    complete_count_ += complete(row);
-    rows_ << row;
-    current_ = int(rows_.size()) - 1;
+    auto added = store_->add_candidates({reference}, change_source::kKeyboard);
+    if (!added)
+        return added.status();
+    if (added->first() == 0) {
+        // Added meanwhile by another window: shown, and made current, rather than twice.
+        (void)refresh();
+        select(reference);
+        return Status::failure(store_error::kConflict, reference + QStringLiteral(" : ce candidat vient d'être ajouté ailleurs."));
+    }
+    const QVector<float> nulls(table_.number_count(), std::numeric_limits<float>::quiet_NaN());
+    table_.append_row(added->first(), reference, nulls.constData());
     if (!index_.contains(reference.toCaseFolded()))
-        index_.insert(reference.toCaseFolded(), current_);
+        index_.insert(reference.toCaseFolded(), added->first());
+    current_id_ = added->first();
+    complete_count_ += table_.complete(table_.row_of(current_id_));
     return {};
 }
 
 Result<int> Correction::add_candidates(const QStringList& references)
 {
-    const int current = current_;
-    const qsizetype before = rows_.size();
-    const Status status = db_->transaction([&]() -> Status {
-        for (const QString& reference : references) {
-            if (contains(reference))
-                continue;
-            if (Status added = add_candidate(reference); !added)
-                return added;
+    QStringList missing;
+    QSet<QString> seen;
+    for (const QString& reference : references)
+        if (!contains(reference) && !seen.contains(reference.toCaseFolded())) {
+            seen.insert(reference.toCaseFolded());
+            missing << reference;
         }
-        return {};
-    });
-    if (!status) {
-        // Rolled back: the rows appended in memory are not in the file.
-        rows_.resize(before);
-        index_rows();
-        complete_count_ = 0;
-        for (const Row& row : rows_)
-            complete_count_ += complete(row);
+    auto added = store_->add_candidates(missing, change_source::kClassList);
+    if (!added)
+        return added.status();
+    const QVector<float> nulls(table_.number_count(), std::numeric_limits<float>::quiet_NaN());
+    int count = 0;
+    for (int i = 0; i < missing.size(); ++i) {
+        if ((*added)[i] == 0)
+            continue; // added meanwhile elsewhere: the feed brings it
+        table_.append_row((*added)[i], missing[i], nulls.constData());
+        ++count;
     }
-    current_ = current;
-    if (!status)
-        return status;
-    return int(rows_.size() - before);
+    index_rows();
+    count_complete();
+    return count;
 }
 
 Result<bool> Correction::rename_current(const QString& reference)
 {
     if (contains(reference))
         return false;
-    if (Status status = write_field(0, reference); !status)
-        return status;
+    const int row = current_row();
+    if (row < 0)
+        return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
+    auto renamed = store_->rename_candidate(current_id_, table_.reference(row), reference);
+    if (!renamed) {
+        (void)refresh();
+        return renamed.status();
+    }
+    if (!*renamed) {
+        (void)refresh(); // taken meanwhile elsewhere
+        return false;
+    }
+    table_.set_reference(row, reference);
     index_rows();
     return true;
 }
 
 Status Correction::delete_current()
 {
-    if (!has_current())
-        return Status::failure(db_error::kNoCurrentRecord, QStringLiteral("Aucun enregistrement en cours."));
-    auto erase = db_->prepare(QStringLiteral("DELETE FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
-                              + rowid_name_ + QStringLiteral(" = ?1"));
-    if (!erase)
-        return erase.status();
-    if (int code = (*erase)->bind(1, rows_[current_].rowid); code != SQLITE_OK)
-        return sqlite_status(db_->handle(), code);
-    Statement& statement = **erase;
-    const Row& row = rows_[current_];
-    const Status erased = with_history({row.fields[0].toString(), kNumeroField, row.fields[0], {}},
-                                       [&] { return sqlite_status(db_->handle(), statement.step()); });
-    if (!erased)
+    const int row = current_row();
+    if (row < 0)
+        return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
+    const Status erased = store_->delete_candidate(current_id_, table_.reference(row));
+    if (!erased && erased.error().number != store_error::kCandidateGone)
         return erased;
-    complete_count_ -= complete(row);
-    rows_.remove(current_);
+    complete_count_ -= table_.complete(row);
+    table_.remove_row(row);
     index_rows();
-    current_ = int(rows_.size()) - 1;
-    return {};
+    select_row(table_.row_count() - 1);
+    return erased;
 }
 
-std::optional<float> Correction::mark(int question) const { return number(field(question + 1)); }
+std::optional<float> Correction::mark(int question) const
+{
+    const int row = current_row();
+    return row < 0 ? std::nullopt : table_.number(row, question + 1);
+}
 
-std::optional<float> Correction::penalty() const { return number(field(penalty_ordinal())); }
+std::optional<float> Correction::penalty() const
+{
+    const int row = current_row();
+    return row < 0 ? std::nullopt : table_.number(row, table_.penalty_field());
+}
 
 QVector<std::optional<float>> Correction::marks() const
 {
-    QVector<std::optional<float>> marks(fields_.size() - 2);
+    QVector<std::optional<float>> marks(table_.question_count());
     for (int i = 0; i < marks.size(); ++i)
         marks[i] = mark(i);
     return marks;
@@ -246,127 +273,226 @@ QVector<std::optional<float>> Correction::marks() const
 
 Status Correction::write_mark(int question, std::optional<float> mark)
 {
-    const QVariant old_value = field(question + 1);
-    const Status status = write_field(question + 1, mark ? QVariant(*mark) : QVariant());
-    if (status)
-        undo_.append({rows_[current_].rowid, question + 1, old_value});
-    return status;
+    return write(current_row(), question + 1, mark, change_source::kKeyboard, true);
 }
 
 Status Correction::write_penalty(float penalty, bool undoable)
 {
     if (this->penalty() == penalty)
         return {};
-    const QVariant old_value = field(penalty_ordinal());
-    const Status status = write_field(penalty_ordinal(), penalty);
-    if (status && undoable)
-        undo_.append({rows_[current_].rowid, penalty_ordinal(), old_value});
+    return write(current_row(), table_.penalty_field(), penalty, change_source::kKeyboard, undoable);
+}
+
+Status Correction::write_first_penalty(float penalty)
+{
+    const int row = current_row();
+    if (row < 0 || this->penalty())
+        return {};
+    const Status status = write(row, table_.penalty_field(), penalty, change_source::kFirstDisplay, false);
+    if (!status && status.error().number == store_error::kConflict)
+        return {}; // a penalty given elsewhere meanwhile stays, and is now shown
     return status;
+}
+
+Status Correction::write_cell(int row, int field, std::optional<float> value, const QString& source)
+{
+    return write(row, field, value, source, false);
+}
+
+// One cell, one transaction with its history row, committed before it returns. The table
+// changes only once the store has it.
+Status Correction::write(int row, int field, std::optional<float> value, const QString& source, bool undoable)
+{
+    if (row < 0 || row >= table_.row_count())
+        return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
+    Change change;
+    change.candidate = table_.id(row);
+    change.reference = table_.reference(row);
+    change.field = field;
+    change.old_value = table_.number(row, field);
+    change.new_value = value;
+    change.source = source;
+    auto result = store_->write_mark(change);
+    if (!result) {
+        // The screen shows what the file holds, whatever the failure left there.
+        if (auto now = store_->read_mark(change.candidate, field)) {
+            complete_count_ -= table_.complete(row);
+            table_.set_number(row, field, *now);
+            complete_count_ += table_.complete(row);
+        }
+        return result.status();
+    }
+    if (result->refused)
+        return refused(row, field, value, *result);
+    complete_count_ -= table_.complete(row);
+    table_.set_number(row, field, value);
+    complete_count_ += table_.complete(row);
+    if (undoable)
+        undo_.append({change.candidate, field, change.old_value, value});
+    return {};
+}
+
+// The table takes what the store holds, and the error names what was found and what was not written.
+Status Correction::refused(int row, int field, std::optional<float> value, const Refusal& refusal)
+{
+    const QString reference = table_.reference(row);
+    if (refusal.candidate_gone) {
+        complete_count_ -= table_.complete(row);
+        table_.remove_row(row);
+        index_rows();
+        return Status::failure(store_error::kCandidateGone, reference + QStringLiteral(" : ce candidat a été supprimé ailleurs ; ")
+                                                                + value_text(value) + QStringLiteral(" n'a pas été écrit."));
+    }
+    complete_count_ -= table_.complete(row);
+    table_.set_number(row, field, refusal.found);
+    complete_count_ += table_.complete(row);
+    return Status::failure(store_error::kConflict, reference + QStringLiteral(", ") + field_label(table_, field)
+                                                       + QStringLiteral(" : la valeur a été changée ailleurs (trouvée : ")
+                                                       + value_text(refusal.found) + QStringLiteral(" ; non écrite : ")
+                                                       + value_text(value) + QStringLiteral(")."));
 }
 
 Result<std::optional<Correction::Undone>> Correction::undo()
 {
     while (!undo_.isEmpty()) {
-        const Change change = undo_.takeLast();
-        const auto row = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.rowid == change.rowid; });
-        if (row == rows_.end())
+        const Written last = undo_.takeLast();
+        const int row = table_.row_of(last.candidate);
+        if (row < 0)
             continue; // the candidate was deleted since
-        current_ = int(row - rows_.begin());
-        if (Status status = write_field(change.field, change.old_value); !status) {
-            undo_.append(change);
+        current_id_ = last.candidate;
+        // Conditional on what this sitting wrote: a value given since elsewhere is not undone.
+        if (table_.number(row, last.field) != last.written) {
+            const Status status = refused(row, last.field, last.before, {true, table_.number(row, last.field), false});
             return status;
         }
-        return std::optional<Undone>(Undone{current_, change.field});
+        if (Status status = write(row, last.field, last.before, change_source::kUndo, false); !status) {
+            if (status.error().number != store_error::kConflict && status.error().number != store_error::kCandidateGone)
+                undo_.append(last); // the file could not be written: it can be tried again
+            return status;
+        }
+        return std::optional<Undone>(Undone{row, last.field});
     }
     return std::optional<Undone>();
 }
 
-bool Correction::complete(const Row& row) const
+Result<Correction::Update> Correction::refresh()
 {
-    for (int i = 1; i < penalty_ordinal(); ++i)
-        if (row.fields[i].isNull())
-            return false;
-    return true;
+    auto changed = store_->changed_elsewhere();
+    if (!changed)
+        return changed.status();
+    if (!*changed)
+        return Update{};
+    auto changes = store_->changes_since(revision_);
+    if (!changes)
+        return changes.status();
+    // Something was committed without a history row (another tool): everything is read again.
+    if (changes->isEmpty())
+        return reload();
+    Update update;
+    for (const Change& change : *changes)
+        apply(change, &update);
+    if (update.rows_changed) {
+        index_rows();
+        count_complete();
+    }
+    return update;
+}
+
+// Changes this correction made itself come back too: applying them again changes nothing.
+void Correction::apply(const Change& change, Update* update)
+{
+    revision_ = std::max(revision_, change.revision);
+    const int row = table_.row_of(change.candidate);
+    switch (change.kind) {
+    case Change::Kind::Mark:
+        if (row < 0 || table_.number(row, change.field) == change.new_value)
+            return;
+        complete_count_ -= table_.complete(row);
+        table_.set_number(row, change.field, change.new_value);
+        complete_count_ += table_.complete(row);
+        update->cells << std::pair{row, change.field};
+        return;
+    case Change::Kind::Added:
+        if (row >= 0)
+            return;
+        {
+            const QVector<float> nulls(table_.number_count(), std::numeric_limits<float>::quiet_NaN());
+            table_.append_row(change.candidate, change.reference, nulls.constData());
+        }
+        break;
+    case Change::Kind::Renamed:
+        if (row < 0 || table_.reference(row) == change.reference)
+            return;
+        table_.set_reference(row, change.reference);
+        break;
+    case Change::Kind::Deleted:
+        if (row < 0)
+            return;
+        table_.remove_row(row);
+        break;
+    }
+    update->rows_changed = true;
+    update->cells.clear(); // rows moved: the window shows everything again
+}
+
+Result<Correction::Update> Correction::reload()
+{
+    auto exam = store_->read_all();
+    if (!exam)
+        return exam.status();
+    const bool sorted = table_.sorted(); // the order the window shows stays
+    table_ = exam->marks;
+    if (sorted)
+        table_.sort_by_reference();
+    revision_ = exam->revision;
+    index_rows();
+    count_complete();
+    Update update;
+    update.rows_changed = true;
+    return update;
 }
 
 int Correction::marked_count() const
 {
+    const int row = current_row();
+    if (row < 0)
+        return 0;
     int count = 0;
-    for (int i = 1; i < penalty_ordinal(); ++i)
-        count += !field(i).isNull();
+    for (int field = 1; field < table_.penalty_field(); ++field)
+        count += table_.number(row, field).has_value();
     return count;
 }
 
 std::optional<std::pair<int, int>> Correction::next_incomplete(bool backwards) const
 {
-    const int n = int(rows_.size());
+    const int n = table_.row_count();
+    const int current = current_row();
     for (int step = 1; step <= n; ++step) {
-        const int row = ((backwards ? current_ - step : current_ + step) % n + n) % n;
-        for (int i = 1; i < penalty_ordinal(); ++i)
-            if (rows_[row].fields[i].isNull())
-                return std::pair{row, i - 1};
+        const int row = ((backwards ? current - step : current + step) % n + n) % n;
+        for (int field = 1; field < table_.penalty_field(); ++field)
+            if (!table_.number(row, field))
+                return std::pair{row, field - 1};
     }
     return std::nullopt;
 }
 
-Status Correction::with_history(const HistoryEntry& entry, const std::function<Status()>& work)
-{
-    return db_->transaction([&]() -> Status {
-        if (Status status = work(); !status)
-            return status;
-        return append_history(*db_, entry);
-    });
-}
-
-// One field of the current row, one statement committed before it returns. Only that row is
-// touched in memory: after a failure it is read again, so the screen shows the file.
-Status Correction::write_field(int ordinal, const QVariant& value)
-{
-    if (!has_current())
-        return Status::failure(db_error::kNoCurrentRecord, QStringLiteral("Aucun enregistrement en cours."));
-    auto update = db_->prepare(QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
-                               + quote_identifier(fields_[ordinal]) + QStringLiteral(" = ?1 WHERE ") + rowid_name_
-                               + QStringLiteral(" = ?2"));
-    if (!update)
-        return update.status();
-    Statement& statement = **update;
-    Row& row = rows_[current_];
-    const Status status = with_history({row.fields[0].toString(), fields_[ordinal], row.fields[ordinal], value}, [&]() -> Status {
-        int code = statement.bind(1, value);
-        if (code == SQLITE_OK)
-            code = statement.bind(2, row.rowid);
-        if (code != SQLITE_OK)
-            return sqlite_status(db_->handle(), code);
-        if (Status stepped = sqlite_status(db_->handle(), statement.step()); !stepped)
-            return stepped;
-        if (sqlite3_changes(db_->handle()) != 1)
-            return Status::failure(db_error::kRowDeleted, QStringLiteral("La ligne a été supprimée par un autre programme."));
-        return {};
-    });
-    complete_count_ -= complete(row);
-    if (status)
-        row.fields[ordinal] = as_stored(value);
-    else
-        reread_current();
-    complete_count_ += complete(row);
-    return status;
-}
-
-void Correction::reread_current()
-{
-    auto select = db_->prepare(QStringLiteral("SELECT * FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
-                               + rowid_name_ + QStringLiteral(" = ?1"));
-    if (!select || (*select)->bind(1, rows_[current_].rowid) != SQLITE_OK || (*select)->step() != SQLITE_ROW)
-        return; // the row keeps its last values
-    for (int i = 0; i < fields_.size(); ++i)
-        rows_[current_].fields[i] = (*select)->column(i);
-}
-
 Status Correction::export_to(QIODevice& device) const
 {
-    QString text = export_header(fields_);
-    for (const Row& row : rows_)
-        text += export_line(row.fields);
+    // The file's values, with what other windows wrote since this one last looked.
+    auto exam = store_->read_all();
+    if (!exam)
+        return exam.status();
+    const MarksTable& rows = exam->marks;
+    QString text = export_header(rows.field_names);
+    QVector<QVariant> fields(rows.field_count());
+    for (int row = 0; row < rows.row_count(); ++row) {
+        fields[0] = rows.reference(row);
+        for (int field = 1; field < rows.field_count(); ++field) {
+            const std::optional<float> value = rows.number(row, field);
+            fields[field] = value ? QVariant(*value) : QVariant();
+        }
+        text += export_line(fields);
+    }
     const QByteArray bytes = export_bytes(text);
     if (device.write(bytes) != bytes.size())
         return Status::failure(75, device.errorString());

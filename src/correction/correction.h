@@ -1,13 +1,14 @@
 #pragma once
-// An open correction: its file, the current barême read from it, and its candidates with one
-// current row. The windows call it and show what it returns; it opens no window of its own
-// (the barême reader's format messages aside). Every write is committed before it returns.
-#include "correction/db/correction_database.h"
-#include "correction/history.h"
+// An open correction: the one door to an exam's marks. It holds the exam as the store gave it
+// (the barême, every candidate's marks) with one current candidate, writes every change through
+// the store, conditionally on the value it last saw, and reads the changes others made from the
+// store's change feed. The windows call it and show what it returns; it shows nothing itself.
+#include "bareme/bareme.h"
 #include "correction/marking/marking_rules.h"
+#include "correction/reconcile.h"
+#include "store/exam_store.h"
 
 #include <QHash>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,32 +16,49 @@ class QIODevice;
 
 class Correction {
 public:
-    // Opens the correction and loads the current barême from it, reconciled with the barême
-    // file of the same base name beside it when there is one; the last question ends a subtotal.
-    // An error names the file it comes from in Error::source.
+    // Opens the correction file and loads its barême, reconciled with the barême file of the same
+    // base name beside it when there is one; the last question ends a subtotal. An error names
+    // the file it comes from in Error::source.
     static Result<std::unique_ptr<Correction>> open(const QString& path);
-    // Reads the barême file into the current barême and creates the correction from it.
+    // The same over any store; `bareme_path` empty when there is no barême file to compare with.
+    static Result<std::unique_ptr<Correction>> open(std::unique_ptr<ExamStore> store, const QString& bareme_path);
+    // Reads the barême file and creates the correction from it.
     static Status create(const QString& bareme_path, const QString& correction_path);
     // Deletes a correction, and first the journal left beside it (it would be played back
     // into a new file of the same name).
     static Status remove_file(const QString& path);
     // The correction made from a barême file: same folder, same base name, ".mdb".
     static QString path_for_bareme(const QString& bareme_path);
+    // The barême file of a correction: the .brm of the same base name beside it, or "" when none.
+    static QString bareme_beside(const QString& correction_path);
 
-    const QString& path() const { return db_->path(); }
+    ~Correction();
+
+    QString path() const { return store_->location(); }
+    // What the opening found and the window should tell (the barême file's differences, cells
+    // that hold no mark), in order.
+    const QVector<Notice>& notices() const { return notices_; }
+    const Bareme& bareme() const { return bareme_; }
+    int question_count() const { return bareme_.count(); }
+    BaremeQuestion question(int index) const { return bareme_.get(index); }
     const QVector<bool>& section_ends() const { return section_ends_; }
     // The file could be opened for reading only: every write will fail.
-    bool read_only() const { return db_->read_only(); }
+    bool read_only() const { return store_->read_only(); }
+    // Every candidate's marks, as last read or written.
+    const MarksTable& table() const { return table_; }
+    // Shows the rows in the order of their references (the analysis grid).
+    void sort_by_reference() { table_.sort_by_reference(); }
 
-    int candidate_count() const { return int(rows_.size()); }
-    // Every reference, in table order.
+    int candidate_count() const { return table_.row_count(); }
+    // Every reference, in row order.
     QStringList references() const;
-    bool has_current() const { return current_ >= 0; }
+    bool has_current() const { return current_row() >= 0; }
     // Makes the candidate current (case ignored); false when there is none of that reference,
     // and the current candidate is then unchanged.
     bool select(const QString& reference);
     bool contains(const QString& reference) const { return index_.contains(reference.toCaseFolded()); }
-    // Appends a candidate with no mark and makes it current.
+    // Appends a candidate with no mark and makes it current. A reference another window added
+    // meanwhile is refused with a message; that candidate is then current.
     Status add_candidate(const QString& reference);
     // Appends, in one transaction, every reference not yet in the correction (case ignored);
     // the number added. The current candidate is unchanged.
@@ -58,11 +76,17 @@ public:
     // The sum less the penalty (none counts as 0).
     float net_total() const { return sum().sum - penalty().value_or(0); }
 
-    // On failure the current row shows what the file holds. A mark and a chosen penalty can be
-    // taken back with undo(); the penalty the first display writes cannot.
+    // Each write is refused, nothing written, when the cell no longer holds what this
+    // correction last saw: the table then holds the value found, and the error says both.
+    // A mark and a chosen penalty can be taken back with undo().
     Status write_mark(int question, std::optional<float> mark);
     // Written only when it differs from the stored penalty.
     Status write_penalty(float penalty, bool undoable = false);
+    // The penalty a first display gives: written only while the current candidate has none;
+    // a penalty set elsewhere meanwhile is kept without a word.
+    Status write_first_penalty(float penalty);
+    // Any mark or the penalty (field 1 … question count + 1) of any row: the analysis grid.
+    Status write_cell(int row, int field, std::optional<float> value, const QString& source);
 
     // What undo() changed: the candidate's row, made current, and the field (question + 1, or
     // the penalty's ordinal).
@@ -70,56 +94,59 @@ public:
         int row;
         int field;
     };
-    // Writes back the value before the last write of this sitting not yet taken back.
-    // Empty when there is none left.
+    // Writes back the value before the last write of this sitting not yet taken back, when the
+    // cell still holds what this sitting wrote. Empty when there is none left.
     Result<std::optional<Undone>> undo();
-    bool is_penalty_field(int field) const { return field == penalty_ordinal(); }
+    bool is_penalty_field(int field) const { return field == table_.penalty_field(); }
+
+    // What refresh() brought: cells changed elsewhere, or rows added, renamed or removed.
+    struct Update {
+        bool rows_changed = false;
+        QVector<std::pair<int, int>> cells; // (row, field)
+        bool any() const { return rows_changed || !cells.isEmpty(); }
+    };
+    // Reads the changes committed elsewhere since the last look (another window, another copy
+    // of the program) into the table. Cheap when there is none.
+    Result<Update> refresh();
 
     // Progress: marks given to the current copy, and copies with every mark given.
     int marked_count() const;
     int complete_count() const { return complete_count_; }
-    int current_row() const { return current_; }
-    void select_row(int row) { current_ = row; }
-    // The next (or previous) copy in table order after the current one that lacks a mark,
+    int current_row() const { return table_.row_of(current_id_); }
+    void select_row(int row) { current_id_ = row >= 0 && row < table_.row_count() ? table_.id(row) : 0; }
+    // The next (or previous) copy in row order after the current one that lacks a mark,
     // coming round to the current one last, with its first question without a mark.
     std::optional<std::pair<int, int>> next_incomplete(bool backwards) const;
 
-    // Field names, then one line per candidate (the text export).
+    // Field names, then one line per candidate, as the file holds them now (the text export).
     Status export_to(QIODevice& device) const;
     // The whole file or nothing: a failed export leaves a previous file as it was.
     Status export_file(const QString& path) const;
 
 private:
-    struct Row {
-        qint64 rowid;
-        QVector<QVariant> fields; // Numéro, the marks, Minoration
-    };
-
-    Correction(std::unique_ptr<Database> db, QStringList fields);
-    Status read_rows();
+    Correction(std::unique_ptr<ExamStore> store, StoredExam exam);
     void index_rows();
-    Status write_field(int ordinal, const QVariant& value);
-    bool complete(const Row& row) const;
-    // Runs `work` and its history row in one transaction.
-    Status with_history(const HistoryEntry& entry, const std::function<Status()>& work);
+    void count_complete();
+    Status write(int row, int field, std::optional<float> value, const QString& source, bool undoable);
+    Status refused(int row, int field, std::optional<float> value, const Refusal& refusal);
+    void apply(const Change& change, Update* update);
+    Result<Update> reload();
 
-    struct Change {
-        qint64 rowid;
+    struct Written {
+        qint64 candidate;
         int field;
-        QVariant old_value;
+        std::optional<float> before;
+        std::optional<float> written;
     };
-    // After a failed write: the current row as the file holds it.
-    void reread_current();
-    QVariant field(int ordinal) const { return has_current() ? rows_[current_].fields.value(ordinal) : QVariant(); }
-    int penalty_ordinal() const { return int(fields_.size()) - 1; }
 
-    std::unique_ptr<Database> db_;
-    QStringList fields_;
-    QString rowid_name_;
-    QVector<Row> rows_; // table order
-    QHash<QString, int> index_; // case-folded reference → row
-    int current_ = -1;
-    int complete_count_ = 0;
-    QVector<Change> undo_;
+    std::unique_ptr<ExamStore> store_;
+    Bareme bareme_;
     QVector<bool> section_ends_;
+    MarksTable table_;
+    qint64 revision_ = 0;
+    QVector<Notice> notices_;
+    QHash<QString, qint64> index_; // case-folded reference → candidate id
+    qint64 current_id_ = 0;
+    int complete_count_ = 0;
+    QVector<Written> undo_;
 };

@@ -1,4 +1,5 @@
 #include "correction/correction.h"
+#include "correction/db/correction_database.h"
 
 #include "fail_device.h"
 #include "fixtures.h"

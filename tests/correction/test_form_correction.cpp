@@ -1,4 +1,5 @@
 #include "correction/forms/form_correction.h"
+#include "correction/db/correction_database.h"
 #include "correction/forms/form_liste_candidats.h"
 #include "correction/forms/form_multiscore.h"
 #include "correction/forms/form_saisie_candidat.h"

@@ -1,5 +1,6 @@
 #include "correction/db/read_bareme.h"
 
+#include "correction/correction.h"
 #include "bareme/bareme_file.h"
 #include "correction/db/correction_database.h"
 #include "fixtures.h"
@@ -53,23 +54,50 @@ protected:
             list << get_question(i);
         return list;
     }
+
+    // Opens the correction, reconciled with the barême file beside it when there is one; what
+    // it found is shown as the windows show it.
+    std::unique_ptr<Correction> correction;
+    Status open_correction()
+    {
+        auto opened = Correction::open(mdb());
+        if (!opened)
+            return opened.status();
+        correction = std::move(opened).value();
+        for (const Notice& notice : correction->notices())
+            inform(notice.text, notice.icon, notice.title);
+        return {};
+    }
+
+    // The correction's questions; its last one always ends a subtotal.
+    QVector<BaremeQuestion> opened() const
+    {
+        QVector<BaremeQuestion> list;
+        for (int i = 0; i < correction->question_count(); ++i)
+            list << correction->question(i);
+        return list;
+    }
+    static QVector<BaremeQuestion> last_subtotal_marked(QVector<BaremeQuestion> questions)
+    {
+        questions.last().FinSection = true;
+        return questions;
+    }
 };
 
 TEST_F(ReadBaremeTest, EachModeLoadsTheSameBareme)
 {
     const Bareme expected = example_bareme(dir());
     const QVector<BaremeQuestion> example{expected.get(0), expected.get(1)};
-    const struct {
-        const char* name;
-        QString file, correction;
-    } modes[] = {{"file only", brm(), {}}, {"correction only", {}, mdb()}, {"reconciled", brm(), mdb()}};
-    for (const auto& m : modes) {
-        SCOPED_TRACE(m.name);
-        insert_question(make_question("stale", "1"));
-        ASSERT_TRUE(read_bareme(m.file, m.correction).ok());
-        EXPECT_EQ(current(), example);
-        EXPECT_FALSE(bareme_modified());
-    }
+    insert_question(make_question("stale", "1"));
+    ASSERT_TRUE(read_bareme(brm(), {}).ok());
+    EXPECT_EQ(current(), example) << "file only";
+    EXPECT_FALSE(bareme_modified());
+
+    ASSERT_TRUE(open_correction().ok());
+    EXPECT_EQ(opened(), last_subtotal_marked(example)) << "reconciled";
+    ASSERT_TRUE(QFile::rename(brm(), brm() + ".aside"));
+    ASSERT_TRUE(open_correction().ok());
+    EXPECT_EQ(opened(), last_subtotal_marked(example)) << "correction only";
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -112,12 +140,12 @@ TEST_F(ReadBaremeTest, OneMoreQuestionInTheFile)
 {
     change_file([&](QVector<BaremeQuestion>& q) { q << make_question("3", "1", false, dir() + "/page1.jpg"); });
     const QVector<BaremeQuestion> before = correction_rows();
-    ASSERT_TRUE(read_bareme(brm(), mdb()).ok());
+    ASSERT_TRUE(open_correction().ok());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("Nombre de questions différent\r\ndans les fichiers barême et correction.\r\n"
                                                     "Les informations du fichier de correction seront utilisées"));
     EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Warning);
-    EXPECT_EQ(current(), before);
+    EXPECT_EQ(opened(), last_subtotal_marked(before));
     EXPECT_EQ(correction_rows(), before);
 }
 
@@ -128,31 +156,30 @@ TEST_F(ReadBaremeTest, ChangedMarksThenARenamedQuestion)
         q[1].Etiquette = "2bis";
     });
     const QVector<BaremeQuestion> before = correction_rows();
-    ASSERT_TRUE(read_bareme(brm(), mdb()).ok());
+    ASSERT_TRUE(open_correction().ok());
     EXPECT_EQ(dialogs.texts(),
               QStringList({QString::fromUtf8("La note pour la question 1aa été changée.\r\nCela ne modifie pas les copies déjà corrigées !"),
                            QString::fromUtf8("Fichier barême incompatible :\r\ndes noms de question ont été changés.\r\n"
                                              "Les informations du fichier de correction seront utilisées")}));
-    EXPECT_EQ(current(), before);
+    EXPECT_EQ(opened(), last_subtotal_marked(before));
     EXPECT_EQ(correction_rows(), before);
 }
 
 TEST_F(ReadBaremeTest, AMovedRectangleUpdatesTheCorrection)
 {
     change_file([](QVector<BaremeQuestion>& q) { q[1].ybq = 420; });
-    ASSERT_TRUE(read_bareme(brm(), mdb()).ok());
+    ASSERT_TRUE(open_correction().ok());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("la correction a été mise à jour à partir du fichier barême."));
     EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Information);
-    EXPECT_EQ(get_question(1).ybq, 420);
+    EXPECT_EQ(correction->question(1).ybq, 420);
     EXPECT_EQ(correction_rows()[1].ybq, 420);
-    EXPECT_FALSE(bareme_modified());
 }
 
 TEST_F(ReadBaremeTest, AChangedMarkListIsAnnouncedThenUpdated)
 {
     change_file([](QVector<BaremeQuestion>& q) { q[1].Valeur = "3"; });
-    ASSERT_TRUE(read_bareme(brm(), mdb()).ok());
+    ASSERT_TRUE(open_correction().ok());
     ASSERT_EQ(dialogs.messages.size(), 2u);
     EXPECT_TRUE(dialogs.texts()[0].startsWith("La note pour la question 2a"));
     EXPECT_EQ(correction_rows()[1].Valeur, QString("3"));
@@ -162,7 +189,7 @@ TEST_F(ReadBaremeTest, AnEmptyCorrectionBaremeFailsAtItsFirstRow)
 {
     QFile::remove(mdb());
     ASSERT_TRUE(create_correction_db(Bareme(), mdb()).ok());
-    const Status status = read_bareme(brm(), mdb());
+    const Status status = open_correction();
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().source, mdb());
 }

@@ -7,7 +7,6 @@
 
 #include "bareme/bareme_file.h"
 #include "correction/correction.h"
-#include "correction/db/candidate_table.h"
 #include "correction/db/correction_database.h"
 #include "fixtures.h"
 #include "scripted_dialogs.h"
@@ -232,33 +231,42 @@ TEST_F(FaultInjection, BaremeReconciliationIsAllOrNothing)
     });
 }
 
+// Rows of the history written from the analysis grid.
+qint64 grid_history_rows(const QString& file)
+{
+    auto db = open_correction_db(file);
+    EXPECT_TRUE(db.ok());
+    if (!db)
+        return -1;
+    auto count = (*db)->prepare("SELECT count(*) FROM \"Historique\" WHERE \"Source\" = 'grille'");
+    EXPECT_TRUE(count.ok());
+    return count && (*count)->step() == SQLITE_ROW ? (*count)->column_int64(0) : -1;
+}
+
 TEST_F(FaultInjection, EditedCellOfTheAnalysisGridShowsWhatTheFileHolds)
 {
     inject_everywhere("grid cell", [&](const QString& file, const std::function<void()>& arm) -> Status {
-        auto db = open_correction_db(file);
-        EXPECT_TRUE(db.ok());
-        auto table = read_candidate_table(**db);
-        EXPECT_TRUE(table.ok());
-        if (!db || !table)
+        auto opened = Correction::open(file);
+        EXPECT_TRUE(opened.ok());
+        if (!opened)
             return {};
-        const qint64 rowid = table->rowid(1); // B2
+        Correction& correction = **opened;
+        correction.sort_by_reference();
+        const int row = 1; // B2
         arm();
-        const Status status = write_candidate_number(**db, *table, rowid, 3, 1.0f);
+        const Status status = correction.write_cell(row, 3, 1.0f, "grille");
         fault_vfs::disarm();
-        auto shown = status ? Result<std::optional<float>>(std::optional<float>(1.0f))
-                            : read_candidate_number(**db, *table, rowid, 3);
-        EXPECT_TRUE(shown.ok());
-        auto fresh_db = open_correction_db(file);
-        EXPECT_TRUE(fresh_db.ok());
-        if (!fresh_db)
-            return status;
-        auto fresh = read_candidate_table(**fresh_db);
+        auto fresh = Correction::open(file);
         EXPECT_TRUE(fresh.ok());
-        if (shown && fresh) {
-            EXPECT_EQ(*shown, fresh->number(1, 3));
-        }
+        if (!fresh)
+            return status;
+        (*fresh)->sort_by_reference();
+        const std::optional<float> stored = (*fresh)->table().number(row, 3);
+        EXPECT_EQ(correction.table().number(row, 3), stored);
+        // Every value the file holds came with its history row.
+        EXPECT_EQ(grid_history_rows(file), stored == 1.0f ? 1 : 0);
         if (!status) {
-            EXPECT_TRUE(write_candidate_number(**db, *table, rowid, 3, 1.0f).ok());
+            EXPECT_TRUE(correction.write_cell(row, 3, 1.0f, "grille").ok());
         }
         return status;
     });

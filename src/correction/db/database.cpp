@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 500;
+// The one wait for a lock held by another window or copy of the program, then the write reports it.
+constexpr int kBusyTimeoutMs = 2000;
 const QByteArray kSqliteHeader("SQLite format 3\0", 16);
 
 int compare_references(void*, int size_a, const void* a, int size_b, const void* b)
@@ -191,6 +192,18 @@ Result<qint64> Database::pragma_integer(const QString& name)
     if (code != SQLITE_ROW)
         return sqlite_error(db_, code);
     return (*statement)->column_int64(0);
+}
+
+Status Database::read_transaction(const std::function<Status()>& work)
+{
+    if (Status begun = exec(QStringLiteral("BEGIN")); !begun)
+        return begun;
+    const Status status = work();
+    if (!status) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return status;
+    }
+    return exec(QStringLiteral("COMMIT"));
 }
 
 Status Database::transaction(const std::function<Status()>& work)

@@ -46,6 +46,8 @@ public:
     Result<qint64> pragma_integer(const QString& name);
     // Runs `work` inside one transaction, rolled back when it fails.
     Status transaction(const std::function<Status()>& work);
+    // Runs `work` inside one read transaction: what it reads is of one moment, under one lock.
+    Status read_transaction(const std::function<Status()>& work);
 
 private:
     Database(sqlite3* db, const QString& path) : db_(db), path_(path) {}

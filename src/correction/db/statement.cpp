@@ -56,6 +56,10 @@ QVariant Statement::column(int index) const
 
 qint64 Statement::column_int64(int index) const { return sqlite3_column_int64(statement_, index); }
 
+double Statement::column_double(int index) const { return sqlite3_column_double(statement_, index); }
+
+int Statement::column_type(int index) const { return sqlite3_column_type(statement_, index); }
+
 QString Statement::column_text(int index) const
 {
     const void* text = sqlite3_column_text16(statement_, index);

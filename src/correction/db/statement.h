@@ -17,6 +17,9 @@ public:
     [[nodiscard]] int step();
     QVariant column(int index) const;
     qint64 column_int64(int index) const;
+    double column_double(int index) const;
+    // SQLite's storage class of the value: SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, …
+    int column_type(int index) const;
     QString column_text(int index) const;
     int column_count() const;
 

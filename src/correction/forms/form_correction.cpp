@@ -5,6 +5,7 @@
 #include "correction/marking/marking_rules.h"
 #include "question_picture.h"
 #include "ui/app_icon.h"
+#include "ui/change_watch.h"
 #include "util/app_settings.h"
 #include "util/numbers.h"
 #include "util/user_dialogs.h"
@@ -121,11 +122,12 @@ void Form_correction::build_controls()
     Label_progress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
+    watch_ = new ChangeWatch(this, [this] { follow_changes(); });
 
     connect(Combo_candidat, &QComboBox::currentIndexChanged, this, [this] { on_candidat_click(); });
     connect(Combo_question, &QComboBox::currentIndexChanged, this, [this] { on_question_click(); });
     connect(Combo_minoration, &QComboBox::activated, this, [this](int position) {
-        write_minoration(position, true);
+        write_minoration(position);
         show_total();
     });
     connect(Combo_minoration->lineEdit(), &QLineEdit::editingFinished, this,
@@ -183,13 +185,34 @@ Form_saisie_candidat* Form_correction::saisie_candidat()
 
 void Form_correction::close_correction()
 {
+    watch_->stop();
     correction_.reset();
+}
+
+void Form_correction::follow_changes()
+{
+    if (!correction_)
+        return;
+    auto update = correction_->refresh();
+    if (!update || !update->any())
+        return; // a feed that cannot be read now is read on the next look
+    if (update->rows_changed) {
+        fill_candidate_combo();
+        const int row = correction_->current_row();
+        if (row < 0 && Combo_candidat->count() > 0) {
+            select_candidate(Combo_candidat->count() - 1); // the copy on screen was deleted elsewhere
+            return;
+        }
+        filling_ = true;
+        Combo_candidat->setCurrentIndex(row);
+        filling_ = false;
+    }
+    refresh_marks();
 }
 
 void Form_correction::reset_correction()
 {
     close_correction();
-    reset_bareme();
     load_candidate_list();
     Picture_question->forget_page();
     repaint_all_ = true;
@@ -214,7 +237,7 @@ void Form_correction::refresh_marks()
     const int index = Combo_question->currentIndex();
     if (index < 0)
         return;
-    const BaremeQuestion question = get_question(index);
+    const BaremeQuestion question = correction_->question(index);
     const QString marks_text = u'[' + question.Valeur + u']';
     const QString shown = Label_valeur->fontMetrics().elidedText(marks_text, Qt::ElideRight, Label_valeur->width());
     Label_valeur->setText(shown);
@@ -256,23 +279,47 @@ void Form_correction::show_total()
 void Form_correction::fill_minoration(float sum, std::optional<float> stored)
 {
     const QVector<int> choices = penalty_choices(sum, app_settings().MinoMax);
-    const int position = penalty_position(choices, stored);
+    int position = penalty_position(choices, stored);
     filling_ = true;
     Combo_minoration->clear();
     for (int choice : choices)
         Combo_minoration->addItem(general_text(float(choice)));
+    // A penalty the choices no longer hold (given elsewhere, or before a mark lowered the sum)
+    // is shown as the file holds it, never replaced by a display.
+    if (stored && *stored != float(choices.value(position))) {
+        Combo_minoration->addItem(general_text(*stored));
+        position = Combo_minoration->count() - 1;
+    }
     Combo_minoration->setCurrentIndex(position);
     filling_ = false;
-    write_minoration(position);
+}
+
+// The penalty follows the copy: a copy shown for the first time gets 0, and a penalty its sum no
+// longer offers (after a mark was lowered or cleared) falls back to 0.
+void Form_correction::fit_penalty()
+{
+    if (!correction_ || !correction_->has_current())
+        return;
+    const std::optional<float> stored = correction_->penalty();
+    Status status;
+    if (!stored) {
+        status = correction_->write_first_penalty(0);
+    } else {
+        const QVector<int> choices = penalty_choices(correction_->sum().sum, app_settings().MinoMax);
+        const float offered = float(choices.value(penalty_position(choices, stored)));
+        status = correction_->write_penalty(offered);
+    }
+    if (!status)
+        report_write_failure(status);
 }
 
 // The chosen penalty goes to the file; one that already holds it is not written again.
-void Form_correction::write_minoration(int position, bool chosen)
+void Form_correction::write_minoration(int position)
 {
     if (!correction_ || !correction_->has_current() || position < 0)
         return;
     const float penalty = float(lenient_number(Combo_minoration->itemText(position)));
-    if (Status status = correction_->write_penalty(penalty, chosen); !status)
+    if (Status status = correction_->write_penalty(penalty, true); !status)
         report_write_failure(status);
 }
 
@@ -283,7 +330,7 @@ void Form_correction::paint_question(bool repaint_all)
         Picture_question->clear();
         return;
     }
-    Picture_question->show_question(get_question(index), repaint_all);
+    Picture_question->show_question(correction_->question(index), repaint_all);
     refresh_marks();
 }
 
@@ -292,6 +339,7 @@ void Form_correction::on_candidat_click()
     if (filling_ || Combo_candidat->currentIndex() < 0 || !correction_)
         return;
     correction_->select(Combo_candidat->currentText());
+    fit_penalty();
     if (Combo_question->currentIndex() != 0)
         Combo_question->setCurrentIndex(0);
     Label_lastkeys->clear();

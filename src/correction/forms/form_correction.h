@@ -9,6 +9,7 @@
 #include <QMap>
 #include <optional>
 
+class ChangeWatch;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -72,13 +73,16 @@ private:
     void close_correction();
     void refresh_marks();
     void fill_minoration(float sum, std::optional<float> stored);
-    // A penalty chosen by the teacher can be taken back; the one a first display writes cannot.
-    void write_minoration(int position, bool chosen = false);
+    void fit_penalty();
+    // The penalty chosen by the teacher; it can be taken back.
+    void write_minoration(int position);
     void show_total();
     void paint_question(bool repaint_all);
     void on_candidat_click();
     void on_question_click();
     void on_timer();
+    // Shows what other windows or copies of the program changed in the correction.
+    void follow_changes();
 
     // form_correction_keys.cpp: marking keys and new candidates
     bool handle_marking_key(QKeyEvent* key);
@@ -121,4 +125,5 @@ private:
     bool repaint_all_ = true;
     bool filling_ = false; // controls being filled by code: their change handlers wait
     Form_saisie_candidat* saisie_ = nullptr;
+    ChangeWatch* watch_ = nullptr;
 };

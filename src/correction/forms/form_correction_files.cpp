@@ -3,6 +3,7 @@
 
 #include "question_picture.h"
 #include "settings/settings.h"
+#include "ui/change_watch.h"
 #include "ui/recent_files_menu.h"
 #include "ui/wait_cursor.h"
 #include "util/app_settings.h"
@@ -35,8 +36,8 @@ void Form_correction::show_questions()
 {
     filling_ = true;
     Combo_question->setEnabled(true);
-    for (int i = 0; i < question_count(); ++i)
-        Combo_question->addItem(get_question(i).Etiquette);
+    for (int i = 0; i < correction_->question_count(); ++i)
+        Combo_question->addItem(correction_->question(i).Etiquette);
     filling_ = false;
 }
 
@@ -57,11 +58,12 @@ void Form_correction::open_correction(const QString& chosen)
         opened = Correction::open(path);
     }
     if (!opened) {
-        reset_bareme(); // nothing half read stays
         show_error(kReadError + opened.error().source, opened.error());
         return;
     }
     correction_ = std::move(opened).value();
+    for (const Notice& notice : correction_->notices())
+        inform(notice.text, notice.icon, notice.title);
     show_questions();
     Picture_question->set_fallback_dir(dir_name(path));
     if (correction_->candidate_count() == 0)
@@ -74,12 +76,13 @@ void Form_correction::open_correction(const QString& chosen)
     on_question_click();
     Command_candidat->setEnabled(true);
     setWindowTitle(QStringLiteral("Correction des copies [") + file_base_name(path) + u']');
-    Label_info_total->setText(QStringLiteral("Total:(") + general_text(bareme_total()) + u')');
+    Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
     add_recent_file(path, RecentCorrection);
     refresh_FileMenu();
     if (correction_->read_only())
         warn(QStringLiteral("La correction ") + path + QStringLiteral(" est en lecture seule : les notes ne pourront pas y être enregistrées."));
     take_keyboard();
+    watch_->start();
 }
 
 void Form_correction::new_correction()

@@ -135,8 +135,10 @@ bool Form_correction::write_mark(std::optional<float> mark)
     if (!status) {
         refresh_marks();
         report_write_failure(status);
+        return false;
     }
-    return status.ok();
+    fit_penalty();
+    return true;
 }
 
 // The screen already shows what the file holds (the row was reread); say what was not stored.
@@ -165,19 +167,23 @@ void Form_correction::on_command_candidat()
         return;
     paint_question(true);
     if (!correction_->contains(reference)) {
-        if (Status status = correction_->add_candidate(reference); !status) {
+        const Status status = correction_->add_candidate(reference);
+        if (status) {
+            filling_ = true;
+            Combo_candidat->addItem(reference);
+            filling_ = false;
+            select_candidate(Combo_candidat->count() - 1);
+            take_keyboard();
+            copy_start_.start();
+            Timer1->start();
+            on_timer();
+            return;
+        }
+        if (status.error().number != store_error::kConflict) {
             report_write_failure(status);
             return;
         }
-        filling_ = true;
-        Combo_candidat->addItem(reference);
-        filling_ = false;
-        select_candidate(Combo_candidat->count() - 1);
-        take_keyboard();
-        copy_start_.start();
-        Timer1->start();
-        on_timer();
-        return;
+        fill_candidate_combo(); // another window added it meanwhile
     }
     warn(QStringLiteral("La copie du candidat ") + reference + QStringLiteral(" est déjà corrigée !"));
     select_candidate(Combo_candidat->findText(reference, Qt::MatchFixedString));

@@ -18,7 +18,7 @@ void Form_correction::show_progress()
         Label_progress->clear();
         return;
     }
-    Label_progress->setText(progress_text(correction_->marked_count(), question_count(), correction_->complete_count(),
+    Label_progress->setText(progress_text(correction_->marked_count(), correction_->question_count(), correction_->complete_count(),
                                           correction_->candidate_count()));
 }
 
@@ -46,6 +46,10 @@ void Form_correction::undo_last_write()
         return;
     }
     const int field = (*undone)->field;
+    if (!correction_->is_penalty_field(field)) {
+        correction_->select_row((*undone)->row);
+        fit_penalty();
+    }
     show_position((*undone)->row, correction_->is_penalty_field(field) ? std::max(question, 0) : field - 1);
 }
 

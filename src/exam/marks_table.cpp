@@ -1,0 +1,75 @@
+#include "marks_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace {
+constexpr float kNull = std::numeric_limits<float>::quiet_NaN();
+} // namespace
+
+std::optional<float> MarksTable::number(int row, int field) const
+{
+    const float value = numbers(row)[field - 1];
+    return is_null_number(value) ? std::nullopt : std::optional<float>(value);
+}
+
+void MarksTable::set_number(int row, int field, std::optional<float> value)
+{
+    numbers_[stored(row) * number_count() + field - 1] = value ? *value : kNull;
+}
+
+bool MarksTable::complete(int row) const
+{
+    const float* values = numbers(row);
+    return std::none_of(values, values + question_count(), is_null_number);
+}
+
+int MarksTable::row_of(qint64 id) const
+{
+    const int position = stored_of_id_.value(id, -1);
+    if (position < 0)
+        return -1;
+    return sorted_ ? row_at_[position] : position;
+}
+
+void MarksTable::append_row(qint64 id, const QString& reference, const float* numbers)
+{
+    stored_of_id_.insert(id, int(ids_.size()));
+    ids_ << id;
+    references_ << reference;
+    numbers_.insert(numbers_.end(), numbers, numbers + number_count());
+    if (sorted_)
+        sort_by_reference();
+}
+
+void MarksTable::remove_row(int row)
+{
+    const qsizetype position = stored(row);
+    ids_.remove(position);
+    references_.remove(position);
+    numbers_.erase(numbers_.begin() + position * number_count(), numbers_.begin() + (position + 1) * number_count());
+    reindex();
+    if (sorted_)
+        sort_by_reference();
+}
+
+void MarksTable::reindex()
+{
+    stored_of_id_.clear();
+    for (int i = 0; i < ids_.size(); ++i)
+        stored_of_id_.insert(ids_[i], i);
+}
+
+void MarksTable::sort_by_reference()
+{
+    order_.resize(references_.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) {
+        return QString::compare(references_[a], references_[b], Qt::CaseInsensitive) < 0;
+    });
+    row_at_.resize(order_.size());
+    for (int row = 0; row < int(order_.size()); ++row)
+        row_at_[order_[row]] = row;
+    sorted_ = true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Where an exam's barême and marks are kept: a correction file today, a server next. The
+// correction service is its only caller. Every write is conditional on what the caller last saw
+// and is committed with its history row before it returns; the history is also the change feed.
+#include "bareme/bareme_question.h"
+#include "exam/change.h"
+#include "exam/marks_table.h"
+#include "util/result.h"
+
+#include <QVector>
+
+// A refused write is an error of this number: the cell or candidate changed since it was read.
+namespace store_error {
+constexpr int kConflict = 3197;
+constexpr int kCandidateGone = 3167;
+} // namespace store_error
+
+// The whole exam in one read.
+struct StoredExam {
+    QVector<BaremeQuestion> questions;
+    MarksTable marks;       // the store's order
+    qint64 revision = 0;    // the last change the read includes
+    // Cells that hold no mark a teacher could have typed (text, a blob, an infinite or huge
+    // number): read as Null, listed so the window can say so.
+    struct Odd {
+        qint64 candidate;
+        int field;
+        QString stored;
+    };
+    QVector<Odd> odd_values;
+};
+
+// What a conditional write found when it was refused.
+struct Refusal {
+    bool refused = false;
+    std::optional<float> found; // the value the cell holds now
+    bool candidate_gone = false;
+};
+
+class ExamStore {
+public:
+    virtual ~ExamStore() = default;
+
+    // The file or address, as the windows name it.
+    virtual QString location() const = 0;
+    virtual bool read_only() const = 0;
+    // Who the history names as author of this store's writes.
+    virtual QString author() const = 0;
+
+    virtual Result<StoredExam> read_all() = 0;
+    // Replaces the barême kept with the marks (same questions, updated mark lists, comments…).
+    virtual Status write_questions(const QVector<BaremeQuestion>& questions) = 0;
+
+    // Writes change.new_value into the cell when it still holds change.old_value (an unreadable
+    // value counts as Null), with its history row, in one transaction. Refused: nothing written.
+    virtual Result<Refusal> write_mark(const Change& change) = 0;
+    // One cell as the store holds it now (after a failed write); Null for an unreadable value.
+    virtual Result<std::optional<float>> read_mark(qint64 candidate, int field) = 0;
+    // Adds each reference not yet in the exam (case ignored, checked inside the write
+    // transaction), with its history row; all or nothing. The ids of those added, in order;
+    // 0 for a reference that was taken.
+    virtual Result<QVector<qint64>> add_candidates(const QStringList& references, const QString& source) = 0;
+    // Renames when the candidate still holds `old_reference` and the new one is free; false,
+    // nothing written, when it is taken.
+    virtual Result<bool> rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference) = 0;
+    virtual Status delete_candidate(qint64 candidate, const QString& reference) = 0;
+
+    // Cheap: whether anything may have been committed by someone else since the last call.
+    virtual Result<bool> changed_elsewhere() = 0;
+    // The changes after a revision, oldest first.
+    virtual Result<QVector<Change>> changes_since(qint64 revision) = 0;
+};

@@ -1,0 +1,456 @@
+#include "sqlite_store.h"
+
+#include "correction/db/correction_database.h"
+#include "correction/db/db_errors.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <limits>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kHistoryTable = QStringLiteral("Historique");
+constexpr float kNull = std::numeric_limits<float>::quiet_NaN();
+
+// Columns of the history added after its first version, each with its type.
+const std::pair<const char*, const char*> kLaterHistoryColumns[] = {
+    {"Source", "TEXT"}, {"Auteur", "TEXT"}, {"Candidat", "INTEGER"}};
+
+// A cell as a teacher could have typed it: Null, or a finite number within ±10⁶. Anything else
+// (text, a blob, an infinite or huge number from another tool) is odd and reads as Null.
+struct Cell {
+    std::optional<float> mark;
+    bool odd = false;
+};
+
+Cell read_cell(const Statement& row, int column)
+{
+    switch (row.column_type(column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: {
+        const double value = row.column_double(column);
+        if (std::isfinite(value) && std::abs(value) <= 1e6)
+            return {float(value), false};
+        return {std::nullopt, true};
+    }
+    default:
+        return {std::nullopt, true};
+    }
+}
+
+QString stored_text(const Statement& row, int column)
+{
+    switch (row.column_type(column)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return QString::number(row.column_double(column));
+    case SQLITE_BLOB:
+        return QStringLiteral("(données binaires)");
+    default:
+        return row.column_text(column);
+    }
+}
+
+QVariant as_value(std::optional<float> mark) { return mark ? QVariant(*mark) : QVariant(); }
+
+Status history_columns_present(Database& db)
+{
+    if (Status created = db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quote_identifier(kHistoryTable)
+                                 + QStringLiteral(" (\"Horodatage\" TEXT NOT NULL, \"Numéro\" TEXT NOT NULL, "
+                                                  "\"Champ\" TEXT NOT NULL, \"Ancienne\", \"Nouvelle\", "
+                                                  "\"Source\" TEXT, \"Auteur\" TEXT, \"Candidat\" INTEGER)"));
+        !created)
+        return created;
+    auto columns = db.field_names(kHistoryTable);
+    if (!columns)
+        return columns.status();
+    for (const auto& [name, type] : kLaterHistoryColumns)
+        if (!columns->contains(QLatin1String(name)))
+            if (Status added = db.exec(QStringLiteral("ALTER TABLE ") + quote_identifier(kHistoryTable)
+                                       + QStringLiteral(" ADD COLUMN ") + quote_identifier(QLatin1String(name)) + u' '
+                                       + QLatin1String(type));
+                !added)
+                return added;
+    return {};
+}
+
+QString user_name()
+{
+    const QString user = qEnvironmentVariable("USER");
+    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
+}
+
+Status gone()
+{
+    return Status::failure(store_error::kCandidateGone, QStringLiteral("La ligne a été supprimée par un autre programme."));
+}
+
+} // namespace
+
+SqliteStore::SqliteStore(std::unique_ptr<Database> db, QStringList fields)
+    : db_(std::move(db)), fields_(std::move(fields)), rowid_(free_rowid_name(fields_)), author_(user_name())
+{
+}
+
+SqliteStore::~SqliteStore() = default;
+
+Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path)
+{
+    auto db = open_correction_db(path);
+    if (!db)
+        return db.status();
+    auto fields = (*db)->field_names(kCandidatsTable);
+    if (!fields)
+        return fields.status();
+    if (free_rowid_name(*fields).isEmpty() || fields->size() < 2)
+        return Error{db_error::kFieldNotFound, QStringLiteral("Table Candidats incomplète."), {}};
+    // A read-only file is only read: its history stays as it is.
+    if (!(*db)->read_only())
+        if (Status history = history_columns_present(**db); !history)
+            return history.error();
+    std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(db).value(), *fields));
+    if (auto version = store->data_version(); !version)
+        return version.status();
+    else
+        store->data_version_ = *version;
+    return store;
+}
+
+QString SqliteStore::location() const { return db_->path(); }
+
+bool SqliteStore::read_only() const { return db_->read_only(); }
+
+Result<qint64> SqliteStore::data_version() { return db_->pragma_integer(QStringLiteral("data_version")); }
+
+Result<StoredExam> SqliteStore::read_all()
+{
+    StoredExam exam;
+    // One read transaction: the barême, the rows and the revision are of the same moment.
+    const Status read = db_->read_transaction([&]() -> Status {
+        if (Status questions = read_bareme_table(*db_, &exam.questions); !questions)
+            return questions;
+        if (Status marks = read_marks(&exam); !marks)
+            return marks;
+        if (!db_->has_table(kHistoryTable))
+            return {};
+        auto last = db_->prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM ") + quote_identifier(kHistoryTable));
+        if (!last)
+            return last.status();
+        if (int code = (*last)->step(); code != SQLITE_ROW)
+            return sqlite_status(db_->handle(), code);
+        exam.revision = (*last)->column_int64(0);
+        return {};
+    });
+    if (!read)
+        return read;
+    return exam;
+}
+
+// Every row in table order, straight into the marks table.
+Status SqliteStore::read_marks(StoredExam* exam)
+{
+    MarksTable& table = exam->marks;
+    table.field_names = fields_;
+    auto select = db_->prepare(QStringLiteral("SELECT ") + rowid_ + QStringLiteral(", * FROM ")
+                               + quote_identifier(kCandidatsTable) + QStringLiteral(" ORDER BY ") + rowid_);
+    if (!select)
+        return select.status();
+    Statement& rows = **select;
+    const int numbers = table.number_count();
+    QVector<float> row(numbers);
+    int code;
+    while ((code = rows.step()) == SQLITE_ROW) {
+        const qint64 id = rows.column_int64(0);
+        for (int i = 0; i < numbers; ++i) {
+            const Cell cell = read_cell(rows, i + 2);
+            row[i] = cell.mark ? *cell.mark : kNull;
+            if (cell.odd)
+                exam->odd_values.append({id, i + 1, stored_text(rows, i + 2)});
+        }
+        table.append_row(id, rows.column_text(1), row.constData());
+    }
+    return code == SQLITE_DONE ? Status() : sqlite_status(db_->handle(), code);
+}
+
+Status SqliteStore::write_questions(const QVector<BaremeQuestion>& questions) { return write_bareme_table(*db_, questions); }
+
+Status SqliteStore::append_history(const Change& change)
+{
+    auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kHistoryTable)
+                               + QStringLiteral(" (\"Horodatage\", \"Numéro\", \"Champ\", \"Ancienne\", \"Nouvelle\", "
+                                                "\"Source\", \"Auteur\", \"Candidat\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+    if (!insert)
+        return insert.status();
+    QVariant old_value, new_value;
+    QString field = kNumeroField;
+    QString reference = change.reference;
+    switch (change.kind) {
+    case Change::Kind::Mark:
+        field = fields_.value(change.field);
+        old_value = as_value(change.old_value);
+        new_value = as_value(change.new_value);
+        break;
+    case Change::Kind::Added:
+        new_value = change.reference;
+        break;
+    case Change::Kind::Renamed:
+        reference = change.old_reference;
+        old_value = change.old_reference;
+        new_value = change.reference;
+        break;
+    case Change::Kind::Deleted:
+        reference = change.old_reference;
+        old_value = change.old_reference;
+        break;
+    }
+    const QVariant values[] = {QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), reference, field, old_value,
+                               new_value, change.source, author_, change.candidate};
+    Statement& statement = **insert;
+    for (int i = 0; i < 8; ++i)
+        if (int code = statement.bind(i + 1, values[i]); code != SQLITE_OK)
+            return sqlite_status(db_->handle(), code);
+    return sqlite_status(db_->handle(), statement.step());
+}
+
+Result<Refusal> SqliteStore::write_mark(const Change& change)
+{
+    if (change.field < 1 || change.field >= fields_.size())
+        return Error{db_error::kFieldNotFound, QStringLiteral("Champ introuvable : ") + QString::number(change.field), {}};
+    const QString column = quote_identifier(fields_[change.field]);
+    Refusal refusal;
+    const Status written = db_->transaction([&]() -> Status {
+        auto select = db_->prepare(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ")
+                                   + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ") + rowid_
+                                   + QStringLiteral(" = ?1"));
+        if (!select)
+            return select.status();
+        if (int code = (*select)->bind(1, change.candidate); code != SQLITE_OK)
+            return sqlite_status(db_->handle(), code);
+        const int code = (*select)->step();
+        if (code == SQLITE_DONE) {
+            refusal = {true, std::nullopt, true};
+            return {};
+        }
+        if (code != SQLITE_ROW)
+            return sqlite_status(db_->handle(), code);
+        const Cell cell = read_cell(**select, 0);
+        if (cell.mark != change.old_value) {
+            refusal = {true, cell.mark, false};
+            return {};
+        }
+        auto update = db_->prepare(QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
+                                   + column + QStringLiteral(" = ?1 WHERE ") + rowid_ + QStringLiteral(" = ?2"));
+        if (!update)
+            return update.status();
+        int bound = (*update)->bind(1, as_value(change.new_value));
+        if (bound == SQLITE_OK)
+            bound = (*update)->bind(2, change.candidate);
+        if (bound != SQLITE_OK)
+            return sqlite_status(db_->handle(), bound);
+        if (Status stepped = sqlite_status(db_->handle(), (*update)->step()); !stepped)
+            return stepped;
+        return append_history(change);
+    });
+    if (!written)
+        return written;
+    return refusal;
+}
+
+Result<std::optional<float>> SqliteStore::read_mark(qint64 candidate, int field)
+{
+    if (field < 1 || field >= fields_.size())
+        return Error{db_error::kFieldNotFound, QStringLiteral("Champ introuvable : ") + QString::number(field), {}};
+    auto select = db_->prepare(QStringLiteral("SELECT ") + quote_identifier(fields_[field]) + QStringLiteral(" FROM ")
+                               + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ") + rowid_ + QStringLiteral(" = ?1"));
+    if (!select)
+        return select.status();
+    if (int code = (*select)->bind(1, candidate); code != SQLITE_OK)
+        return sqlite_error(db_->handle(), code);
+    const int code = (*select)->step();
+    if (code == SQLITE_DONE)
+        return gone();
+    if (code != SQLITE_ROW)
+        return sqlite_error(db_->handle(), code);
+    return read_cell(**select, 0).mark;
+}
+
+Result<QVector<qint64>> SqliteStore::add_candidates(const QStringList& references, const QString& source)
+{
+    QVector<qint64> ids;
+    const Status added = db_->transaction([&]() -> Status {
+        for (const QString& reference : references) {
+            auto taken = db_->prepare(QStringLiteral("SELECT 1 FROM ") + quote_identifier(kCandidatsTable)
+                                      + QStringLiteral(" WHERE ") + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 COLLATE ")
+                                      + QLatin1String(kReferenceCollation) + QStringLiteral(" LIMIT 1"));
+            if (!taken)
+                return taken.status();
+            if (int code = (*taken)->bind(1, reference); code != SQLITE_OK)
+                return sqlite_status(db_->handle(), code);
+            const int found = (*taken)->step();
+            if (found == SQLITE_ROW) {
+                ids << 0;
+                continue;
+            }
+            if (found != SQLITE_DONE)
+                return sqlite_status(db_->handle(), found);
+            auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
+                                       + quote_identifier(kNumeroField) + QStringLiteral(") VALUES (?1)"));
+            if (!insert)
+                return insert.status();
+            if (int code = (*insert)->bind(1, reference); code != SQLITE_OK)
+                return sqlite_status(db_->handle(), code);
+            if (Status inserted = sqlite_status(db_->handle(), (*insert)->step()); !inserted)
+                return inserted;
+            const qint64 id = sqlite3_last_insert_rowid(db_->handle());
+            Change change;
+            change.kind = Change::Kind::Added;
+            change.candidate = id;
+            change.reference = reference;
+            change.source = source;
+            if (Status logged = append_history(change); !logged)
+                return logged;
+            ids << id;
+        }
+        return {};
+    });
+    if (!added)
+        return added;
+    return ids;
+}
+
+Result<bool> SqliteStore::rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference)
+{
+    bool renamed = false;
+    const Status status = db_->transaction([&]() -> Status {
+        auto current = db_->prepare(QStringLiteral("SELECT ") + quote_identifier(kNumeroField) + QStringLiteral(" FROM ")
+                                    + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ") + rowid_
+                                    + QStringLiteral(" = ?1"));
+        if (!current)
+            return current.status();
+        if (int code = (*current)->bind(1, candidate); code != SQLITE_OK)
+            return sqlite_status(db_->handle(), code);
+        const int code = (*current)->step();
+        if (code == SQLITE_DONE)
+            return gone();
+        if (code != SQLITE_ROW)
+            return sqlite_status(db_->handle(), code);
+        if ((*current)->column_text(0) != old_reference)
+            return Status::failure(store_error::kConflict, QStringLiteral("Le candidat ") + old_reference
+                                                               + QStringLiteral(" a été renommé ailleurs en ")
+                                                               + (*current)->column_text(0) + u'.');
+        auto taken = db_->prepare(QStringLiteral("SELECT 1 FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
+                                  + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 COLLATE ")
+                                  + QLatin1String(kReferenceCollation) + QStringLiteral(" LIMIT 1"));
+        if (!taken)
+            return taken.status();
+        if (int bound = (*taken)->bind(1, reference); bound != SQLITE_OK)
+            return sqlite_status(db_->handle(), bound);
+        const int found = (*taken)->step();
+        if (found == SQLITE_ROW)
+            return {};
+        if (found != SQLITE_DONE)
+            return sqlite_status(db_->handle(), found);
+        auto update = db_->prepare(QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
+                                   + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 WHERE ") + rowid_
+                                   + QStringLiteral(" = ?2"));
+        if (!update)
+            return update.status();
+        int bound = (*update)->bind(1, reference);
+        if (bound == SQLITE_OK)
+            bound = (*update)->bind(2, candidate);
+        if (bound != SQLITE_OK)
+            return sqlite_status(db_->handle(), bound);
+        if (Status stepped = sqlite_status(db_->handle(), (*update)->step()); !stepped)
+            return stepped;
+        Change change;
+        change.kind = Change::Kind::Renamed;
+        change.candidate = candidate;
+        change.old_reference = old_reference;
+        change.reference = reference;
+        change.source = change_source::kKeyboard;
+        renamed = true;
+        return append_history(change);
+    });
+    if (!status)
+        return status;
+    return renamed;
+}
+
+Status SqliteStore::delete_candidate(qint64 candidate, const QString& reference)
+{
+    return db_->transaction([&]() -> Status {
+        auto erase = db_->prepare(QStringLiteral("DELETE FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
+                                  + rowid_ + QStringLiteral(" = ?1"));
+        if (!erase)
+            return erase.status();
+        if (int code = (*erase)->bind(1, candidate); code != SQLITE_OK)
+            return sqlite_status(db_->handle(), code);
+        if (Status stepped = sqlite_status(db_->handle(), (*erase)->step()); !stepped)
+            return stepped;
+        if (sqlite3_changes(db_->handle()) != 1)
+            return gone();
+        Change change;
+        change.kind = Change::Kind::Deleted;
+        change.candidate = candidate;
+        change.old_reference = reference;
+        change.source = change_source::kKeyboard;
+        return append_history(change);
+    });
+}
+
+Result<bool> SqliteStore::changed_elsewhere()
+{
+    auto version = data_version();
+    if (!version)
+        return version.status();
+    const bool changed = *version != data_version_;
+    data_version_ = *version;
+    return changed;
+}
+
+Result<QVector<Change>> SqliteStore::changes_since(qint64 revision)
+{
+    QVector<Change> changes;
+    if (!db_->has_table(kHistoryTable))
+        return changes;
+    auto select = db_->prepare(QStringLiteral("SELECT rowid, \"Horodatage\", \"Numéro\", \"Champ\", \"Ancienne\", \"Nouvelle\", "
+                                              "\"Source\", \"Auteur\", \"Candidat\" FROM ")
+                               + quote_identifier(kHistoryTable) + QStringLiteral(" WHERE rowid > ?1 ORDER BY rowid"));
+    if (!select)
+        return select.status();
+    Statement& rows = **select;
+    if (int code = rows.bind(1, revision); code != SQLITE_OK)
+        return sqlite_error(db_->handle(), code);
+    int code;
+    while ((code = rows.step()) == SQLITE_ROW) {
+        Change change;
+        change.revision = rows.column_int64(0);
+        change.time = QDateTime::fromString(rows.column_text(1), Qt::ISODateWithMs);
+        change.candidate = rows.column_int64(8);
+        change.source = rows.column_text(6);
+        change.author = rows.column_text(7);
+        const QString field = rows.column_text(3);
+        const bool had_old = rows.column_type(4) != SQLITE_NULL;
+        const bool has_new = rows.column_type(5) != SQLITE_NULL;
+        if (field == kNumeroField) {
+            change.kind = !had_old ? Change::Kind::Added : has_new ? Change::Kind::Renamed : Change::Kind::Deleted;
+            change.old_reference = had_old ? rows.column_text(4) : QString();
+            change.reference = has_new ? rows.column_text(5) : QString();
+        } else {
+            change.kind = Change::Kind::Mark;
+            change.reference = rows.column_text(2);
+            change.field = int(fields_.indexOf(field));
+            change.old_value = read_cell(rows, 4).mark;
+            change.new_value = read_cell(rows, 5).mark;
+            if (change.field < 1)
+                continue; // a field the table no longer has
+        }
+        changes << change;
+    }
+    if (code != SQLITE_DONE)
+        return sqlite_error(db_->handle(), code);
+    return changes;
+}

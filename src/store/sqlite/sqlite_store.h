@@ -1,0 +1,43 @@
+#pragma once
+// An exam kept in a correction file (.mdb, SQLite): tables Barême, Candidats and Historique.
+// The history's row ids are the change feed's revisions; PRAGMA data_version tells cheaply
+// whether another connection committed since the last look.
+#include "store/exam_store.h"
+
+#include <memory>
+
+class Database;
+
+class SqliteStore final : public ExamStore {
+public:
+    // Opens an existing correction (never creates one); a correction made before the history
+    // had its source and author gets them when the file can be written.
+    static Result<std::unique_ptr<SqliteStore>> open(const QString& path);
+    ~SqliteStore() override;
+
+    QString location() const override;
+    bool read_only() const override;
+    QString author() const override { return author_; }
+
+    Result<StoredExam> read_all() override;
+    Status write_questions(const QVector<BaremeQuestion>& questions) override;
+    Result<Refusal> write_mark(const Change& change) override;
+    Result<std::optional<float>> read_mark(qint64 candidate, int field) override;
+    Result<QVector<qint64>> add_candidates(const QStringList& references, const QString& source) override;
+    Result<bool> rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference) override;
+    Status delete_candidate(qint64 candidate, const QString& reference) override;
+    Result<bool> changed_elsewhere() override;
+    Result<QVector<Change>> changes_since(qint64 revision) override;
+
+private:
+    SqliteStore(std::unique_ptr<Database> db, QStringList fields);
+    Status append_history(const Change& change);
+    Result<qint64> data_version();
+    Status read_marks(StoredExam* exam);
+
+    std::unique_ptr<Database> db_;
+    QStringList fields_; // Numéro, the questions, Minoration
+    QString rowid_;
+    QString author_;
+    qint64 data_version_ = 0;
+};
