@@ -78,8 +78,9 @@ ScatterChart::Layout ScatterChart::layout(const QRect& area) const
     const double bottom = area.bottom() - kMargin - 2 * line - 6;
     l.plot = QRectF(QPointF(left, top), QPointF(max_of(right, left + 10), max_of(bottom, top + 10)));
 
-    // Labels: to the right, left, above or below their point, the first place that covers no
-    // other label nor point and stays in the plot.
+    // Labels: beside their point, to the right or left, then a line higher or lower and so on,
+    // then above or below it: the first place that covers no other label nor point and stays in
+    // the plot. Points in a cluster so keep every label readable.
     QVector<QRectF> taken;
     for (const Point& point : chart_.points) {
         const QPointF dot = l.at(point.x, point.y);
@@ -89,12 +90,13 @@ ScatterChart::Layout ScatterChart::layout(const QRect& area) const
     for (int i = 0; i < chart_.points.size(); ++i) {
         const QPointF dot = l.dots[i];
         const QSizeF size(metrics.horizontalAdvance(chart_.points[i].label) + 2, line);
-        const QRectF places[] = {
-            QRectF(QPointF(dot.x() + kDot + 2, dot.y() - line / 2), size),
-            QRectF(QPointF(dot.x() - kDot - 2 - size.width(), dot.y() - line / 2), size),
-            QRectF(QPointF(dot.x() - size.width() / 2, dot.y() - kDot - 1 - line), size),
-            QRectF(QPointF(dot.x() - size.width() / 2, dot.y() + kDot + 1), size),
-        };
+        QVector<QRectF> places;
+        for (const int shift : {0, -1, 1, -2, 2, -3, 3}) {
+            const double top = dot.y() - line / 2 + shift * line;
+            places << QRectF(QPointF(dot.x() + kDot + 2, top), size) << QRectF(QPointF(dot.x() - kDot - 2 - size.width(), top), size);
+        }
+        places << QRectF(QPointF(dot.x() - size.width() / 2, dot.y() - kDot - 1 - line), size)
+               << QRectF(QPointF(dot.x() - size.width() / 2, dot.y() + kDot + 1), size);
         QRectF chosen = places[0];
         for (const QRectF& place : places)
             if (l.plot.contains(place) && !overlaps(place, taken)) {
@@ -168,9 +170,17 @@ void ScatterChart::render(QPainter& p, const QRect& area) const
     p.setBrush(kPointColor);
     for (const QPointF& dot : l.dots)
         p.drawEllipse(dot, kDot, kDot);
-    p.setPen(Qt::black);
-    for (int i = 0; i < l.labels.size(); ++i)
-        p.drawText(l.labels[i], Qt::AlignCenter, chart_.points[i].label);
+    for (int i = 0; i < l.labels.size(); ++i) {
+        const QRectF& label = l.labels[i];
+        const QPointF dot = l.dots[i];
+        if (dot.y() < label.top() || dot.y() > label.bottom()) { // moved up or down: a leader
+            p.setPen(QPen(QColor(120, 120, 120), 0.8));
+            const double x = label.left() > dot.x() ? label.left() : label.right();
+            p.drawLine(dot, QPointF(x, label.center().y()));
+        }
+        p.setPen(Qt::black);
+        p.drawText(label, Qt::AlignCenter, chart_.points[i].label);
+    }
     p.restore();
 }
 
