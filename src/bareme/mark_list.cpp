@@ -1,5 +1,6 @@
 #include "mark_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -124,4 +125,17 @@ MarkList empty_mark_list(float marker)
     MarkList list;
     list.fill(marker);
     return list;
+}
+
+float largest_mark(const QString& text, float min, float max)
+{
+    MarkList marks = empty_mark_list(0);
+    (void)parse_mark_list(text, min, max, &marks);
+    float largest = 0;
+    for (const float mark : marks) {
+        if (mark == 0)
+            break;
+        largest = std::max(largest, mark);
+    }
+    return largest;
 }

@@ -136,4 +136,14 @@ TEST(MarkList, LeavesTheEndMarkerAfterTheValues)
     }
 }
 
+// A question's maximum: the largest mark, wherever it stands in the list; a list refused part
+// way counts by the marks read before the refusal.
+TEST(MarkList, LargestMark)
+{
+    const std::pair<const char*, float> cases[] = {
+        {"0.5;1;2", 2}, {"2;0.5", 2}, {"2/4", 2}, {"1;7;2", 1}, {"7", 0}, {"", 0}};
+    for (const auto& [text, largest] : cases)
+        EXPECT_EQ(largest_mark(text, 0, 5), largest) << text;
+}
+
 } // namespace
