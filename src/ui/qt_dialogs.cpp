@@ -80,10 +80,12 @@ void fit_columns(QFileDialog& dialog)
 }
 
 // The dialog adds the default extension itself, so that it asks before replacing "name.brm"
-// when the teacher typed "name".
+// when the teacher typed "name". Qt's own dialog always: a desktop's dialog confirms the name as
+// typed, before Qt adds the extension, and does not take our French texts.
 QString run_file_dialog(const UserDialogs::FileRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.title, with_initial_name(request), request.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     const bool saving = mode == QFileDialog::AcceptSave;
     dialog.setFileMode(saving || !request.must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
