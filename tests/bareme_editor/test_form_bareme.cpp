@@ -397,11 +397,11 @@ TEST_F(EditorTest, TheZoomListDropsDownAsWideAsItsEntries)
     window->Combo_zoom->showPopup();
     QAbstractItemView* list = window->Combo_zoom->view();
     ASSERT_TRUE(list->isVisible());
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
     for (int i = 0; i < window->Combo_zoom->count(); ++i) {
         const QString text = window->Combo_zoom->itemText(i);
         const int needed = list->fontMetrics().horizontalAdvance(text);
         EXPECT_GE(list->visualRect(list->model()->index(i, 0)).width(), needed) << text.toStdString();
-        EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0)) << text.toStdString();
     }
     window->Combo_zoom->hidePopup();
 }
