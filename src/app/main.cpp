@@ -1,12 +1,11 @@
 #include "frm_splash.h"
 #include "settings/settings.h"
 #include "ui/app_icon.h"
+#include "ui/french_texts.h"
 #include "ui/qt_dialogs.h"
 #include "version.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char* argv[])
 {
@@ -15,11 +14,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(version_text());
     QApplication::setWindowIcon(app_icon());
 
-    // French buttons ("Oui", "Non", "Annuler") in the standard dialogs.
-    QTranslator translator;
-    if (translator.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&translator);
+    install_french_translations(app);
 
     QtDialogs qt_dialogs;
     install_dialogs(&qt_dialogs);

@@ -96,6 +96,9 @@ bool parse_mark_list(const QString& text, float min, float max, MarkList* marks)
             if (!reader.at_end() || !whole || value > kMaxMarks)
                 return false;
             const int n = int(value);
+            // The smallest part, a / n, must stay a mark: a list never holds 0.
+            if (float(double(first) / n) == 0)
+                return false;
             // a × (n − k) / n worked in double and rounded to a Single once: 1/3 gives 0.6666667.
             for (int k = 1; k < n && marks; ++k)
                 (*marks)[k] = float(double(first) * (n - k) / n);
