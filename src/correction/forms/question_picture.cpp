@@ -63,9 +63,10 @@ void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint
     const QuestionView view = question_view(question, page_.size(), size());
     if (view.source != last_source_ || repaint_all) {
         last_source_ = view.source;
-        scaled_ = page_missing_ || view.destination.isEmpty()
+        // Only the part on the page is copied: an area reaching far beyond it costs nothing.
+        scaled_ = page_missing_ || view.on_page_destination.isEmpty()
             ? QImage()
-            : page_.copy(view.source).scaled(view.destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            : page_.copy(view.on_page).scaled(view.on_page_destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         ++scaled_copies_;
     }
     view_ = view;
@@ -101,7 +102,9 @@ void QuestionPicture::paintEvent(QPaintEvent*)
                          QStringLiteral("Image introuvable ou illisible :\n") + page_path_);
         return;
     }
-    painter.drawImage(view_.destination.topLeft(), scaled_);
+    if (view_.on_page != view_.source)
+        painter.fillRect(view_.destination, Qt::black); // beyond the page
+    painter.drawImage(view_.on_page_destination.topLeft(), scaled_);
     if (!view_.box.isNull())
         draw_inverted_box(painter, view_.box);
 }
