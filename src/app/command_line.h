@@ -1,0 +1,23 @@
+#pragma once
+// The command line: --help, --version and one optional file to open.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QTranslator;
+
+// Loads Qt's French texts (standard buttons "Oui", "Non", "Annuler", the command-line help) into
+// `translator` and installs it; false when they are not installed.
+bool install_french_translation(QTranslator& translator);
+
+// Answers --help and --version on the standard output before any window system is reached, so
+// they work without a display; returns the exit code then, or nothing when the program should start.
+std::optional<int> answer_information_request(int argc, char** argv);
+
+struct CommandLine {
+    QString file;  // absolute; empty when none was named
+    QString error; // a malformed command line, in French; empty when it is well formed
+};
+
+// Reads the arguments left once QApplication took its own (-platform, -style…).
+CommandLine read_command_line(const QStringList& arguments);
