@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
+#include "ui/app_icon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,6 +59,12 @@ TEST(Help, FoundBesideTheProgramOrInTheInstalledDocumentation)
     ASSERT_TRUE(QDir().mkpath(bin + "/doc"));
     write_bytes(beside, "<html></html>");
     EXPECT_EQ(find_help_document(bin), beside) << "a build's own copy comes first";
+}
+
+TEST(AppIcon, TheWindowsShowTheInstalledIconAtEverySize)
+{
+    EXPECT_EQ(app_icon().availableSizes(),
+              QList<QSize>({{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
 }
 
 QList<QWidget*> visible_windows()
