@@ -12,6 +12,7 @@
 #include "util/user_dialogs.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace {
 
@@ -45,8 +46,11 @@ void open_start_file(Form_choix_init* menu, const QString& path)
 void start_up(const QString& file)
 {
     auto* splash = new frmSplash;
+    // Once the splash has gone: a message asked from its close would sit under it, as it stays on top.
     if (!file.isEmpty())
-        QObject::connect(splash, &frmSplash::menu_shown, [file](Form_choix_init* menu) { open_start_file(menu, file); });
+        QObject::connect(splash, &frmSplash::menu_shown, [file](Form_choix_init* menu) {
+            QTimer::singleShot(0, menu, [menu, file] { open_start_file(menu, file); });
+        });
     splash->show();
     QApplication::processEvents();
     load_settings();

@@ -90,10 +90,24 @@ void settle()
     QApplication::processEvents();
 }
 
+// Notes which windows were on screen when each message was shown.
+class WatchingDialogs : public ScriptedDialogs {
+public:
+    QList<QStringList> windows_at_message;
+    Answer ask(const Message& message) override
+    {
+        QStringList classes;
+        for (QWidget* window : visible_windows())
+            classes << window->metaObject()->className();
+        windows_at_message << classes;
+        return ScriptedDialogs::ask(message);
+    }
+};
+
 class StartUpTest : public testing::Test {
 protected:
     QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
+    WatchingDialogs dialogs;
 
     QString path(const QString& name) const { return tmp.filePath(name); }
 
@@ -178,8 +192,10 @@ TEST_F(StartUpTest, AMissingOrForeignFileIsSaidAndTheMenuStays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         dialogs.messages.clear();
+        dialogs.windows_at_message.clear();
         start_with(c.file);
         ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.windows_at_message[0], QStringList{"Form_choix_init"}) << "the splash has gone, the menu is there";
         EXPECT_TRUE(dialogs.texts()[0].startsWith(c.message)) << dialogs.texts()[0].toStdString();
         EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Critical);
         EXPECT_NE(only_visible<Form_choix_init>(), nullptr);
