@@ -23,13 +23,6 @@ QString sibling(const QString& path, const QString& extension)
     return dir_name(path) + u'/' + file_base_name(path) + extension;
 }
 
-Error naming(Error error, const QString& path)
-{
-    if (error.source.isEmpty())
-        error.source = path;
-    return error;
-}
-
 // Spreadsheets on Windows read the ANSI code page; a text it cannot hold goes as UTF-8 with a BOM,
 // which they recognise.
 QByteArray export_bytes(const QString& text)

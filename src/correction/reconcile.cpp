@@ -47,15 +47,6 @@ Status compare_with_file(BaremeFileReader& reader, const QVector<BaremeQuestion>
     return {};
 }
 
-Status naming_file(Status status, const QString& path)
-{
-    if (status || !status.error().source.isEmpty())
-        return status;
-    Error error = status.error();
-    error.source = path;
-    return Status(error);
-}
-
 Status compare(const QVector<BaremeQuestion>& questions, const QString& bareme_path, Reconciliation* result)
 {
     BaremeFileReader reader;
@@ -82,8 +73,8 @@ Status compare(const QVector<BaremeQuestion>& questions, const QString& bareme_p
 Result<Reconciliation> reconcile_with_file(const QVector<BaremeQuestion>& questions, const QString& bareme_path)
 {
     Reconciliation result;
-    if (Status compared = naming_file(compare(questions, bareme_path, &result), bareme_path); !compared)
-        return compared;
+    if (Status compared = compare(questions, bareme_path, &result); !compared)
+        return naming(compared.error(), bareme_path);
     return result;
 }
 

@@ -17,6 +17,14 @@ inline QString error_text(const Error& error)
     return error.description + u'(' + QString::number(error.number) + u')';
 }
 
+// The file an error comes from, when it does not name one yet: the windows say which file failed.
+inline Error naming(Error error, const QString& source)
+{
+    if (error.source.isEmpty())
+        error.source = source;
+    return error;
+}
+
 class [[nodiscard]] Status {
 public:
     Status() = default;

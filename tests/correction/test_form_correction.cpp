@@ -8,6 +8,7 @@
 #include "settings/settings.h"
 #include "bareme/bareme_file.h"
 #include "correction/marking/candidate_list.h"
+#include "dialog_hooks.h"
 #include "fixtures.h"
 #include "read_only_file.h"
 #include "scripted_dialogs.h"
@@ -30,17 +31,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// Runs `action` on the modal dialog that the next statement opens.
-template <class Dialog>
-void when_dialog_opens(std::function<void(Dialog*)> action)
-{
-    QTimer::singleShot(0, [action] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr) << "no dialog opened";
-        action(dialog);
-    });
-}
 
 // Closes the modal dialog that the next statement may open; nothing when none opens.
 void cancel_any_dialog()

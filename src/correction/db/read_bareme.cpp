@@ -6,18 +6,6 @@
 
 namespace {
 
-// Errors name the file they come from, so the window can say which one could not be read.
-Status naming_file(Status status, const QString& path)
-{
-    if (status)
-        return status;
-    Error error = status.error();
-    if (error.source.isEmpty())
-        error.source = path;
-    return Status(error);
-}
-
-
 Status load_file_only(Bareme& bareme, const QString& path)
 {
     BaremeFileReader reader;
@@ -52,7 +40,10 @@ Status read_bareme(const QString& bareme_path, const QString& correction_path)
     if (bareme_path.isEmpty() || !correction_path.isEmpty())
         return Status::failure(file_error::kNoFileGiven, QStringLiteral("aucun fichier fourni"),
                                QStringLiteral("Chargement du barême"));
-    const Status status = naming_file(load_file_only(bareme, bareme_path), bareme_path);
+    // The error names its file, so the window can say which one could not be read.
+    Status status = load_file_only(bareme, bareme_path);
+    if (!status)
+        status = naming(status.error(), bareme_path);
     bareme.set_modified(false);
     return status;
 }

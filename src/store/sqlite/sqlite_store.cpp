@@ -283,25 +283,34 @@ Result<std::optional<float>> SqliteStore::read_mark(qint64 candidate, int field)
     return read_cell(**select, 0).mark;
 }
 
+// Checked inside the write transaction, against the file: another window may have added it.
+Result<bool> SqliteStore::reference_taken(const QString& reference)
+{
+    auto taken = db_->prepare(QStringLiteral("SELECT 1 FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
+                              + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 COLLATE ")
+                              + QLatin1String(kReferenceCollation) + QStringLiteral(" LIMIT 1"));
+    if (!taken)
+        return taken.status();
+    if (int code = (*taken)->bind(1, reference); code != SQLITE_OK)
+        return sqlite_error(db_->handle(), code);
+    const int found = (*taken)->step();
+    if (found != SQLITE_ROW && found != SQLITE_DONE)
+        return sqlite_error(db_->handle(), found);
+    return found == SQLITE_ROW;
+}
+
 Result<QVector<qint64>> SqliteStore::add_candidates(const QStringList& references, const QString& source)
 {
     QVector<qint64> ids;
     const Status added = db_->transaction([&]() -> Status {
         for (const QString& reference : references) {
-            auto taken = db_->prepare(QStringLiteral("SELECT 1 FROM ") + quote_identifier(kCandidatsTable)
-                                      + QStringLiteral(" WHERE ") + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 COLLATE ")
-                                      + QLatin1String(kReferenceCollation) + QStringLiteral(" LIMIT 1"));
+            auto taken = reference_taken(reference);
             if (!taken)
                 return taken.status();
-            if (int code = (*taken)->bind(1, reference); code != SQLITE_OK)
-                return sqlite_status(db_->handle(), code);
-            const int found = (*taken)->step();
-            if (found == SQLITE_ROW) {
+            if (*taken) {
                 ids << 0;
                 continue;
             }
-            if (found != SQLITE_DONE)
-                return sqlite_status(db_->handle(), found);
             auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
                                        + quote_identifier(kNumeroField) + QStringLiteral(") VALUES (?1)"));
             if (!insert)
@@ -347,18 +356,11 @@ Result<bool> SqliteStore::rename_candidate(qint64 candidate, const QString& old_
             return Status::failure(store_error::kConflict, QStringLiteral("Le candidat ") + old_reference
                                                                + QStringLiteral(" a été renommé ailleurs en ")
                                                                + (*current)->column_text(0) + u'.');
-        auto taken = db_->prepare(QStringLiteral("SELECT 1 FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
-                                  + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 COLLATE ")
-                                  + QLatin1String(kReferenceCollation) + QStringLiteral(" LIMIT 1"));
+        auto taken = reference_taken(reference);
         if (!taken)
             return taken.status();
-        if (int bound = (*taken)->bind(1, reference); bound != SQLITE_OK)
-            return sqlite_status(db_->handle(), bound);
-        const int found = (*taken)->step();
-        if (found == SQLITE_ROW)
+        if (*taken)
             return {};
-        if (found != SQLITE_DONE)
-            return sqlite_status(db_->handle(), found);
         auto update = db_->prepare(QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
                                    + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 WHERE ") + rowid_
                                    + QStringLiteral(" = ?2"));

@@ -33,6 +33,7 @@ public:
 private:
     SqliteStore(std::unique_ptr<Database> db, QStringList fields);
     Status append_history(const Change& change);
+    Result<bool> reference_taken(const QString& reference);
     Result<qint64> data_version();
     Status read_marks(StoredExam* exam);
 
