@@ -123,6 +123,7 @@ private:
     MarkList marks_ = empty_mark_list(-1);
     QElapsedTimer copy_start_;
     bool repaint_all_ = true;
+    QStringList penalty_texts_; // what Combo_minoration lists
     bool filling_ = false; // controls being filled by code: their change handlers wait
     Form_saisie_candidat* saisie_ = nullptr;
     ChangeWatch* watch_ = nullptr;

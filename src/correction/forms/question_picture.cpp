@@ -7,25 +7,26 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QTimer>
+#include <utility>
 
-QuestionPicture::QuestionPicture(QWidget* parent) : QWidget(parent)
+QuestionPicture::QuestionPicture(QWidget* parent) : QWidget(parent), idle_(new QTimer(this))
 {
     setObjectName(QStringLiteral("Picture_question"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    idle_->setSingleShot(true);
+    idle_->setInterval(0);
+    connect(idle_, &QTimer::timeout, this, &QuestionPicture::prepare_now);
 }
 
-void QuestionPicture::load_page(const QString& path)
+QString QuestionPicture::located(const QString& path) const
 {
-    QString found = path;
-    if (!QFile::exists(found) && !fallback_dir_.isEmpty()) {
+    if (!QFile::exists(path) && !fallback_dir_.isEmpty()) {
         const QString beside = fallback_dir_ + u'/' + file_name(path);
         if (QFile::exists(beside))
-            found = beside;
+            return beside;
     }
-    page_ = cached_page(found);
-    page_path_ = path;
-    page_missing_ = page_.isNull();
-    last_source_ = QRect();
+    return path;
 }
 
 // Copies go from one candidate to the next over the same pages: each page is decoded once and
@@ -38,10 +39,13 @@ QImage QuestionPicture::cached_page(const QString& path)
             return pages_[0].second;
         }
     }
-    Result<QImage> loaded = load_page_image(path);
+    Result<QImage> loaded = ahead_.valid() && path == ahead_path_ ? ahead_.get() : load_page_image(located(path));
     ++page_loads_;
-    if (!loaded)
+    if (!loaded) {
+        unreadable_.insert(path);
         return {};
+    }
+    unreadable_.remove(path);
     pages_.prepend({path, std::move(loaded).value()});
     qint64 bytes = 0;
     for (qsizetype i = 0; i < pages_.size(); ++i) {
@@ -54,39 +58,103 @@ QImage QuestionPicture::cached_page(const QString& path)
     return pages_[0].second;
 }
 
+const QPixmap* QuestionPicture::scaled_area(const QString& page_path, const QImage& page, const QuestionView& view, bool* made)
+{
+    *made = false;
+    if (page.isNull() || view.destination.isEmpty())
+        return nullptr;
+    for (qsizetype i = 0; i < scaled_.size(); ++i) {
+        if (scaled_[i].page == page_path && scaled_[i].source == view.source && scaled_[i].box == size()) {
+            scaled_.move(i, 0);
+            return &scaled_[0].pixmap;
+        }
+    }
+    // Areas made for another window size are of no more use.
+    scaled_.removeIf([&](const Scaled& kept) { return kept.box != size(); });
+    QImage area = page.copy(view.source).scaled(view.destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled_.prepend({page_path, view.source, size(), QPixmap::fromImage(std::move(area))});
+    if (scaled_.size() > kScaledKept)
+        scaled_.resize(kScaledKept);
+    *made = true;
+    return &scaled_[0].pixmap;
+}
+
 void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint_all)
 {
     // A missing page is looked for again: the teacher may have put it back.
-    if (question.FichierGraphique != page_path_ || page_missing_)
-        load_page(question.FichierGraphique);
+    if (question.FichierGraphique != page_path_ || page_missing_) {
+        page_ = cached_page(question.FichierGraphique);
+        page_path_ = question.FichierGraphique;
+        page_missing_ = page_.isNull();
+    }
     has_question_ = true;
     const QuestionView view = question_view(question, page_.size(), size());
-    if (view.source != last_source_ || repaint_all) {
-        last_source_ = view.source;
-        scaled_ = page_missing_ || view.destination.isEmpty()
-            ? QImage()
-            : page_.copy(view.source).scaled(view.destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        ++scaled_copies_;
-    }
+    if (repaint_all)
+        scaled_.removeIf([&](const Scaled& kept) { return kept.page == page_path_ && kept.source == view.source; });
     view_ = view;
+    bool made = false;
+    const QPixmap* area = page_missing_ ? nullptr : scaled_area(page_path_, page_, view, &made);
+    shown_ = area ? *area : QPixmap();
+    scaled_copies_ += made;
     update();
+}
+
+void QuestionPicture::decode_ahead(const QString& path)
+{
+    if (ahead_.valid() || path.isEmpty())
+        return;
+    ahead_path_ = path;
+    ahead_ = std::async(std::launch::async, [file = located(path)] { return load_page_image(file); });
+}
+
+void QuestionPicture::prepare(const BaremeQuestion& question)
+{
+    pending_ = question;
+    idle_->start();
+}
+
+void QuestionPicture::prepare_now()
+{
+    if (!pending_ || !isVisible())
+        return;
+    const BaremeQuestion question = *std::exchange(pending_, std::nullopt);
+    if (unreadable_.contains(question.FichierGraphique))
+        return;
+    const QImage page = question.FichierGraphique == page_path_ && !page_missing_ ? page_ : cached_page(question.FichierGraphique);
+    bool made = false;
+    (void)scaled_area(question.FichierGraphique, page, question_view(question, page.size(), size()), &made);
+    prepared_copies_ += made;
+    // What is shown stays first: the next question made ready must not push it out.
+    for (qsizetype i = 0; i < scaled_.size(); ++i)
+        if (is_shown(scaled_[i]))
+            scaled_.move(i, 0);
+}
+
+bool QuestionPicture::is_shown(const Scaled& kept) const
+{
+    return kept.page == page_path_ && kept.source == view_.source && kept.box == size();
 }
 
 void QuestionPicture::clear()
 {
     has_question_ = false;
-    scaled_ = QImage();
+    shown_ = QPixmap();
+    pending_.reset();
     view_ = {};
     update();
 }
 
 void QuestionPicture::forget_page()
 {
+    ahead_ = {}; // waits for a decoding still running
     pages_.clear();
+    unreadable_.clear();
+    scaled_.clear();
+    shown_ = QPixmap();
+    pending_.reset();
     page_ = QImage();
     page_path_.clear();
     page_missing_ = false;
-    last_source_ = QRect();
 }
 
 void QuestionPicture::paintEvent(QPaintEvent*)
@@ -101,7 +169,7 @@ void QuestionPicture::paintEvent(QPaintEvent*)
                          QStringLiteral("Image introuvable ou illisible :\n") + page_path_);
         return;
     }
-    painter.drawImage(view_.destination.topLeft(), scaled_);
+    painter.drawPixmap(view_.destination.topLeft(), shown_);
     if (!view_.box.isNull())
         draw_inverted_box(painter, view_.box);
 }
