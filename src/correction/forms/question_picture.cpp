@@ -10,6 +10,19 @@
 #include <QTimer>
 #include <utility>
 
+namespace {
+
+// The area of the page, read in place when it lies within the page (no copy of its pixels); an
+// area reaching outside the page is copied, its outside part black.
+QImage within_page(const QImage& page, const QRect& area)
+{
+    if (!page.rect().contains(area) || page.depth() != 32)
+        return page.copy(area);
+    return QImage(page.constScanLine(area.y()) + area.x() * 4, area.width(), area.height(), page.bytesPerLine(), page.format());
+}
+
+} // namespace
+
 QuestionPicture::QuestionPicture(QWidget* parent) : QWidget(parent), idle_(new QTimer(this))
 {
     setObjectName(QStringLiteral("Picture_question"));
@@ -71,7 +84,7 @@ const QPixmap* QuestionPicture::scaled_area(const QString& page_path, const QIma
     }
     // Areas made for another window size are of no more use.
     scaled_.removeIf([&](const Scaled& kept) { return kept.box != size(); });
-    QImage area = page.copy(view.source).scaled(view.destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage area = within_page(page, view.source).scaled(view.destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled_.prepend({page_path, view.source, size(), QPixmap::fromImage(std::move(area))});
     if (scaled_.size() > kScaledKept)
         scaled_.resize(kScaledKept);
@@ -160,9 +173,19 @@ void QuestionPicture::forget_page()
 void QuestionPicture::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    if (!has_question_)
-        return;
+    if (!has_question_ || page_missing_ || shown_.isNull()) {
+        painter.fillRect(rect(), palette().window());
+        if (!has_question_)
+            return;
+    } else {
+        // Only around the picture: the picture covers the rest.
+        const QRect d(view_.destination.topLeft(), shown_.size() / shown_.devicePixelRatio());
+        for (const QRect& side : {QRect(0, 0, width(), d.top()), QRect(0, d.bottom() + 1, width(), height() - d.bottom() - 1),
+                                  QRect(0, d.top(), d.left(), d.height()),
+                                  QRect(d.right() + 1, d.top(), width() - d.right() - 1, d.height())})
+            if (side.isValid())
+                painter.fillRect(side, palette().window());
+    }
     if (page_missing_) {
         painter.fillRect(rect(), QColor(0xd3, 0xd3, 0xd3));
         painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
