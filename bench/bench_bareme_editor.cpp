@@ -1,11 +1,12 @@
 // The barême editor's page view on a 2480x3508 JPEG scan, offscreen: the time to repaint the
 // frame for each scroll step at 33%, 100% and 200% (copy of the visible part, outlines, and the
 // widget's paint), and for a zoom change; beside them, a bare QPainter::drawImage of the same
-// visible rectangle into an image of the frame's size (filtered alike when reducing). Prints
-// median and 99th percentile.
+// visible rectangle into an image of the frame's size (below 100 %, copied one to one from the
+// page reduced beforehand, as the view does). Prints median and 99th percentile.
 //   bench_bareme_editor [folder]
 #include "bareme_editor/form_bareme.h"
 #include "page/page_geometry.h"
+#include "ui/page/darkest_reduction.h"
 #include "ui/page/page_view.h"
 #include "util/user_dialogs.h"
 
@@ -68,6 +69,8 @@ std::vector<double> scroll(Form_bareme& window, QScrollBar* bar, int frames, std
 {
     PageView* view = window.Picture_frame;
     QImage target(view->size(), QImage::Format_RGB32);
+    const QSize scaled = page::scaled_size(view->image_size(), window.zoom());
+    const QImage reduced = window.zoom() < 1 ? darkest_reduction(view->image(), scaled) : QImage();
     std::vector<double> times;
     int step = bar->singleStep();
     while (int(times.size()) < frames) {
@@ -85,8 +88,11 @@ std::vector<double> scroll(Form_bareme& window, QScrollBar* bar, int frames, std
                                                     window.VScroll1->value(), view->size());
         start = Clock::now();
         QPainter painter(&target);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, window.zoom() < 1);
-        painter.drawImage(copy.destination, view->image(), copy.source);
+        if (window.zoom() < 1)
+            painter.drawImage(QPoint(0, 0), reduced,
+                              QRect(QPoint(window.HScroll1->value(), window.VScroll1->value()), copy.destination.size()));
+        else
+            painter.drawImage(copy.destination, view->image(), copy.source);
         painter.end();
         bare->push_back(ms_since(start));
     }
@@ -141,6 +147,17 @@ int main(int argc, char** argv)
             report("  bare drawImage of the same rectangle at 200%", bare_h);
             std::printf("  ratio of medians: %.2f\n", median(h) / median(bare_h));
         }
+    }
+
+    for (const double zoom : {0.33, 0.5, 0.75}) {
+        std::vector<double> reductions;
+        const QSize scaled = page::scaled_size(window.Picture_frame->image_size(), float(zoom));
+        for (int i = 0; i < 20; ++i) {
+            const auto start = Clock::now();
+            (void)darkest_reduction(window.Picture_frame->image(), scaled);
+            reductions.push_back(ms_since(start));
+        }
+        report(qPrintable(QString("darkest-pixel reduction of the page at %1%").arg(zoom * 100)), reductions);
     }
 
     std::vector<double> zooms;

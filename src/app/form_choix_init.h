@@ -18,12 +18,15 @@ public:
     QToolButton* Command_APropos;
     QToolButton* Command_terminer;
 
+    // Hides the menu, shows the stage window maximized, closes the menu; the stage brings a
+    // fresh menu back when it closes.
+    void open_stage(StageWindow* stage);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QToolButton* add_button(const QString& caption, const QRect& twips_place, int icon);
-    void open_stage(StageWindow* stage);
 };
 
 // Shows a fresh main menu (at the end of the splash and when a stage window closes).

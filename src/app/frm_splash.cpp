@@ -68,7 +68,7 @@ void frmSplash::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
         closing_ = true;
-        show_main_menu();
+        emit menu_shown(show_main_menu());
     }
     event->accept();
 }

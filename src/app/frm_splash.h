@@ -2,6 +2,7 @@
 #include <QWidget>
 
 class QLabel;
+class Form_choix_init;
 
 // Shown at start-up; closes after two seconds, on a key or on a click, then shows the menu.
 class frmSplash : public QWidget {
@@ -12,6 +13,10 @@ public:
     QLabel* lblProductName;
     QLabel* lblPlatform;
     QLabel* lblVersion;
+
+signals:
+    // The menu the splash showed as it closed.
+    void menu_shown(Form_choix_init* menu);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,32 +1,35 @@
-#include "frm_splash.h"
+#include "command_line.h"
 #include "settings/settings.h"
+#include "start_up.h"
 #include "ui/app_icon.h"
+#include "ui/french_texts.h"
 #include "ui/qt_dialogs.h"
 #include "version.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QTranslator>
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> answered = answer_information_request(argc, argv))
+        return *answered;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(kAppName);
     QApplication::setApplicationVersion(version_text());
     QApplication::setWindowIcon(app_icon());
+    QGuiApplication::setDesktopFileName(QStringLiteral(VOXA_APP_ID));
 
-    // French buttons ("Oui", "Non", "Annuler") in the standard dialogs.
-    QTranslator translator;
-    if (translator.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&translator);
+    install_french_translations(app);
+
+    const CommandLine command_line = read_command_line(QApplication::arguments());
+    if (!command_line.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", command_line.error.toLocal8Bit().constData());
+        return 1;
+    }
 
     QtDialogs qt_dialogs;
     install_dialogs(&qt_dialogs);
-
-    auto* splash = new frmSplash;
-    splash->show();
-    QApplication::processEvents();
-    load_settings();
+    start_up(command_line.file);
     return QApplication::exec();
 }

@@ -90,14 +90,7 @@ float Bareme::total(float min, float max, QVector<float>* subtotals) const
     for (const BaremeQuestion& question : places_) {
         if (question.Etiquette.isEmpty())
             continue;
-        MarkList marks = empty_mark_list(0);
-        (void)parse_mark_list(question.Valeur, min, max, &marks); // a refused text counts by what it gave
-        float largest = 0;
-        for (float mark : marks) {
-            if (mark == 0)
-                break;
-            largest = std::max(largest, mark);
-        }
+        const float largest = largest_mark(question.Valeur, min, max);
         sum += largest;
         running += largest;
         if (subtotals && question.FinSection) {

@@ -1,5 +1,6 @@
 #include "mark_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -95,6 +96,9 @@ bool parse_mark_list(const QString& text, float min, float max, MarkList* marks)
             if (!reader.at_end() || !whole || value > kMaxMarks)
                 return false;
             const int n = int(value);
+            // The smallest part, a / n, must stay a mark: a list never holds 0.
+            if (float(double(first) / n) == 0)
+                return false;
             // a × (n − k) / n worked in double and rounded to a Single once: 1/3 gives 0.6666667.
             for (int k = 1; k < n && marks; ++k)
                 (*marks)[k] = float(double(first) * (n - k) / n);
@@ -124,4 +128,17 @@ MarkList empty_mark_list(float marker)
     MarkList list;
     list.fill(marker);
     return list;
+}
+
+float largest_mark(const QString& text, float min, float max)
+{
+    MarkList marks = empty_mark_list(0);
+    (void)parse_mark_list(text, min, max, &marks);
+    float largest = 0;
+    for (const float mark : marks) {
+        if (mark == 0)
+            break;
+        largest = std::max(largest, mark);
+    }
+    return largest;
 }

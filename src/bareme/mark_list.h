@@ -14,3 +14,7 @@ bool parse_mark_list(const QString& text, float min, float max, MarkList* marks 
 
 // A list filled with `marker`, ready for parse_mark_list.
 MarkList empty_mark_list(float marker);
+
+// The largest mark the list allows under [min, max]; a refused text counts by the marks it gave
+// before the refusal; 0 when it gives none.
+float largest_mark(const QString& text, float min, float max);

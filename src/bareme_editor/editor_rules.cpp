@@ -58,6 +58,11 @@ QString comment_refusal(const QString& comment)
     return comment.contains(u'"') ? editor_text::kBadCommentCharacter : QString();
 }
 
+QString page_refusal(const QString& page_path)
+{
+    return page_path.contains(u'"') ? editor_text::kBadPageCharacter : QString();
+}
+
 QString mark_list_refusal(float min, float max)
 {
     return QStringLiteral("Erreur de syntaxe pour les notes, ou valeur non permise : ") + kCrLf

@@ -22,6 +22,7 @@ inline const QString kTitle = QStringLiteral("Attention");
 inline const QString kNoName = QStringLiteral("Fournissez un nom pour la question courante, SVP !");
 inline const QString kBadNameCharacter = QStringLiteral("Caractère non autorisé dans le nom de la question !");
 inline const QString kBadCommentCharacter = QStringLiteral("Caractère non autorisé dans un commentaire : \"");
+inline const QString kBadPageCharacter = QStringLiteral("Caractère non autorisé dans le nom de la page : \"");
 inline const QString kReservedName = QStringLiteral("Nom de question réservé ou déjà utilisé : ");
 inline const QString kAlreadyThere = QStringLiteral("Question déjà présente. On modifie ?");
 inline const QString kQuestionModified = QStringLiteral("La question courante a été modifiée. Sauvergarder les modifications ?");
@@ -48,6 +49,8 @@ QString name_refusal(const QString& name);
 QString name_conflict(const QString& name, const Bareme& bareme);
 // The message that refuses the comment (it holds a double quote), or "".
 QString comment_refusal(const QString& comment);
+// The barême file holds the page's path between double quotes too.
+QString page_refusal(const QString& page_path);
 // The mark list error, naming the bounds in the general number form.
 QString mark_list_refusal(float min, float max);
 

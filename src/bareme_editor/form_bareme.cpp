@@ -120,6 +120,7 @@ void Form_bareme::build_controls()
     connect(Picture_frame, &PageView::pressed, this, &Form_bareme::on_press);
     connect(Picture_frame, &PageView::moved, this, &Form_bareme::on_move);
     connect(Picture_frame, &PageView::released, this, &Form_bareme::on_release);
+    connect(Picture_frame, &PageView::wheeled, this, &Form_bareme::on_wheel);
     connect(Check_marker, &QCheckBox::toggled, this, [this] { on_check_marker(); });
     connect(Check_sous_total, &QCheckBox::toggled, this, [this] { mark_modified(); });
     connect(Combo_question, &QComboBox::editTextChanged, this, [this] { on_name_changed(); });

@@ -99,6 +99,7 @@ private:
     // form_bareme_view.cpp: zoom, scroll bars, image
     void fill_zoom_list();
     void on_zoom_choice();
+    void on_wheel(QPoint angle, Qt::KeyboardModifiers modifiers);
     void tune_scrollbars(bool reset);
     QSize image_size() const;
 
@@ -118,6 +119,7 @@ private:
     // form_bareme_questions.cpp: the question fields
     bool check_question_name();
     bool check_comment();
+    bool check_page();
     void on_name_changed();
     void on_question_chosen();
     void on_dropping_down();
@@ -130,6 +132,7 @@ private:
     // form_bareme_files.cpp: File menu and lifecycle
     void on_menu_fichier(int index);
     void remember_bareme_file();
+    bool saved_or_empty();
 
     // View state
     QString image_file_;
@@ -139,6 +142,7 @@ private:
     int frame_width_ = 1, frame_height_ = 1;
     bool painting_enabled_ = false;
     bool loading_ = false;
+    int wheel_eighths_ = 0; // wheel turns smaller than a notch, kept for the next event
     // Area state
     int32_t xgq = -1, yhq = -1, xdq = 0, ybq = 0;
     int32_t xgsq = -1, yhsq = 0, xdsq = 0, ybsq = 0;

@@ -56,7 +56,7 @@ void Form_bareme::new_bareme()
     if (bareme_modified()) {
         const auto answer = ask_attention(editor_text::kSaveCurrent, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNoCancel);
         // A save that did not happen keeps the barême the teacher asked to keep.
-        if (answer == UserDialogs::Answer::Cancel || (answer == UserDialogs::Answer::Yes && !save_bareme(false)))
+        if (answer == UserDialogs::Answer::Cancel || (answer == UserDialogs::Answer::Yes && !saved_or_empty()))
             return;
     }
     reset_bareme();
@@ -99,10 +99,14 @@ void Form_bareme::load_bareme(const QString& chosen)
             return;
     }
     repaint();
-    if (Status status = read_bareme(path, {}); !status)
+    // A file refused half-way leaves the barême, its file and the window as they were.
+    const Bareme kept = current_bareme();
+    if (Status status = read_bareme(path, {}); !status) {
+        current_bareme() = kept;
         show_failure(editor_text::kReadError + path, status.error());
-    else
-        bareme_file_ = path;
+        return;
+    }
+    bareme_file_ = path;
     filling_ = true;
     Combo_question->clear();
     for (int32_t i = 0; i < question_count(); ++i)
@@ -146,6 +150,10 @@ bool Form_bareme::save_bareme(bool save_as)
     return status.ok();
 }
 
+// A barême whose questions were all deleted has nothing to keep: the closing or the emptying
+// that asked goes on.
+bool Form_bareme::saved_or_empty() { return save_bareme(false) || question_count() == 0; }
+
 bool Form_bareme::query_unload()
 {
     offer_to_store();
@@ -156,7 +164,7 @@ bool Form_bareme::query_unload()
         return true;
     case UserDialogs::Answer::Yes:
         // A save that did not happen keeps the window open with the barême.
-        return save_bareme(false);
+        return saved_or_empty();
     default:
         return false;
     }

@@ -56,9 +56,17 @@ bool Form_bareme::check_comment()
     return refusal.isEmpty();
 }
 
+bool Form_bareme::check_page()
+{
+    const QString refusal = page_refusal(question_image_);
+    if (!refusal.isEmpty())
+        show_refusal(refusal);
+    return refusal.isEmpty();
+}
+
 void Form_bareme::store_question()
 {
-    if (!check_question_name() || !check_comment())
+    if (!check_question_name() || !check_comment() || !check_page())
         return;
     const AppSettings& settings = app_settings();
     if (!parse_mark_list(Text_bareme->text(), settings.ValMin, settings.ValMax)) {

@@ -11,11 +11,14 @@
 #include "util/paths.h"
 #include "util/user_dialogs.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace page;
 
@@ -44,6 +47,9 @@ void Form_bareme::fill_zoom_list()
     for (const ZoomEntry& entry : zoom_entries())
         Combo_zoom->addItem(entry.text, entry.datum);
     Combo_zoom->setCurrentIndex(kZoom100);
+    // The list drops down as wide as its longest entry ("(hauteur page)").
+    QAbstractItemView* list = Combo_zoom->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
     filling_ = false;
     zoom_index_ = kZoom100;
     on_zoom_choice();
@@ -77,6 +83,26 @@ void Form_bareme::on_zoom_choice()
     HScroll1->setValue(rescaled_value(HScroll1->value(), old_zoom, zoom_, HScroll1->maximum()));
     painting_enabled_ = true;
     copy_image();
+}
+
+// The wheel scrolls down and up, with Shift across; with Ctrl it takes the next or the
+// previous zoom entry.
+void Form_bareme::on_wheel(QPoint angle, Qt::KeyboardModifiers modifiers)
+{
+    wheel_eighths_ += angle.y() != 0 ? angle.y() : angle.x();
+    const int notches = wheel_eighths_ / QWheelEvent::DefaultDeltasPerStep;
+    wheel_eighths_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches == 0)
+        return;
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        if (!Combo_zoom->isEnabled())
+            return;
+        Combo_zoom->setCurrentIndex(navigation_target(Combo_zoom->currentIndex(), notches, Combo_zoom->count()));
+        on_zoom_choice();
+        return;
+    }
+    QScrollBar* bar = modifiers.testFlag(Qt::ShiftModifier) || angle.y() == 0 ? HScroll1 : VScroll1;
+    bar->setValue(bar->value() - notches * QApplication::wheelScrollLines() * bar->singleStep());
 }
 
 void Form_bareme::tune_scrollbars(bool reset)

@@ -320,6 +320,8 @@ Status Correction::write(int row, int field, std::optional<float> value, const Q
     auto result = store_->write_mark(change);
     if (!result) {
         // The screen shows what the file holds, whatever the failure left there.
+        if (store_->left_unchanged(result.error()))
+            return result.status();
         if (auto now = store_->read_mark(change.candidate, field)) {
             complete_count_ -= table_.complete(row);
             table_.set_number(row, field, *now);

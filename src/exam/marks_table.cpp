@@ -33,12 +33,17 @@ int MarksTable::row_of(qint64 id) const
     return sorted_ ? row_at_[position] : position;
 }
 
+// Ids grow with the store's order: a row learnt late from another window takes its place.
 void MarksTable::append_row(qint64 id, const QString& reference, const float* numbers)
 {
-    stored_of_id_.insert(id, int(ids_.size()));
-    ids_ << id;
-    references_ << reference;
-    numbers_.insert(numbers_.end(), numbers, numbers + number_count());
+    const qsizetype position = std::upper_bound(ids_.begin(), ids_.end(), id) - ids_.begin();
+    ids_.insert(position, id);
+    references_.insert(position, reference);
+    numbers_.insert(numbers_.begin() + position * number_count(), numbers, numbers + number_count());
+    if (position == ids_.size() - 1)
+        stored_of_id_.insert(id, int(position));
+    else
+        reindex();
     if (sorted_)
         sort_by_reference();
 }

@@ -33,6 +33,7 @@ public:
     // The row of a candidate id, -1 when there is none.
     int row_of(qint64 id) const;
 
+    // Rows are kept in the order of their ids.
     void append_row(qint64 id, const QString& reference, const float* numbers);
     void remove_row(int row);
     // Rows shown in the order of their references, case ignored, then in the order appended:

@@ -9,8 +9,7 @@ namespace page {
 // Clamped so that an area read from a hand-edited file cannot overflow the integer.
 int nearest(double value)
 {
-    constexpr double kLimit = 1 << 30;
-    return int(round_half_even(std::clamp(value, -kLimit, kLimit)));
+    return int(round_half_even(std::clamp(value, double(-kCoordinateLimit), double(kCoordinateLimit))));
 }
 
 int frame_to_source(double coordinate, float zoom, int offset)

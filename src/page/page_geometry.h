@@ -15,7 +15,10 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
-// Nearest integer, halves to the even neighbour.
+// Coordinates beyond this bound (hand-edited files) are brought back to it, so that no
+// arithmetic on them overflows an integer.
+constexpr int kCoordinateLimit = 1 << 30;
+// Nearest integer, halves to the even neighbour, within ±kCoordinateLimit.
 int nearest(double value);
 
 // frame -> source: nearest((coordinate + offset) / zoom); source -> frame: nearest(zoom * coordinate - offset).

@@ -58,6 +58,9 @@ public:
     // Writes change.new_value into the cell when it still holds change.old_value (an unreadable
     // value counts as Null), with its history row, in one transaction. Refused: nothing written.
     virtual Result<Refusal> write_mark(const Change& change) = 0;
+    // Whether a failed write certainly left the store as it was (another writer held it): the
+    // cell need not be read back, which would wait for the same lock again.
+    virtual bool left_unchanged(const Error& failure) const = 0;
     // One cell as the store holds it now (after a failed write); Null for an unreadable value.
     virtual Result<std::optional<float>> read_mark(qint64 candidate, int field) = 0;
     // Adds each reference not yet in the exam (case ignored, checked inside the write

@@ -1,5 +1,5 @@
 #pragma once
 #include <QIcon>
 
-// The application icon, drawn once: no image file to lose.
+// The application icon, the same pictures as the one installed for the desktop.
 QIcon app_icon();

@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <QProcess>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
 
 namespace {
 
@@ -58,11 +59,6 @@ QString dialog_title(const QString& title)
     return title.isEmpty() ? QApplication::applicationName() : title;
 }
 
-QFileDialog::Options options(const UserDialogs::FileRequest& request)
-{
-    return request.confirm_overwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite;
-}
-
 QString with_initial_name(const UserDialogs::FileRequest& request)
 {
     if (request.initial_name.isEmpty())
@@ -71,11 +67,37 @@ QString with_initial_name(const UserDialogs::FileRequest& request)
                                          : request.initial_dir + u'/' + request.initial_name;
 }
 
-QString with_default_extension(QString path, const QString& extension)
+// Long names, sizes and types are shown whole; the name takes the width that is left.
+void fit_columns(QFileDialog& dialog)
 {
-    if (!path.isEmpty() && !extension.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += u'.' + extension;
-    return path;
+    auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    QHeaderView* header = tree->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
+// The dialog adds the default extension itself, so that it asks before replacing "name.brm"
+// when the teacher typed "name". Qt's own dialog always: a desktop's dialog confirms the name as
+// typed, before Qt adds the extension, and does not take our French texts.
+QString run_file_dialog(const UserDialogs::FileRequest& request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.title, with_initial_name(request), request.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    const bool saving = mode == QFileDialog::AcceptSave;
+    dialog.setFileMode(saving || !request.must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(request.default_extension);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
+    const QString filter = request.filter.split(QStringLiteral(";;")).value(request.filter_index - 1);
+    if (!filter.isEmpty())
+        dialog.selectNameFilter(filter);
+    fit_columns(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 } // namespace
@@ -88,21 +110,9 @@ UserDialogs::Answer QtDialogs::ask(const Message& message)
     return from_qt(box.exec());
 }
 
-QString QtDialogs::open_file(const FileRequest& request)
-{
-    QString selected = request.filter.split(QStringLiteral(";;")).value(request.filter_index - 1);
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title,
-                                                      with_initial_name(request), request.filter, &selected);
-    return path;
-}
+QString QtDialogs::open_file(const FileRequest& request) { return run_file_dialog(request, QFileDialog::AcceptOpen); }
 
-QString QtDialogs::save_file(const FileRequest& request)
-{
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title,
-                                                      with_initial_name(request), request.filter,
-                                                      nullptr, options(request));
-    return with_default_extension(path, request.default_extension);
-}
+QString QtDialogs::save_file(const FileRequest& request) { return run_file_dialog(request, QFileDialog::AcceptSave); }
 
 // The desktop's opener says within a moment whether a program took the document (xdg-open exits
 // with 3 or 4 when none can); one still running after that has handed it over.

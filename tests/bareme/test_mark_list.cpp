@@ -112,6 +112,7 @@ TEST(MarkList, BoundsApplyToEveryItem)
         {"1/10", 0, 5, false, {1}},          // the divisor is an item too
         {"1/10", 0, 20, true, {1, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.4f, 0.3f, 0.2f, 0.1f}},
         {"1/11", 0, 20, false, {1}},         // eleven values would not fit
+        {"0.000000000000000000000000000000000000000000002/10", 0, 20, false, {2e-45f}}, // parts round to 0
         {"0.5;1", 1, 5, false, {}},          // below a minimum above 0
         {"12", 0, 20, true, {12}},
     };
@@ -134,6 +135,16 @@ TEST(MarkList, LeavesTheEndMarkerAfterTheValues)
         ASSERT_NE(end, marks.end());
         EXPECT_TRUE(std::all_of(end, marks.end(), [](float v) { return v == -7.0f; }));
     }
+}
+
+// A question's maximum: the largest mark, wherever it stands in the list; a list refused part
+// way counts by the marks read before the refusal.
+TEST(MarkList, LargestMark)
+{
+    const std::pair<const char*, float> cases[] = {
+        {"0.5;1;2", 2}, {"2;0.5", 2}, {"2/4", 2}, {"1;7;2", 1}, {"7", 0}, {"", 0}};
+    for (const auto& [text, largest] : cases)
+        EXPECT_EQ(largest_mark(text, 0, 5), largest) << text;
 }
 
 } // namespace

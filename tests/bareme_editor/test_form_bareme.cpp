@@ -1,7 +1,10 @@
 // The page view and the question areas, through the window.
 #include "editor_fixture.h"
 
+#include <QAbstractItemView>
 #include <QMenu>
+#include <QWheelEvent>
+#include <algorithm>
 
 using page::Box;
 
@@ -316,4 +319,89 @@ TEST_F(EditorTest, CtrlIOpensAnImage)
     dialogs.file_answers.push_back(page("page1.bmp", {600, 400}));
     QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(window->image_file(), tmp.path() + "/page1.bmp");
+}
+
+// A page with a one-pixel black line every 50 pixels across and down: below 100 % each line
+// keeps a pixel of at most 64 grey where it falls on the frame, wherever the page is scrolled.
+TEST_F(EditorTest, OnePixelLinesStayBelow100Percent)
+{
+    QImage grid(2480, 3508, QImage::Format_RGB32);
+    grid.fill(Qt::white);
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x)
+            if (x % 50 == 0 || y % 50 == 0)
+                grid.setPixel(x, y, kBlack);
+    const QString path = tmp.path() + "/grid.bmp";
+    ASSERT_TRUE(grid.save(path, "BMP"));
+    open_image(path);
+    const int inner_w = window->Picture_frame->inner_width(), inner_h = window->Picture_frame->inner_height();
+    for (const auto& [zoom_text, zoom] : {std::pair{"33%", 0.33}, std::pair{"50%", 0.5}}) {
+        choose_zoom(zoom_text);
+        for (const bool scrolled : {false, true}) {
+            window->HScroll1->setValue(scrolled ? window->HScroll1->maximum() : 0);
+            window->VScroll1->setValue(scrolled ? window->VScroll1->maximum() : 0);
+            const int h = window->HScroll1->value(), v = window->VScroll1->value();
+            // The darkest grey within one pixel of where a line should fall.
+            auto darkest = [&](int at, bool row) {
+                int grey = 255;
+                for (int d = -1; d <= 1; ++d)
+                    grey = std::min(grey, qGray(row ? screen(7, at + d) : screen(at + d, 7)));
+                return grey;
+            };
+            QStringList faint;
+            for (int y = 0; y < grid.height(); y += 50)
+                if (const int at = int(y * zoom) - v; at >= 1 && at < inner_h - 1 && darkest(at, true) > 64)
+                    faint << QString("row %1").arg(y);
+            for (int x = 0; x < grid.width(); x += 50)
+                if (const int at = int(x * zoom) - h; at >= 1 && at < inner_w - 1 && darkest(at, false) > 64)
+                    faint << QString("column %1").arg(x);
+            EXPECT_TRUE(faint.isEmpty()) << zoom_text << (scrolled ? " scrolled: " : ": ")
+                                         << faint.join(", ").toStdString();
+        }
+    }
+}
+
+TEST_F(EditorTest, TheWheelScrollsAndCtrlWheelZooms)
+{
+    open_image(page("page.bmp"));
+    auto turn = [this](int notches, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(window->Picture_frame->rect().center());
+        QWheelEvent wheel(at, window->Picture_frame->mapToGlobal(at), {}, QPoint(0, 120 * notches), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window->Picture_frame, &wheel);
+    };
+    const int lines = QApplication::wheelScrollLines();
+    turn(-2, Qt::NoModifier); // towards the user: down the page
+    EXPECT_EQ(window->VScroll1->value(), 2 * lines * window->VScroll1->singleStep());
+    EXPECT_EQ(window->HScroll1->value(), 0);
+    turn(1, Qt::NoModifier);
+    EXPECT_EQ(window->VScroll1->value(), lines * window->VScroll1->singleStep());
+    turn(-1, Qt::ShiftModifier);
+    EXPECT_EQ(window->HScroll1->value(), lines * window->HScroll1->singleStep());
+    EXPECT_EQ(window->VScroll1->value(), lines * window->VScroll1->singleStep());
+
+    turn(1, Qt::ControlModifier);
+    EXPECT_EQ(window->Combo_zoom->currentText(), "150%");
+    EXPECT_EQ(window->zoom(), 1.5f);
+    turn(-3, Qt::ControlModifier);
+    EXPECT_EQ(window->Combo_zoom->currentText(), "50%");
+    EXPECT_EQ(window->zoom(), 0.5f);
+    turn(-5, Qt::ControlModifier);
+    EXPECT_EQ(window->Combo_zoom->currentText(), "33%") << "the first entry stops the wheel";
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(EditorTest, TheZoomListDropsDownAsWideAsItsEntries)
+{
+    open_image(page("page.bmp"));
+    window->Combo_zoom->showPopup();
+    QAbstractItemView* list = window->Combo_zoom->view();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    for (int i = 0; i < window->Combo_zoom->count(); ++i) {
+        const QString text = window->Combo_zoom->itemText(i);
+        const int needed = list->fontMetrics().horizontalAdvance(text);
+        EXPECT_GE(list->visualRect(list->model()->index(i, 0)).width(), needed) << text.toStdString();
+    }
+    window->Combo_zoom->hidePopup();
 }

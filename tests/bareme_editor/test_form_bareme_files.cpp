@@ -250,3 +250,90 @@ TEST_F(ClosingTest, ASaveThatFailsKeepsTheWindowAndTheBareme)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(QFile::exists(brm("maths2")));
 }
+
+// B.brm refused part-way: the editor keeps A, its file name, its fields and its caption, and
+// Ctrl+S afterwards writes A.brm byte for byte as it was.
+TEST_F(FilesTest, ARefusedBaremeChangesNothing)
+{
+    build_bareme();
+    save_as(brm("A"));
+    const QByteArray a = file_bytes(brm("A"));
+    const QString caption = window->windowTitle();
+    const QString name = window->Combo_question->currentText(), marks = window->Text_bareme->text();
+    QByteArray b = a;
+    b.replace("\"1a\"", "\"b1\"").replace("\"1b\"", "\"b2\"");
+    struct Row {
+        const char* what;
+        int line; // from 1
+        QByteArray text;
+    };
+    const Row rows[] = {
+        {"#VRAI# for a subtotal", 36, "#VRAI#"},
+        {"an area value beyond 32 bits", 31, "2147483648,580,15,400"},
+        {"a byte Windows-1252 does not have", 29, "\"r\x81ponse\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QList<QByteArray> lines = b.split('\n');
+        lines[row.line - 1] = row.text + '\r';
+        write_bytes(brm("B"), lines.join('\n'));
+        dialogs.messages.clear();
+        dialogs.file_answers.push_back(brm("B"));
+        window->menu_fichier[12]->trigger();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Erreur lors de la lecture du fichier : " + brm("B") + "\r\n"));
+        EXPECT_EQ(model_names(), QStringList({"1a", "1b", "2"}));
+        EXPECT_EQ(names(), QStringList({"1a", "1b", "2"}));
+        EXPECT_FALSE(bareme_modified());
+        EXPECT_EQ(window->bareme_file(), brm("A"));
+        EXPECT_EQ(window->windowTitle(), caption);
+        EXPECT_EQ(window->Combo_question->currentText(), name);
+        EXPECT_EQ(window->Text_bareme->text(), marks);
+        window->menu_fichier[13]->trigger();
+        EXPECT_EQ(file_bytes(brm("A")), a);
+    }
+}
+
+class EmptiedTest : public ClosingTest {
+protected:
+    // Deletes every question, answering "Oui" each time.
+    void delete_all()
+    {
+        for (int left = question_count(); left > 0; --left) {
+            window->Combo_question->setEditText(get_question(0).Etiquette);
+            dialogs.answers.push_back(A::Yes);
+            window->menu_question[0]->trigger();
+        }
+        ASSERT_EQ(question_count(), 0);
+        ASSERT_TRUE(bareme_modified());
+        dialogs.messages.clear();
+    }
+};
+
+// Every question deleted: "Oui" finds nothing to save, and the emptying or the closing goes on;
+// the file keeps its questions.
+TEST_F(EmptiedTest, NothingToSaveLetsTheEmptyingGoOn)
+{
+    save_as(brm());
+    const QByteArray saved = file_bytes(brm());
+    delete_all();
+    dialogs.answers = {A::Yes};
+    window->menu_fichier[11]->trigger();
+    EXPECT_EQ(dialogs.texts(), QStringList({"Sauver le barême en cours d'élaboration ?", "Il n'y a rien à sauver..."}));
+    EXPECT_EQ(window->bareme_file(), "");
+    EXPECT_EQ(window->windowTitle(), "Elaboration du barême ");
+    EXPECT_FALSE(window->Text_bareme->isEnabled());
+    EXPECT_EQ(file_bytes(brm()), saved);
+}
+
+TEST_F(EmptiedTest, NothingToSaveLetsTheClosingGoOn)
+{
+    save_as(brm());
+    const QByteArray saved = file_bytes(brm());
+    delete_all();
+    dialogs.answers = {A::Yes};
+    window->close();
+    EXPECT_EQ(dialogs.texts(), QStringList({"Barême modifié. Sauvegarde des modifications ?", "Il n'y a rien à sauver..."}));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(file_bytes(brm()), saved);
+}

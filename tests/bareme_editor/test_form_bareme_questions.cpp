@@ -24,6 +24,7 @@ TEST_F(QuestionsTest, NamesAndCommentsAreCheckedBeforeStoring)
     const Row rows[] = {
         {"Q 1", "", "Caractère non autorisé dans le nom de la question !"},
         {"Qé", "", "Caractère non autorisé dans le nom de la question !"},
+        {"q\"1", "", "Caractère non autorisé dans le nom de la question !"},
         {"", "", "Fournissez un nom pour la question courante, SVP !"},
         {"Minoration", "", "Nom de question réservé ou déjà utilisé : Minoration"},
         {"q1", "Le \"bon\" résultat", "Caractère non autorisé dans un commentaire : \""},
@@ -53,6 +54,20 @@ TEST_F(QuestionsTest, NamesAndCommentsAreCheckedBeforeStoring)
     EXPECT_EQ(window->Label_total->text(), "1");
     add_question("Q-1_A", "1");
     EXPECT_EQ(dialogs.texts(), QStringList{"Nom de question réservé ou déjà utilisé : Q-1_A"});
+}
+
+// The barême file holds the page's path between double quotes, and a mark list never holds 0.
+TEST_F(QuestionsTest, WhatTheFileCannotHoldIsRefusedWhenStoring)
+{
+    add_question("q1", "." + QString(44, u'0') + "2/10"); // 2e-45 in ten parts of 2e-46
+    EXPECT_EQ(dialogs.texts(), QStringList{"Erreur de syntaxe pour les notes, ou valeur non permise : \r\n"
+                                           "Les notes doivent être comprises entre 0 et 10"});
+    dialogs.messages.clear();
+    open_image(page("copie \"A\".bmp", {600, 400}));
+    add_question("q1", "1");
+    EXPECT_EQ(dialogs.texts(), QStringList{"Caractère non autorisé dans le nom de la page : \""});
+    EXPECT_EQ(question_count(), 0);
+    EXPECT_TRUE(window->question_modified());
 }
 
 TEST_F(QuestionsTest, StoringKeepsNameOrderAndAsksBeforeModifying)

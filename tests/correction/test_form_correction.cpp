@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -656,6 +657,81 @@ TEST_F(MarkingWindowTest, TheWholeClassListIsAddedOnce)
     EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
     EXPECT_TRUE(stored("E2", "Q1").isNull());
     set_candidate_list_file({});
+}
+
+TEST_F(MarkingWindowTest, TextsStayWholeOrCutWithATooltipAndNeverOverlap)
+{
+    const QString longest = QString::fromUtf8("DE LA TOUR D'AUVERGNE-LAURAGUAIS Marie-Éléonore");
+    const QStringList references{QString::fromUtf8("BÉRANGER Frédérique"), QString::fromUtf8("MARTIN Hélène"), longest};
+    for (const QString& reference : references) {
+        // Typed keys are ASCII only here: the accented references are pasted.
+        when_dialog_opens<Form_saisie_candidat>([reference](Form_saisie_candidat* dialog) {
+            dialog->Text_candidat->setText(reference);
+            QTest::keyClick(dialog->Text_candidat, Qt::Key_Return);
+        });
+        window->Command_candidat->click();
+    }
+    ASSERT_EQ(window->Combo_candidat->count(), 3);
+    const QList<QList<QWidget*>> lines{
+        {window->Label1, window->Label2, window->Label_valeur, window->Label_info_total, window->Label6, window->Label_minor,
+         window->Label_time},
+        {window->Combo_candidat, window->Combo_question, window->Label_note_question, window->Label_total,
+         window->Label_sous_totaux, window->Combo_minoration, window->Command_candidat},
+        {window->Label_lastkeys, window->Label_comment, window->Label_progress}};
+    for (const int width : {640, 800}) {
+        window->resize(width, 420);
+        QApplication::processEvents();
+        for (const QList<QWidget*>& line : lines)
+            for (int i = 0; i < line.size(); ++i)
+                for (int j = i + 1; j < line.size(); ++j)
+                    EXPECT_FALSE(line[i]->geometry().intersects(line[j]->geometry()))
+                        << width << ": " << line[i]->x() << "+" << line[i]->width() << " covers " << line[j]->x();
+        const QLabel* progress = window->Label_progress;
+        EXPECT_LE(progress->fontMetrics().horizontalAdvance(progress->text()), progress->width()) << width;
+        EXPECT_TRUE(progress->text() == QString::fromUtf8("Copie 0/4 questions · Classe 0/3 copies complètes")
+                    || progress->toolTip() == QString::fromUtf8("Copie 0/4 questions · Classe 0/3 copies complètes"))
+            << width << " " << progress->text().toStdString();
+        for (int i = 0; i < references.size(); ++i) {
+            window->Combo_candidat->setCurrentIndex(i);
+            const QString shown = window->Combo_candidat->shown_text();
+            if (references[i] == longest) {
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << width << " " << shown.toStdString();
+                EXPECT_EQ(window->Combo_candidat->toolTip(), longest) << width;
+            } else {
+                EXPECT_EQ(shown, references[i]) << width << " the whole reference";
+                EXPECT_TRUE(window->Combo_candidat->toolTip().isEmpty()) << width;
+            }
+        }
+    }
+}
+
+TEST_F(MarkingWindowTest, AreasOfAHandEditedBaremeStayWithinBounds)
+{
+    constexpr int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    constexpr int bound = 1 << 29;
+    Bareme bareme;
+    bareme.load({
+        make_question("Q1", "1", false, tmp.path() + "/page1.jpg", {lo, lo, hi, hi}, {lo, lo, hi, hi}),
+        make_question("Q2", "1", false, tmp.path() + "/page1.jpg", {lo, 0, 600, 900}, {lo, 10, 300, hi}),
+        make_question("Q3", "1", false, tmp.path() + "/page1.jpg", {600, 450, hi, hi}, {700, 500, hi, lo}),
+    });
+    const QString path = tmp.path() + "/extreme.brm";
+    ASSERT_TRUE(write_bareme_file(bareme, path).ok());
+    dialogs.file_answers.push_back(path);
+    window->new_correction();
+    start_candidate("D123");
+    const QRect sources[] = {{QPoint(-bound, -bound), QPoint(bound - 1, bound - 1)},
+                             {QPoint(-bound, 0), QPoint(599, 899)},
+                             {QPoint(600, 450), QPoint(bound - 1, bound - 1)}};
+    for (int q = 0; q < 3; ++q) {
+        window->Combo_question->setCurrentIndex(q);
+        const QuestionView& view = window->Picture_question->view();
+        EXPECT_EQ(view.source, sources[q]) << "Q" << q + 1;
+        EXPECT_TRUE(window->Picture_question->rect().contains(view.destination)) << "Q" << q + 1;
+        for (const int edge : {view.box.left(), view.box.top(), view.box.right(), view.box.bottom()})
+            EXPECT_LE(std::abs(edge), 1 << 30) << "Q" << q + 1;
+        EXPECT_FALSE(window->Picture_question->grab().isNull());
+    }
 }
 
 TEST(MarkingKeys, PageDownAndPageUp)

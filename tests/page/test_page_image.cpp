@@ -2,6 +2,7 @@
 #include "ui/page/inverted_outline.h"
 #include "ui/page/page_image.h"
 
+#include "gif_writer.h"
 #include "test_env.h"
 
 #include <QBuffer>
@@ -81,6 +82,8 @@ TEST(PageImage, RefusesWhatCannotBeShownWhole)
     QTemporaryDir tmp;
     const QByteArray jpeg = encoded(lined_page({600, 400}), "JPEG");
     const QByteArray bmp = encoded(lined_page({600, 400}), "BMP");
+    const QByteArray gif = black_and_white_gif(lined_page({600, 400}));
+    ASSERT_TRUE(load_page_image(write_file(tmp, "whole.gif", gif)).ok());
     struct Row {
         const char* name;
         QByteArray bytes;
@@ -93,6 +96,8 @@ TEST(PageImage, RefusesWhatCannotBeShownWhole)
         {"bomb.bmp", bomb_bmp(), 7, "Image trop grande (100000 × 100000 pixels)"},
         {"cut.jpg", jpeg.left(jpeg.size() / 2), 481, "Image incomplète : le fichier est tronqué"},
         {"cut.bmp", bmp.left(bmp.size() - 600), 481, "Image incomplète : le fichier est tronqué"},
+        {"cut.gif", gif.left(gif.size() / 2), 481, "Image incomplète : le fichier est tronqué"},
+        {"no_trailer.gif", gif.chopped(1), 481, "Image incomplète : le fichier est tronqué"},
     };
     for (const Row& row : rows) {
         const Result<QImage> loaded = load_page_image(write_file(tmp, row.name, row.bytes));

@@ -12,6 +12,8 @@
 #include "test_env.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -215,6 +217,17 @@ TEST_F(SettingsTest, ChecksInOrderThenStores)
         EXPECT_EQ(read_setting(SettingKey::MinoMax), signed_text(s.mino_max));
     }
     load_settings();
+}
+
+TEST(TestEnvironment, SettingsGoToAHomeMadeForThisRun)
+{
+    const QString home = QString::fromLocal8Bit(qgetenv("HOME"));
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_NE(home, QString::fromLocal8Bit(user->pw_dir)) << "the user's own home folder";
+    EXPECT_TRUE(QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")).startsWith(home + u'/'));
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, "VOXA", "VOXA");
+    EXPECT_TRUE(settings.fileName().startsWith(home + u'/')) << settings.fileName().toStdString();
 }
 
 } // namespace

@@ -150,6 +150,10 @@ Result<Recordset> first_bareme_row(Database& db)
 // Question names become field names beside Numéro and Minoration, compared without regard to case.
 Status check_question_names(const Bareme& bareme)
 {
+    if (bareme.count() > kMaxCorrectionQuestions)
+        return Status::failure(db_error::kTooManyFields, QStringLiteral("Le barême compte %1 questions : une correction en contient au plus %2.")
+                                                            .arg(bareme.count())
+                                                            .arg(kMaxCorrectionQuestions));
     QSet<QString> taken{kNumeroField.toCaseFolded(), kMinorationField.toCaseFolded()};
     for (int32_t i = 0; i < bareme.count(); ++i) {
         const QString name = bareme.get(i).Etiquette;
@@ -191,8 +195,6 @@ Status create_correction_db(const Bareme& bareme, const QString& path)
     }
     return status;
 }
-
-Status create_correction_db(const QString& path) { return create_correction_db(current_bareme(), path); }
 
 Result<std::unique_ptr<Database>> open_correction_db(const QString& path)
 {

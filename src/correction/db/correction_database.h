@@ -13,10 +13,12 @@ inline const QString kMinorationField = QStringLiteral("Minoration");
 // Marks the file as ours ("VOXA"), so another program's SQLite file is never taken for one.
 constexpr qint32 kCorrectionApplicationId = 0x564F5841;
 constexpr int kCorrectionSchemaVersion = 1;
+// SQLite's 2000 columns, read with the row id: Numéro, the questions, Minoration.
+constexpr int kMaxCorrectionQuestions = 1997;
 
 // Creates the file at `path` (it must not exist) from the barême, in one transaction.
+// A barême whose questions a correction cannot hold is refused before any file is made.
 Status create_correction_db(const Bareme& bareme, const QString& path);
-Status create_correction_db(const QString& path);
 
 // Opens an existing correction. Anything that is not one (another file type, another program's
 // database, missing tables, a damaged file) is refused before a byte of it is written.

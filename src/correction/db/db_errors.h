@@ -17,6 +17,7 @@ constexpr int kRowDeleted = 3167;
 constexpr int kInvalidNull = 94;
 constexpr int kUpdateWithoutEdit = 3020;
 constexpr int kDuplicateField = 3191;
+constexpr int kTooManyFields = 3190;
 } // namespace db_error
 
 // The connection's last error, with a French description.

@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStringListModel>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +29,9 @@ QFont with_weight(QFont font, bool bold, double points = 0)
         font.setPointSizeF(points);
     return font;
 }
+
+constexpr int kCandidateWidth = 85; // the candidate list's design width
+constexpr int kSubtotalsWidth = 80; // what the subtotals keep when the candidate list grows
 
 template <class W>
 W* place(W* widget, int left, int top, int width, int height)
@@ -68,9 +71,7 @@ void Form_correction::build_controls()
     // A caption wider in this font than in the original layout keeps its whole text.
     auto fit = [](QLabel* l) { l->resize(max_of(l->width(), l->sizeHint().width()), l->height()); };
     Label1 = label(QStringLiteral("&Candidat :"), {4, 0, 85, 17});
-    Combo_candidat = place(new QComboBox(area), 4, 16, 85, 21);
-    // A plain list model: filling a class of thousands takes milliseconds, not the item model's tenths.
-    Combo_candidat->setModel(new QStringListModel(Combo_candidat));
+    Combo_candidat = place(new CandidateCombo(area), 4, 16, kCandidateWidth, 21);
     Combo_candidat->setFont(regular);
     Label1->setBuddy(Combo_candidat);
     Label2 = label(QStringLiteral("&Question :"), {100, 0, 53, 17});
@@ -118,13 +119,17 @@ void Form_correction::build_controls()
     Label_lastkeys->setFrameShape(QFrame::Box);
     Label_comment = label(QStringLiteral("Commentaire pertinent sur la question"), {80, 368, 537, 17});
     Label_comment->setAlignment(Qt::AlignCenter);
-    Label_progress = label({}, {380, 0, 80, 17});
+    Label_progress = label({}, {0, 368, 0, 17});
     Label_progress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label2, Label_valeur, Combo_question, Label_note_question, Label_info_total,
+                                                      Label_total, Label6, Label_sous_totaux})
+        after_candidates_.push_back({w, w->x()});
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
     watch_ = new ChangeWatch(this, [this] { follow_changes(); });
 
     connect(Combo_candidat, &QComboBox::currentIndexChanged, this, [this] { on_candidat_click(); });
+    connect(Combo_candidat, &CandidateCombo::references_changed, this, &Form_correction::layout_controls);
     connect(Combo_question, &QComboBox::currentIndexChanged, this, [this] { on_question_click(); });
     connect(Combo_minoration, &QComboBox::activated, this, [this](int position) {
         write_minoration(position);
@@ -218,9 +223,10 @@ void Form_correction::reset_correction()
     repaint_all_ = true;
     for (QLabel* label : {Label_lastkeys, Label_comment, Label_sous_totaux, Label_note_question, Label_total, Label_progress})
         label->clear();
+    progress_.clear();
     Label_sous_totaux->setToolTip({});
     filling_ = true;
-    for (QComboBox* combo : {Combo_candidat, Combo_minoration, Combo_question}) {
+    for (QComboBox* combo : std::initializer_list<QComboBox*>{Combo_candidat, Combo_minoration, Combo_question}) {
         combo->clear();
         combo->setEnabled(false);
     }
@@ -381,15 +387,39 @@ void Form_correction::layout_controls()
     const int width = area->width(), height = area->height();
     Command_candidat->move(max_of(width - 4 - Command_candidat->width(), 524), Command_candidat->y());
     Label_time->move(Command_candidat->x(), Label_time->y());
-    Combo_minoration->move(Label_time->x() - 4 - Combo_minoration->width(), Combo_minoration->y());
+    Combo_minoration->move(Label_time->x() - 4 - max_of(Combo_minoration->width(), Label_minor->width()), Combo_minoration->y());
     Label_minor->move(Combo_minoration->x(), Label_minor->y());
-    Label_sous_totaux->resize(Label_minor->x() - 4 - Label_sous_totaux->x(), Label_sous_totaux->height());
-    Label_progress->resize(max_of(0, Label_minor->x() - 4 - Label_progress->x()), Label_progress->height());
+    // The candidate list as wide as its longest reference, up to twice its design width and as
+    // far as the line has room; the controls after it move along.
+    const auto design_left = [this](const QWidget* w) {
+        return std::find_if(after_candidates_.begin(), after_candidates_.end(), [w](const auto& e) { return e.first == w; })->second;
+    };
+    const int room = min_of(Label_minor->x() - 4 - (design_left(Label6) + Label6->width()),
+                            Label_minor->x() - 4 - kSubtotalsWidth - design_left(Label_sous_totaux));
+    Combo_candidat->resize(Combo_candidat->wanted_width(kCandidateWidth, min_of(2 * kCandidateWidth, kCandidateWidth + room)),
+                           Combo_candidat->height());
+    for (const auto& [widget, left] : after_candidates_)
+        widget->move(left + Combo_candidat->width() - kCandidateWidth, widget->y());
+    Label_sous_totaux->resize(max_of(0, Label_minor->x() - 4 - Label_sous_totaux->x()), Label_sous_totaux->height());
     Label_lastkeys->move(4, height - Label_comment->height());
-    Label_comment->setGeometry(8 + Label_lastkeys->width(), height - Label_comment->height(),
-                               width - 12 - Label_lastkeys->width(), Label_comment->height());
+    place_progress();
     const int top = Combo_candidat->y() + Combo_candidat->height() + 4;
     Picture_question->setGeometry(0, top, width, max_of(10, height - top - Label_comment->height()));
+}
+
+void Form_correction::place_progress()
+{
+    const int width = centralWidget()->width();
+    const int row = centralWidget()->height() - Label_comment->height();
+    const int comment_left = 8 + Label_lastkeys->width();
+    const int room = max_of(0, width - 4 - comment_left) * 2 / 3; // a third at least for the comment
+    const int wanted = progress_.isEmpty() ? 0 : Label_progress->fontMetrics().horizontalAdvance(progress_) + 4;
+    const int progress_width = min_of(wanted, room);
+    Label_progress->setGeometry(width - 4 - progress_width, row, progress_width, Label_comment->height());
+    const QString shown = Label_progress->fontMetrics().elidedText(progress_, Qt::ElideRight, max_of(0, progress_width - 4));
+    Label_progress->setText(shown);
+    Label_progress->setToolTip(shown == progress_ ? QString() : progress_);
+    Label_comment->setGeometry(comment_left, row, max_of(0, Label_progress->x() - 4 - comment_left), Label_comment->height());
 }
 
 void Form_correction::resizeEvent(QResizeEvent* event)

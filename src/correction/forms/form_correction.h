@@ -2,6 +2,7 @@
 // The marking window: one open correction, marked question by question from the keyboard.
 // Every mark is written to the file before the key handler returns.
 #include "bareme/mark_list.h"
+#include "candidate_combo.h"
 #include "correction/correction.h"
 #include "ui/stage_window.h"
 
@@ -34,7 +35,7 @@ public:
     QString correction_path() const { return correction_ ? correction_->path() : QString(); }
 
     QLabel* Label1;
-    QComboBox* Combo_candidat;
+    CandidateCombo* Combo_candidat;
     QLabel* Label2;
     QLabel* Label_valeur;
     QComboBox* Combo_question;
@@ -69,6 +70,8 @@ private:
     void build_controls();
     void build_menus();
     void layout_controls();
+    // The progress at the right of the bottom line, cut with a tooltip when the line is too short.
+    void place_progress();
     void reset_correction();
     void close_correction();
     void refresh_marks();
@@ -125,6 +128,8 @@ private:
     bool repaint_all_ = true;
     QStringList penalty_texts_; // what Combo_minoration lists
     bool filling_ = false; // controls being filled by code: their change handlers wait
+    QString progress_;     // the whole progress text
+    QVector<std::pair<QWidget*, int>> after_candidates_; // top-line controls right of the list, at their design places
     Form_saisie_candidat* saisie_ = nullptr;
     ChangeWatch* watch_ = nullptr;
 };

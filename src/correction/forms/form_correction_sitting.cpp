@@ -14,12 +14,10 @@
 
 void Form_correction::show_progress()
 {
-    if (!correction_ || !correction_->has_current()) {
-        Label_progress->clear();
-        return;
-    }
-    Label_progress->setText(progress_text(correction_->marked_count(), correction_->question_count(), correction_->complete_count(),
-                                          correction_->candidate_count()));
+    progress_ = correction_ && correction_->has_current()
+        ? progress_text(correction_->marked_count(), correction_->question_count(), correction_->complete_count(), correction_->candidate_count())
+        : QString();
+    place_progress();
 }
 
 // The candidate's row of the list (table order) and one of its questions, on screen.

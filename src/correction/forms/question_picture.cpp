@@ -12,8 +12,7 @@
 
 namespace {
 
-// The area of the page, read in place when it lies within the page (no copy of its pixels); an
-// area reaching outside the page is copied, its outside part black.
+// The area of the page, read in place (no copy of its pixels) when it lies within the page.
 QImage within_page(const QImage& page, const QRect& area)
 {
     if (!page.rect().contains(area) || page.depth() != 32)
@@ -74,18 +73,20 @@ QImage QuestionPicture::cached_page(const QString& path)
 const QPixmap* QuestionPicture::scaled_area(const QString& page_path, const QImage& page, const QuestionView& view, bool* made)
 {
     *made = false;
-    if (page.isNull() || view.destination.isEmpty())
+    if (page.isNull() || view.on_page_destination.isEmpty())
         return nullptr;
     for (qsizetype i = 0; i < scaled_.size(); ++i) {
-        if (scaled_[i].page == page_path && scaled_[i].source == view.source && scaled_[i].box == size()) {
+        if (scaled_[i].page == page_path && scaled_[i].source == view.on_page && scaled_[i].size == view.on_page_destination.size()
+            && scaled_[i].box == size()) {
             scaled_.move(i, 0);
             return &scaled_[0].pixmap;
         }
     }
     // Areas made for another window size are of no more use.
     scaled_.removeIf([&](const Scaled& kept) { return kept.box != size(); });
-    QImage area = within_page(page, view.source).scaled(view.destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    scaled_.prepend({page_path, view.source, size(), QPixmap::fromImage(std::move(area))});
+    // Only the part on the page: an area reaching far beyond it costs nothing.
+    QImage area = within_page(page, view.on_page).scaled(view.on_page_destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled_.prepend({page_path, view.on_page, view.on_page_destination.size(), size(), QPixmap::fromImage(std::move(area))});
     if (scaled_.size() > kScaledKept)
         scaled_.resize(kScaledKept);
     *made = true;
@@ -103,7 +104,7 @@ void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint
     has_question_ = true;
     const QuestionView view = question_view(question, page_.size(), size());
     if (repaint_all)
-        scaled_.removeIf([&](const Scaled& kept) { return kept.page == page_path_ && kept.source == view.source; });
+        scaled_.removeIf([&](const Scaled& kept) { return kept.page == page_path_ && kept.source == view.on_page; });
     view_ = view;
     bool made = false;
     const QPixmap* area = page_missing_ ? nullptr : scaled_area(page_path_, page_, view, &made);
@@ -145,7 +146,8 @@ void QuestionPicture::prepare_now()
 
 bool QuestionPicture::is_shown(const Scaled& kept) const
 {
-    return kept.page == page_path_ && kept.source == view_.source && kept.box == size();
+    return kept.page == page_path_ && kept.source == view_.on_page && kept.size == view_.on_page_destination.size()
+           && kept.box == size();
 }
 
 void QuestionPicture::clear()
@@ -179,7 +181,7 @@ void QuestionPicture::paintEvent(QPaintEvent*)
             return;
     } else {
         // Only around the picture: the picture covers the rest.
-        const QRect d(view_.destination.topLeft(), shown_.size() / shown_.devicePixelRatio());
+        const QRect& d = view_.destination;
         for (const QRect& side : {QRect(0, 0, width(), d.top()), QRect(0, d.bottom() + 1, width(), height() - d.bottom() - 1),
                                   QRect(0, d.top(), d.left(), d.height()),
                                   QRect(d.right() + 1, d.top(), width() - d.right() - 1, d.height())})
@@ -192,7 +194,9 @@ void QuestionPicture::paintEvent(QPaintEvent*)
                          QStringLiteral("Image introuvable ou illisible :\n") + page_path_);
         return;
     }
-    painter.drawPixmap(view_.destination.topLeft(), shown_);
+    if (view_.on_page != view_.source)
+        painter.fillRect(view_.destination, Qt::black); // beyond the page
+    painter.drawPixmap(view_.on_page_destination.topLeft(), shown_);
     if (!view_.box.isNull())
         draw_inverted_box(painter, view_.box);
 }

@@ -50,8 +50,9 @@ protected:
 private:
     struct Scaled {
         QString page;
-        QRect source;
-        QSize box; // the picture box's size it was made for
+        QRect source; // the part of the page
+        QSize size;   // scaled to
+        QSize box;    // the picture box's size it was made for
         QPixmap pixmap;
     };
 

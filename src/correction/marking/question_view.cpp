@@ -1,10 +1,15 @@
 #include "question_view.h"
 
+#include "page/page_geometry.h"
 #include "util/numbers.h"
+
+#include <algorithm>
 
 namespace {
 
-int R(double value) { return int(round_half_even(value)); }
+int R(double value) { return page::nearest(value); }
+
+int coordinate(int32_t value) { return std::clamp(value, -page::kCoordinateLimit / 2, page::kCoordinateLimit / 2); }
 
 QRect destination_for(QSize source, QSize box, float sx, float sy)
 {
@@ -20,10 +25,11 @@ QRect destination_for(QSize source, QSize box, float sx, float sy)
 
 QRect question_source(const BaremeQuestion& q, QSize page)
 {
-    const int width = q.xdq - q.xgq, height = q.ybq - q.yhq;
+    const int left = coordinate(q.xgq), top = coordinate(q.yhq);
+    const int width = coordinate(q.xdq) - left, height = coordinate(q.ybq) - top;
     if (q.xgq == -1 || width <= 0 || height <= 0)
         return QRect(QPoint(0, 0), page);
-    return QRect(q.xgq, q.yhq, width, height);
+    return QRect(left, top, width, height);
 }
 
 QuestionView question_view(const BaremeQuestion& q, QSize page, QSize picture_box)
@@ -36,11 +42,19 @@ QuestionView question_view(const BaremeQuestion& q, QSize page, QSize picture_bo
     const float sy = min_of(1.0f, float(picture_box.height()) / float(view.source.height()));
     view.destination = destination_for(view.source.size(), picture_box, sx, sy);
     view.scale = min_of(sx, sy);
-    if (q.xgsq != -1) {
-        const double s = view.scale;
-        const QPoint origin = view.destination.topLeft();
-        view.box = QRect(QPoint(R(s * (q.xgsq - view.source.left()) + origin.x()), R(s * (q.yhsq - view.source.top()) + origin.y())),
-                         QPoint(R(s * (q.xdsq - view.source.left()) + origin.x()), R(s * (q.ybsq - view.source.top()) + origin.y())));
+    const double s = view.scale;
+    const QPoint origin = view.destination.topLeft();
+    const auto x_of = [&](double x) { return R(s * (x - view.source.left()) + origin.x()); };
+    const auto y_of = [&](double y) { return R(s * (y - view.source.top()) + origin.y()); };
+    if (q.xgsq != -1)
+        view.box = QRect(QPoint(x_of(q.xgsq), y_of(q.yhsq)), QPoint(x_of(q.xdsq), y_of(q.ybsq)));
+    view.on_page = view.source & QRect(QPoint(0, 0), page);
+    if (view.on_page == view.source) {
+        view.on_page_destination = view.destination;
+    } else if (!view.on_page.isEmpty()) {
+        const QRect& p = view.on_page;
+        view.on_page_destination = QRect(QPoint(x_of(p.left()), y_of(p.top())),
+                                         QPoint(x_of(p.left() + p.width()) - 1, y_of(p.top() + p.height()) - 1));
     }
     return view;
 }

@@ -260,6 +260,12 @@ Result<Refusal> SqliteStore::write_mark(const Change& change)
     return refusal;
 }
 
+bool SqliteStore::left_unchanged(const Error& failure) const
+{
+    const int primary = failure.number & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 Result<std::optional<float>> SqliteStore::read_mark(qint64 candidate, int field)
 {
     if (field < 1 || field >= fields_.size())

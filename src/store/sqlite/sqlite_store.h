@@ -22,6 +22,7 @@ public:
     Result<StoredExam> read_all() override;
     Status write_questions(const QVector<BaremeQuestion>& questions) override;
     Result<Refusal> write_mark(const Change& change) override;
+    bool left_unchanged(const Error& failure) const override;
     Result<std::optional<float>> read_mark(qint64 candidate, int field) override;
     Result<QVector<qint64>> add_candidates(const QStringList& references, const QString& source) override;
     Result<bool> rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference) override;

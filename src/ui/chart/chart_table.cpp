@@ -31,23 +31,29 @@ QString ChartTable::text() const
 
 namespace {
 
-double round_step(double span, int wanted_steps)
+double round_step(double span, int wanted_steps, bool whole = false)
 {
     const double raw = span / max_of(wanted_steps, 1);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    for (const double factor : {1.0, 2.0, 2.5, 5.0})
-        if (factor * power >= raw * (1 - 1e-9))
-            return factor * power;
+    double power = std::pow(10.0, std::floor(std::log10(raw)));
+    if (whole)
+        power = max_of(power, 1.0);
+    for (const double factor : {1.0, 2.0, 2.5, 5.0}) {
+        const double step = factor * power;
+        if (whole && step != std::floor(step))
+            continue;
+        if (step >= raw * (1 - 1e-9))
+            return step;
+    }
     return 10 * power;
 }
 
 } // namespace
 
-ValueScale round_scale(double low, double high, int wanted_steps)
+ValueScale round_scale(double low, double high, int wanted_steps, bool whole)
 {
     if (!(high > low)) // nothing to spread: one step around the value
         high = low + (low == 0 ? 1 : std::abs(low) * 0.1);
-    const double step = round_step(high - low, wanted_steps);
+    const double step = round_step(high - low, wanted_steps, whole);
     return {std::floor(low / step + 1e-9) * step, std::ceil(high / step - 1e-9) * step, step};
 }
 

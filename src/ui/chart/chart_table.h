@@ -21,12 +21,13 @@ struct ChartTable {
     QString text() const;
 };
 
-// A value axis with round steps (1, 2, 2.5 or 5 times a power of ten) covering [low, high].
+// A value axis with round steps (1, 2, 2.5 or 5 times a power of ten) covering [low, high];
+// with `whole`, the steps are whole numbers (an axis of counts).
 struct ValueScale {
     double low = 0;
     double high = 1;
     double step = 1;
 };
-ValueScale round_scale(double low, double high, int wanted_steps = 6);
+ValueScale round_scale(double low, double high, int wanted_steps = 6, bool whole = false);
 // Round steps inside a scale whose ends are fixed.
 ValueScale fixed_scale(double low, double high, int wanted_steps = 6);

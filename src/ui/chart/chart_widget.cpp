@@ -11,7 +11,6 @@ namespace {
 
 const QColor kPalette[] = {QColor(62, 105, 196), QColor(214, 80, 62), QColor(72, 162, 88), QColor(230, 170, 40),
                            QColor(140, 90, 180), QColor(60, 160, 170)};
-constexpr int kMargin = 8;
 
 QColor series_color(int s) { return kPalette[s % std::size(kPalette)]; }
 
@@ -45,38 +44,7 @@ void draw_dense_line(QPainter& p, const QPolygonF& line, const QColor& color, QP
     p.restore();
 }
 
-// The longest labels by number of characters stand for the widest: measuring tens of thousands
-// of labels would cost more than drawing the chart.
-double widest_label(const QStringList& labels, const QFontMetricsF& metrics)
-{
-    qsizetype longest = 0;
-    for (const QString& label : labels)
-        longest = max_of(longest, label.size());
-    double widest = 0;
-    int measured = 0;
-    for (const QString& label : labels)
-        if (label.size() + 1 >= longest && measured++ < 64)
-            widest = max_of(widest, metrics.horizontalAdvance(label));
-    return widest;
-}
-
 } // namespace
-
-struct ChartWidget::Layout {
-    QRectF plot;       // the front plane of the values
-    double depth = 0;  // oblique offset of the back plane (3D)
-    ValueScale scale;
-    double slot = 0;   // width given to one category
-    bool turned = false;
-    int label_every = 1;
-    QRectF legend;
-    QVector<QRectF> labels;
-
-    double y_of(double value) const
-    {
-        return plot.bottom() - (value - scale.low) / (scale.high - scale.low) * plot.height();
-    }
-};
 
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 90); }
 
@@ -87,81 +55,14 @@ void ChartWidget::set_chart(const ChartTable& table, const Style& style)
     update();
 }
 
-ChartWidget::Layout ChartWidget::layout(const QRect& area) const
-{
-    Layout l;
-    const int n = max_of(table_.category_count(), 1);
-    // Value range: stacked bars add up positive values per category.
-    double low = 0, high = 0;
-    for (int c = 0; c < table_.category_count(); ++c) {
-        double sum = 0;
-        for (int s = 0; s < table_.series_count(); ++s) {
-            const std::optional<double> v = table_.values[s][c];
-            if (!v)
-                continue;
-            sum += max_of(*v, 0.0);
-            low = min_of(low, *v);
-            high = max_of(high, style_.stacked ? sum : *v);
-        }
-    }
-    if (style_.kind == Kind::Lines && !style_.fixed_scale) {
-        // Lines need not start at 0.
-        bool first = true;
-        for (const auto& row : table_.values)
-            for (const auto& v : row)
-                if (v) {
-                    low = first ? *v : min_of(low, *v);
-                    high = first ? *v : max_of(high, *v);
-                    first = false;
-                }
-    }
-    l.scale = style_.fixed_scale ? fixed_scale(style_.scale_min, style_.scale_max) : round_scale(low, high);
-
-    const QFontMetricsF value_metrics(style_.value_axis_font);
-    const QFontMetricsF category_metrics(style_.category_axis_font);
-    double value_width = 0;
-    for (double v = l.scale.low; v <= l.scale.high + l.scale.step / 2; v += l.scale.step)
-        value_width = max_of(value_width, value_metrics.horizontalAdvance(general_text(v)));
-    double top = area.top() + kMargin;
-    if (style_.legend && table_.series_count() > 0) {
-        l.legend = QRectF(area.left(), top, area.width(), QFontMetricsF(font()).height() + 6);
-        top = l.legend.bottom() + 4;
-    }
-    if (style_.value_labels)
-        top += QFontMetricsF(QFont(style_.category_axis_font.family(), int(style_.value_label_points))).height();
-    else
-        top += value_metrics.height() / 2;
-    const double left = area.left() + kMargin + value_width + 6;
-    const double right = area.right() - kMargin;
-    const double width = max_of(right - left, 10.0);
-    l.depth = style_.three_d ? min_of(16.0, width / n * 0.5 + 4) : 0;
-    l.slot = (width - l.depth) / n;
-
-    // Category labels: flat when they fit their slot, else turned; thinned when even turned
-    // labels would touch.
-    const double widest = widest_label(table_.categories, category_metrics);
-    const double line = category_metrics.height();
-    l.turned = widest + 4 > l.slot;
-    l.label_every = l.turned ? max_of(1, int(std::ceil((line + 2) / l.slot))) : 1;
-    const double label_height = l.turned ? min_of(widest, area.height() * 0.35) : line;
-    const double bottom = area.bottom() - kMargin - label_height - 4;
-    l.plot = QRectF(left, top + l.depth, width - l.depth, max_of(bottom - top - l.depth, 10.0));
-    for (int c = 0; c < table_.category_count(); c += l.label_every) {
-        const double center = l.plot.left() + (c + 0.5) * l.slot;
-        l.labels << (l.turned ? QRectF(center - line / 2, l.plot.bottom() + 4, line, label_height)
-                              : QRectF(center - l.slot / 2, l.plot.bottom() + 4, l.slot, line));
-    }
-    return l;
-}
-
-QVector<QRectF> ChartWidget::category_label_rects(const QSize& size) const { return layout(QRect(QPoint(), size)).labels; }
+ChartLayout ChartWidget::layout_at(const QSize& size) const { return chart_layout(table_, style_, QRect(QPoint(), size), font()); }
 
 void ChartWidget::render(QPainter& p, const QRect& area) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(area, style_.background);
-    const Layout l = layout(area);
+    const ChartLayout l = chart_layout(table_, style_, area, font());
     const QPointF back(l.depth, -l.depth);
 
     // Legend along the top.
@@ -181,16 +82,13 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
     }
 
     // Walls and value grid.
-    p.setFont(style_.value_axis_font);
-    const QFontMetricsF value_metrics(style_.value_axis_font);
-    for (double v = l.scale.low; v <= l.scale.high + l.scale.step / 2; v += l.scale.step) {
-        const double y = l.y_of(v);
-        p.setPen(QPen(QColor(215, 215, 215), 1));
+    p.setPen(QPen(QColor(215, 215, 215), 1));
+    for (const ChartText& t : l.texts) {
+        if (t.role != ChartText::Role::ValueAxis)
+            continue;
+        const double y = l.y_of(l.scale.low + t.index * l.scale.step);
         p.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.left(), y) + back);
         p.drawLine(QPointF(l.plot.left(), y) + back, QPointF(l.plot.right(), y) + back);
-        p.setPen(Qt::black);
-        const QString text = general_text(v);
-        p.drawText(QPointF(l.plot.left() - 6 - value_metrics.horizontalAdvance(text), y + value_metrics.ascent() / 2 - 1), text);
     }
     if (style_.category_grid && l.slot >= 3) {
         p.setPen(QPen(QColor(225, 225, 225), 1, Qt::DotLine));
@@ -210,7 +108,6 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
     }
 
     // Data.
-    const double zero = l.y_of(std::clamp(0.0, l.scale.low, l.scale.high));
     const auto box = [&](QRectF front, QColor color) {
         if (l.depth > 0) {
             const QPointF d = back * 0.8;
@@ -224,38 +121,11 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
         p.setBrush(color);
         p.drawRect(front);
     };
-    QFont label_font(style_.category_axis_font.family());
-    label_font.setBold(true);
-    label_font.setPointSizeF(style_.value_label_points);
     if (style_.kind == Kind::Bars) {
-        const int per_slot = style_.stacked ? 1 : max_of(table_.series_count(), 1);
-        const double bar = l.slot / (per_slot + style_.bar_gap);
-        for (int c = 0; c < table_.category_count(); ++c) {
-            double base = 0;
-            for (int s = 0; s < table_.series_count(); ++s) {
-                const std::optional<double> v = table_.values[s][c];
-                if (!v)
-                    continue; // an empty cell: no bar and no label
-                const double x = l.plot.left() + c * l.slot + bar * style_.bar_gap / 2 + (style_.stacked ? 0 : s * bar);
-                const double from = style_.stacked ? base : 0;
-                const double to = from + *v;
-                base = style_.stacked ? to : base;
-                QRectF front(QPointF(x, l.y_of(max_of(from, to))), QPointF(x + bar, l.y_of(min_of(from, to))));
-                if (!style_.stacked && from == 0)
-                    front.setBottom(zero);
-                box(front, series_color(s));
-                const QString text = general_text(*v);
-                const QFontMetricsF m(label_font);
-                // A value label wider than its category would run into its neighbour's.
-                if (style_.value_labels && m.horizontalAdvance(text) <= l.slot) {
-                    p.setFont(label_font);
-                    p.setPen(Qt::black);
-                    p.drawText(QPointF(front.center().x() - m.horizontalAdvance(text) / 2 + l.depth * 0.4,
-                                       front.top() - 4 - l.depth * 0.8),
-                               text);
-                }
-            }
-        }
+        for (int c = 0; c < table_.category_count(); ++c)
+            for (int s = 0; s < table_.series_count(); ++s)
+                if (table_.values[s][c]) // an empty cell: no bar
+                    box(l.bar_front(table_, style_, s, c), series_color(s));
     } else {
         for (int s = 0; s < table_.series_count(); ++s) {
             const QColor color = series_color(s);
@@ -293,22 +163,14 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
         }
     }
 
-    // Category labels.
-    p.setFont(style_.category_axis_font);
+    // Texts, where the layout put them.
     p.setPen(Qt::black);
-    const QFontMetricsF category_metrics(style_.category_axis_font);
-    for (int i = 0; i < l.labels.size(); ++i) {
-        const QString& text = table_.categories[i * l.label_every];
-        const QRectF r = l.labels[i];
-        if (!l.turned) {
-            // Never wider than its slot, so that it cannot run into its neighbour.
-            p.drawText(r, Qt::AlignHCenter | Qt::AlignTop, category_metrics.elidedText(text, Qt::ElideRight, r.width()));
-            continue;
-        }
+    for (const ChartText& t : l.texts) {
         p.save();
-        p.translate(r.center().x() - category_metrics.ascent() / 2, r.top());
-        p.rotate(90);
-        p.drawText(QPointF(0, 0), category_metrics.elidedText(text, Qt::ElideRight, r.height()));
+        p.setFont(t.font);
+        p.translate(t.origin);
+        p.rotate(t.angle);
+        p.drawText(QPointF(0, 0), t.text);
         p.restore();
     }
     p.restore();

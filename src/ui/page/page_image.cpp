@@ -72,6 +72,47 @@ bool bmp_is_whole(const Sniffed& file)
     return double(offset) + double(row) * double(height) <= double(file.size);
 }
 
+// A GIF ends with its trailer after the last block; each block is walked by its declared sizes,
+// so a file cut anywhere runs out before the trailer.
+bool gif_is_whole(const QByteArray& data)
+{
+    const auto* b = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype n = data.size();
+    auto colour_table = [b](qsizetype flags_at) { return b[flags_at] & 0x80 ? 3 * (2 << (b[flags_at] & 7)) : 0; };
+    // Sub-blocks: a size byte, that many bytes, until a size of 0.
+    auto skip_sub_blocks = [b, n](qsizetype i) {
+        while (i < n && b[i] != 0)
+            i += 1 + b[i];
+        return i + 1;
+    };
+    if (n < 13)
+        return false;
+    qsizetype i = 13 + colour_table(10);
+    while (i < n) {
+        switch (b[i]) {
+        case 0x3B: return true;
+        case 0x21: i = skip_sub_blocks(i + 2); break;
+        case 0x2C:
+            if (i + 10 > n)
+                return false;
+            i += 10 + colour_table(i + 9);
+            i = skip_sub_blocks(i + 1); // after the LZW code size
+            break;
+        default: return false;
+        }
+    }
+    return false;
+}
+
+// A GIF's blocks are walked from its start to its trailer: its bytes are read for that, and
+// let go before it is decoded from the file.
+QByteArray whole_gif(QFile& file)
+{
+    QByteArray data = file.readAll();
+    file.seek(0);
+    return data;
+}
+
 // The size the file's header declares, read before any decoder allocates for it.
 QSize declared_size(const QByteArray& data, const QByteArray& format)
 {
@@ -123,7 +164,8 @@ Result<QImage> load_page_image(const QString& path)
     if (too_large(size))
         return Error{kOutOfMemory,
                      QStringLiteral("Image trop grande (%1 × %2 pixels)").arg(size.width()).arg(size.height()), {}};
-    if ((format == "jpeg" && !jpeg_is_whole(sniffed)) || (format == "bmp" && !bmp_is_whole(sniffed)))
+    if ((format == "jpeg" && !jpeg_is_whole(sniffed)) || (format == "bmp" && !bmp_is_whole(sniffed))
+        || (format == "gif" && !gif_is_whole(whole_gif(file))))
         return invalid(QStringLiteral("Image incomplète : le fichier est tronqué"));
     QImageReader reader(&file, format);
     reader.setAllocationLimit(kPageAllocationLimitMb);

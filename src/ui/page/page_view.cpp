@@ -1,10 +1,12 @@
 #include "page_view.h"
 
+#include "darkest_reduction.h"
 #include "page/page_geometry.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 PageView::PageView(QWidget* parent) : QFrame(parent)
 {
@@ -26,12 +28,24 @@ void PageView::copy(float zoom, int h, int v)
         painter.fillRect(copy.right_fill, fore_colour());
     if (!copy.bottom_fill.isEmpty())
         painter.fillRect(copy.bottom_fill, fore_colour());
-    // A reduction that skips pixels would drop thin strokes; filtering keeps them visible.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1);
-    if (!copy.destination.isEmpty() && !copy.source.isEmpty())
+    const bool shown = !copy.destination.isEmpty() && !copy.source.isEmpty();
+    if (shown && zoom < 1)
+        copy_reduced(painter, page::scaled_size(source_.size(), zoom), {h, v}, copy.destination);
+    else if (shown)
         painter.drawImage(copy.destination, source_, copy.source);
     painter.end();
     update();
+}
+
+void PageView::copy_reduced(QPainter& painter, QSize scaled, QPoint offset, const QRect& destination)
+{
+    if (reduced_.size() != scaled)
+        reduced_ = darkest_reduction(source_, scaled);
+    const QRect from = QRect(offset, destination.size()) & reduced_.rect();
+    // The copy's rounding may leave a last row or column that the reduction does not reach.
+    if (from.size() != destination.size())
+        painter.fillRect(destination, fore_colour());
+    painter.drawImage(destination.topLeft(), reduced_, from);
 }
 
 void PageView::clear()
@@ -77,3 +91,9 @@ void PageView::mouseReleaseEvent(QMouseEvent* event)
 
 // The right button's press already showed the menu.
 void PageView::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+void PageView::wheelEvent(QWheelEvent* event)
+{
+    emit wheeled(event->angleDelta(), event->modifiers());
+    event->accept();
+}

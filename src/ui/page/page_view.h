@@ -2,7 +2,8 @@
 // The editor's page frame (Picture_frame): shows the visible part of a page image, scaled, with
 // the question outlines inverted over it. What is on screen is kept in a frame-sized picture,
 // so outlines are inverted in place and an expose only shows that picture again; the page
-// image is decoded once and scaled only for the visible part.
+// image is decoded once and scaled only for the visible part. Below 100 % the page is reduced
+// once per zoom, keeping its darkest pixels, and the frame copies from that reduction.
 #include <QFrame>
 #include <QImage>
 
@@ -18,7 +19,11 @@ public:
     explicit PageView(QWidget* parent = nullptr);
 
     // The source picture: the whole page at its own size (null: no page).
-    void set_image(const QImage& image) { source_ = image; }
+    void set_image(const QImage& image)
+    {
+        source_ = image;
+        reduced_ = {};
+    }
     const QImage& image() const { return source_; }
     QSize image_size() const { return source_.size(); }
 
@@ -41,6 +46,8 @@ signals:
     void pressed(Qt::MouseButton button, QPointF at, QPoint global);
     void moved(QPointF at);
     void released(Qt::MouseButton button, QPointF at);
+    // A wheel turned over the frame, in eighths of a degree as Qt gives them.
+    void wheeled(QPoint angle, Qt::KeyboardModifiers modifiers);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,10 +56,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     QPointF frame_point(QPointF widget_point) const { return widget_point - contentsRect().topLeft(); }
 
+    // The part of the page at a zoom below 1, from its reduction.
+    void copy_reduced(QPainter& painter, QSize scaled, QPoint offset, const QRect& destination);
+
     QImage source_;
+    QImage reduced_; // the page at the last zoom below 1, darkest pixels kept
     QImage screen_;
 };
