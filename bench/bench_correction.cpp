@@ -1,7 +1,11 @@
 // Timing of mark writes and of barême loading on a correction of 1,000 candidates x 40
-// questions. Prints median and 99th percentile; a plain program because percentiles matter here.
+// questions. Every write changes the value the file holds (SQLite writes nothing for an
+// unchanged one), through the correction service as the windows do, beside a bare C API UPDATE
+// that changes its value too. Prints median and 99th percentile; a plain program because
+// percentiles matter here.
 //   bench_correction [folder]   (default: the system's temporary folder)
 #include "bareme/bareme_file.h"
+#include "correction/correction.h"
 #include "correction/db/correction_database.h"
 #include "db_fixtures.h"
 #include "correction/db/read_bareme.h"
@@ -57,33 +61,35 @@ void bench_mark_writes(const QString& dir)
     const QString path = dir + "/marks.mdb";
     QFile::remove(path);
     (void)create_correction_db(make_bareme(40, dir), path);
-    auto db = std::move(open_correction_db(path)).value();
-    if (Status filled = fill_candidates(*db, 1000); !filled)
-        std::printf("fill failed: %s\n", qPrintable(filled.message()));
-    Recordset rows = std::move(Recordset::open(*db, kCandidatsTable)).value();
-    (void)rows.MoveFirst();
-    for (int i = 0; i < 500; ++i)
-        (void)rows.MoveNext();
+    {
+        auto db = std::move(open_correction_db(path)).value();
+        if (Status filled = fill_candidates(*db, 1000); !filled)
+            std::printf("fill failed: %s\n", qPrintable(filled.message()));
+    }
+    auto correction = std::move(Correction::open(path)).value();
+    correction->select("C0500");
 
     std::mt19937 random(42);
+    const float kMarks[] = {0.5f, 1.0f, 1.5f, 2.0f};
     std::vector<double> ours, bare;
     sqlite3* raw = nullptr;
     sqlite3_open_v2(path.toUtf8(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(raw, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(raw, "UPDATE Candidats SET \"Q007\" = ?1 WHERE rowid = ?2", -1, &update, nullptr);
-    const qint64 rowid = rows.Bookmark();
+    // Another row than the service's: its conditional writes stay its own.
+    sqlite3_prepare_v2(raw, "UPDATE Candidats SET \"Q007\" = ?1 WHERE rowid = 7", -1, &update, nullptr);
     for (int i = 0; i < 600; ++i) {
-        const float mark = float(random() % 4 + 1) / 2;
         const int question = int(random() % 40);
+        float mark = kMarks[random() % 4];
+        if (correction->mark(question) == mark)
+            mark = mark == 2.0f ? 0.5f : mark + 0.5f; // always a change
         auto start = Clock::now();
-        if (!rows.write_field(question + 1, mark).ok())
+        if (!correction->write_mark(question, mark))
             std::printf("write failed\n");
         ours.push_back(ms_since(start));
 
         start = Clock::now();
-        sqlite3_bind_double(update, 1, mark);
-        sqlite3_bind_int64(update, 2, rowid);
+        sqlite3_bind_double(update, 1, i % 2 ? 2.0 : 0.5);
         if (sqlite3_step(update) != SQLITE_DONE)
             std::printf("bare write failed\n");
         sqlite3_reset(update);
@@ -91,7 +97,7 @@ void bench_mark_writes(const QString& dir)
     }
     sqlite3_finalize(update);
     sqlite3_close(raw);
-    report("mark write (Edit, field, Update, committed)", ours);
+    report("mark write (conditional, history row, committed)", ours);
     report("bare SQLite UPDATE, same settings", bare);
 }
 

@@ -1,8 +1,12 @@
-// The marking window offscreen, on a correction of 10,000 candidates x 40 questions over three
-// 2480x3508 pages (two JPEG, one GIF). Every timed key changes the value the file holds, so each
-// one is a real commit (journal and syncs); a bare C API UPDATE with the same settings runs
-// beside it in the same run. Prints median and 99th percentile, and their ratios.
+// The marking window offscreen, on a correction of 10,000 candidates x 40 questions, every mark
+// filled, over four 2480x3508 pages (two JPEG, one GIF, one BMP). What the teacher waits for,
+// each beside the bare operation in the same run: a key (every timed key changes the value the
+// file holds, so each one is a real commit, journal and syncs) against a bare C API UPDATE; a
+// page change against a bare QImage decode of the same file; the opening against a bare
+// quick_check, read of every row and decode of the first page. Between two keys the event loop
+// runs, as it does while the teacher reads the next question. Prints median and 99th percentile.
 //   bench_marking_window [folder]
+//   bench_marking_window --keys [folder]   only the keys (for strace -c: 4 fdatasync per key)
 #include "bareme/bareme_file.h"
 #include "correction/db/correction_database.h"
 #include "correction/forms/form_correction.h"
@@ -65,7 +69,19 @@ void save_gif(const QString& path, int page)
 
 QString page_of(const QString& dir, int question)
 {
-    return dir + (question < 15 ? "/page1.jpg" : question < 30 ? "/page2.jpg" : "/page3.gif");
+    return dir + (question < 15 ? "/page1.jpg" : question < 25 ? "/page2.jpg" : question < 33 ? "/page3.gif" : "/page4.bmp");
+}
+
+// Every cell holds a mark (0.5, 1 or 1.5: neither what Up nor Down writes) and the penalty 0.
+void fill_marks(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.toUtf8(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    QString sql = "UPDATE Candidats SET Minoration = 0";
+    for (int q = 0; q < 40; ++q)
+        sql += QString(", \"Q%1\" = 0.5 * (1 + (rowid + %2) %% 3)").arg(q, 2, 10, QChar('0')).arg(q).replace("%%", "%");
+    sqlite3_exec(raw, sql.toUtf8(), nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
 }
 
 QString make_correction(const QString& dir)
@@ -73,6 +89,7 @@ QString make_correction(const QString& dir)
     save_page(dir + "/page1.jpg", 1, "JPEG");
     save_page(dir + "/page2.jpg", 2, "JPEG");
     save_gif(dir + "/page3.gif", 3);
+    save_page(dir + "/page4.bmp", 4, "BMP");
     QVector<BaremeQuestion> questions;
     for (int i = 0; i < 40; ++i) {
         BaremeQuestion q;
@@ -92,6 +109,8 @@ QString make_correction(const QString& dir)
     (void)create_correction_db(bareme, path);
     auto db = std::move(open_correction_db(path)).value();
     (void)fill_candidates(*db, kCandidates);
+    db.reset();
+    fill_marks(path);
     return path;
 }
 
@@ -118,7 +137,8 @@ std::vector<double> bare_updates(const QString& path, int count)
     return times;
 }
 
-std::vector<double> reference_reads(const QString& path, int count)
+// The bare work of an opening: quick_check, every value of every row, the first page decoded.
+std::vector<double> bare_openings(const QString& path, const QString& first_page, int count)
 {
     std::vector<double> times;
     for (int i = 0; i < count; ++i) {
@@ -126,11 +146,57 @@ std::vector<double> reference_reads(const QString& path, int count)
         sqlite3* raw = nullptr;
         sqlite3_open_v2(path.toUtf8(), &raw, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_exec(raw, "PRAGMA quick_check", nullptr, nullptr, nullptr);
-        sqlite3_exec(raw, "SELECT \"Numéro\" FROM Candidats", nullptr, nullptr, nullptr);
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT rowid, * FROM Candidats ORDER BY rowid", -1, &select, nullptr);
+        double sum = 0;
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            sum += sqlite3_column_int64(select, 0) + sqlite3_column_bytes16(select, 1);
+            for (int c = 2; c < sqlite3_column_count(select); ++c)
+                sum += sqlite3_column_double(select, c);
+        }
+        sqlite3_finalize(select);
         sqlite3_close(raw);
+        const QImage page(first_page);
         times.push_back(ms_since(start));
+        if (sum < 0 || page.isNull())
+            std::printf("impossible\n");
     }
     return times;
+}
+
+// What a bare QImage decode of a file costs.
+double bare_decode(const QString& path)
+{
+    const auto start = Clock::now();
+    const QImage image(path);
+    const double ms = ms_since(start);
+    if (image.isNull())
+        std::printf("%s not decoded\n", qPrintable(path));
+    return ms;
+}
+
+// Keys and bare updates interleaved in blocks, so both meet the same disk. Even blocks give every
+// mark of questions 0-13 (Up writes 2), odd blocks set them to 0 (Down): each key changes the file.
+void time_keys(Form_correction& window, const QString& path, int blocks, std::vector<double>* keys, std::vector<double>* bare)
+{
+    QComboBox* questions = window.Combo_question;
+    QWidget* picture = window.Picture_question;
+    window.Combo_candidat->setCurrentIndex(5000);
+    for (int block = 0; block < blocks; ++block) {
+        const Qt::Key key = block % 2 ? Qt::Key_Down : Qt::Key_Up;
+        for (int q = 0; q < 14; ++q) {
+            questions->setCurrentIndex(q); // the next question is on the same page
+            QApplication::processEvents(); // the teacher reads the question
+            const auto start = Clock::now();
+            QTest::keyClick(questions, key);
+            picture->repaint();
+            keys->push_back(ms_since(start));
+        }
+        if (bare) {
+            const std::vector<double> some = bare_updates(path, 14);
+            bare->insert(bare->end(), some.begin(), some.end());
+        }
+    }
 }
 
 } // namespace
@@ -141,97 +207,131 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     SilentDialogs dialogs;
     install_dialogs(&dialogs);
-    QTemporaryDir tmp(argc > 1 ? QString(argv[1]) + "/voxa-bench-XXXXXX" : QString());
+    QStringList args = app.arguments().mid(1);
+    // --keys N: only N blocks of 14 keys, for strace -c (run with two N, take the difference).
+    int key_blocks = -1;
+    if (const qsizetype at = args.indexOf("--keys"); at >= 0 && at + 1 < args.size()) {
+        key_blocks = args[at + 1].toInt();
+        args.remove(at, 2);
+    }
+    QTemporaryDir tmp(!args.isEmpty() ? args[0] + "/voxa-bench-XXXXXX" : QString());
     const QString path = make_correction(tmp.path());
 
     Form_correction window;
     window.resize(1280, 800);
     window.show();
-    std::vector<double> opening;
-    for (int i = 0; i < 5; ++i) {
-        const auto start = Clock::now();
+    if (key_blocks >= 0) {
+        window.open_correction(path);
+        std::vector<double> keys;
+        time_keys(window, path, key_blocks, &keys, nullptr);
+        std::printf("%zu keys\n", keys.size());
+        return 0;
+    }
+    std::vector<double> opening, bare_open;
+    for (int i = 0; i < 7; ++i) {
+        auto start = Clock::now();
         window.open_correction(path);
         window.Picture_question->repaint();
         opening.push_back(ms_since(start));
+        const std::vector<double> bare = bare_openings(path, page_of(tmp.path(), 0), 1);
+        bare_open.insert(bare_open.end(), bare.begin(), bare.end());
     }
     QComboBox* questions = window.Combo_question;
-    QWidget* picture = window.Picture_question;
+    QuestionPicture* picture = window.Picture_question;
 
-    // Keys and bare updates interleaved in blocks, so both meet the same disk.
     std::vector<double> keys, bare;
-    window.Combo_candidat->setCurrentIndex(5000);
-    for (int block = 0; block < 20; ++block) {
-        // Even blocks give every mark of questions 0-13, odd blocks set them to 0.
-        const Qt::Key key = block % 2 ? Qt::Key_Down : Qt::Key_Up;
-        for (int q = 0; q < 14; ++q) {
-            questions->setCurrentIndex(q); // the next question is on the same page
-            const auto start = Clock::now();
-            QTest::keyClick(questions, key);
-            picture->repaint();
-            keys.push_back(ms_since(start));
-        }
-        const std::vector<double> some = bare_updates(path, 14);
-        bare.insert(bare.end(), some.begin(), some.end());
+    time_keys(window, path, 20, &keys, &bare);
+
+    // Candidates from C6000 on have no penalty yet: a first visit writes its 0 (a commit).
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(path.toUtf8(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(raw, "UPDATE Candidats SET Minoration = NULL WHERE rowid > 6000", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        QApplication::processEvents(); // the window's watch reads the change
     }
-    std::vector<double> moves, same_page, jpeg_page, gif_page, jpeg_decode, gif_decode;
-    // A candidate shown for the first time gets its penalty 0 written (a commit): visit first.
-    for (int i = 0; i < 300; ++i)
-        window.Combo_candidat->setCurrentIndex((i * 37) % kCandidates);
+    window.open_correction(path);
+    std::vector<double> first_visits, moves, same_page;
     for (int i = 0; i < 300; ++i) {
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        window.Combo_candidat->setCurrentIndex(6001 + i * 13);
+        picture->repaint();
+        first_visits.push_back(ms_since(start));
+    }
+    for (int i = 0; i < 300; ++i) {
+        QApplication::processEvents();
         auto start = Clock::now();
         window.Combo_candidat->setCurrentIndex((i * 37) % kCandidates);
+        picture->repaint();
         moves.push_back(ms_since(start));
+        QApplication::processEvents();
         start = Clock::now();
         questions->setCurrentIndex((i * 7) % 15);
         picture->repaint();
         same_page.push_back(ms_since(start));
     }
-    // A page change with the page not yet kept: the cache is dropped before each one.
-    for (int i = 0; i < 20; ++i) {
+    // A page change with the page not yet kept: the pages kept are dropped before each one.
+    const char* kinds[] = {"JPEG", "GIF", "BMP"};
+    const int targets[] = {20, 28, 36};
+    std::vector<double> page_change[3], decode[3];
+    for (int i = 0; i < 30; ++i) {
+        const int kind = i % 3;
         questions->setCurrentIndex(0);
-        window.Picture_question->forget_page();
-        auto start = Clock::now();
-        questions->setCurrentIndex(i % 2 ? 20 : 35);
+        QApplication::processEvents();
+        picture->forget_page();
+        const auto start = Clock::now();
+        questions->setCurrentIndex(targets[kind]);
         picture->repaint();
-        (i % 2 ? jpeg_page : gif_page).push_back(ms_since(start));
-        start = Clock::now();
-        const Result<QImage> page = load_page_image(page_of(tmp.path(), i % 2 ? 20 : 35));
-        (i % 2 ? jpeg_decode : gif_decode).push_back(ms_since(start));
+        page_change[kind].push_back(ms_since(start));
+        decode[kind].push_back(bare_decode(page_of(tmp.path(), targets[kind])));
     }
+    // Every page is kept once decoded: going back to one decodes nothing.
+    for (int target : {0, 20, 28, 36})
+        questions->setCurrentIndex(target);
+    const int loads = picture->page_loads();
+    std::vector<double> revisits;
+    for (int i = 0; i < 40; ++i) {
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        questions->setCurrentIndex(targets[i % 3] - (i / 3) % 5);
+        picture->repaint();
+        revisits.push_back(ms_since(start));
+    }
+    const int decoded_again = picture->page_loads() - loads;
     // Question by question: Enter goes to the same question of the next candidate.
-    // The first pass shows each copy for the first time (its penalty 0 is written, a commit);
-    // the second goes over the same copies for the next question.
-    std::vector<double> question_mode[2];
+    std::vector<double> question_mode;
     window.menu_candidat.value(5)->setChecked(true);
-    for (int pass = 0; pass < 2; ++pass) {
-        window.Combo_candidat->setCurrentIndex(100);
-        questions->setCurrentIndex(3 + pass);
-        for (int i = 0; i < 200; ++i) {
-            const auto start = Clock::now();
-            QTest::keyClick(questions, Qt::Key_Return);
-            picture->repaint();
-            question_mode[pass].push_back(ms_since(start));
-        }
+    window.Combo_candidat->setCurrentIndex(100);
+    questions->setCurrentIndex(3);
+    for (int i = 0; i < 200; ++i) {
+        QApplication::processEvents();
+        const auto start = Clock::now();
+        QTest::keyClick(questions, Qt::Key_Return);
+        picture->repaint();
+        question_mode.push_back(ms_since(start));
     }
     window.menu_candidat.value(5)->setChecked(false);
+
     const Figures key = report("key: mark changed and committed, labels, repaint", keys);
     const Figures raw = report("bare C API UPDATE changing the value (same settings)", bare);
-    std::printf("  ratio of medians %.2f (goal <= 1.2); p99 - bare p99 = %.2f ms (goal <= 2)\n", key.median / raw.median,
+    std::printf("  key / bare (medians) %.2f (goal <= 1.2); p99 - bare p99 = %.2f ms (goal <= 2)\n", key.median / raw.median,
                 key.p99 - raw.p99);
-    report("move to another candidate already shown (10,000 in the list)", moves);
-    report("Enter, question by question, copy shown first time", question_mode[0]);
-    report("Enter, question by question, copy shown before", question_mode[1]);
-    report("question on the same page", same_page);
-    const Figures jpeg = report("question on a JPEG page not yet decoded", jpeg_page);
-    const Figures jpeg_alone = report("decoding that JPEG alone", jpeg_decode);
-    const Figures gif = report("question on a GIF page not yet decoded", gif_page);
-    const Figures gif_alone = report("decoding that GIF alone", gif_decode);
-    std::printf("  page change / decoding alone (medians): JPEG %.2f, GIF %.2f (goal <= 1.2)\n", jpeg.median / jpeg_alone.median,
-                gif.median / gif_alone.median);
-    const Figures open = report("opening the correction, first picture painted", opening);
-    const Figures base = report("bare quick_check + read of every reference", reference_reads(path, 5));
-    std::printf("  opening / (bare + one JPEG decode) (medians): %.2f (goal <= 1.2)\n",
-                open.median / (base.median + jpeg_alone.median));
+    report("move to a candidate shown before, repaint", moves);
+    report("  apart: first visit (its penalty 0 committed)", first_visits);
+    report("Enter, question by question, repaint", question_mode);
+    report("question on the same page, repaint", same_page);
+    for (int kind = 0; kind < 3; ++kind) {
+        const Figures page = report(qPrintable(QString("question on a %1 page not yet decoded").arg(kinds[kind])), page_change[kind]);
+        const Figures alone = report(qPrintable(QString("  bare QImage decode of that %1").arg(kinds[kind])), decode[kind]);
+        std::printf("  %s page change / bare decode (medians) %.2f, p99 %.2f (goal <= 1.2)\n", kinds[kind],
+                    page.median / alone.median, page.p99 / alone.p99);
+    }
+    report("question on a page decoded before, repaint", revisits);
+    std::printf("  pages decoded again on revisits: %d (goal 0)\n", decoded_again);
+    const Figures open = report("opening, marks filled, first picture painted", opening);
+    const Figures base = report("  bare quick_check + every row read + first page decode", bare_open);
+    std::printf("  opening / bare (medians) %.2f (goal <= 1.2)\n", open.median / base.median);
 
     // The keys really wrote: the last block set questions 0-13 of the candidate to 0.
     auto db = std::move(open_correction_db(path)).value();

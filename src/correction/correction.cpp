@@ -73,12 +73,17 @@ QString Correction::bareme_beside(const QString& correction_path)
     return file_exists(path) ? path : QString();
 }
 
-Result<std::unique_ptr<Correction>> Correction::open(const QString& path)
+Result<std::unique_ptr<Correction>> Correction::open(const QString& path,
+                                                     std::function<void(const QVector<BaremeQuestion>&)> questions_read)
 {
     auto store = SqliteStore::open(path);
     if (!store)
         return naming(store.error(), path);
-    return open(std::move(store).value(), bareme_beside(path));
+    (*store)->when_questions_read(std::move(questions_read));
+    auto opened = open(std::move(store).value(), bareme_beside(path));
+    if (opened)
+        (*opened)->store_->when_questions_read({}); // a later full read is not an opening
+    return opened;
 }
 
 Result<std::unique_ptr<Correction>> Correction::open(std::unique_ptr<ExamStore> store, const QString& bareme_path)

@@ -19,7 +19,9 @@ public:
     // Opens the correction file and loads its barême, reconciled with the barême file of the same
     // base name beside it when there is one; the last question ends a subtotal. An error names
     // the file it comes from in Error::source.
-    static Result<std::unique_ptr<Correction>> open(const QString& path);
+    // `questions_read`, when given, is called with the questions before the marks are read.
+    static Result<std::unique_ptr<Correction>> open(const QString& path,
+                                                    std::function<void(const QVector<BaremeQuestion>&)> questions_read = {});
     // The same over any store; `bareme_path` empty when there is no barême file to compare with.
     static Result<std::unique_ptr<Correction>> open(std::unique_ptr<ExamStore> store, const QString& bareme_path);
     // Reads the barême file and creates the correction from it.

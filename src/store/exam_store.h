@@ -8,6 +8,7 @@
 #include "util/result.h"
 
 #include <QVector>
+#include <functional>
 
 // A refused write is an error of this number: the cell or candidate changed since it was read.
 namespace store_error {
@@ -48,6 +49,9 @@ public:
     virtual QString author() const = 0;
 
     virtual Result<StoredExam> read_all() = 0;
+    // Called by read_all() as soon as the questions are read, before the marks: the window
+    // starts decoding the first page meanwhile. A store may call it only at the end.
+    void when_questions_read(std::function<void(const QVector<BaremeQuestion>&)> call) { questions_read_ = std::move(call); }
     // Replaces the barême kept with the marks (same questions, updated mark lists, comments…).
     virtual Status write_questions(const QVector<BaremeQuestion>& questions) = 0;
 
@@ -72,4 +76,14 @@ public:
     virtual Result<bool> changed_elsewhere() = 0;
     // The changes after a revision, oldest first.
     virtual Result<QVector<Change>> changes_since(qint64 revision) = 0;
+
+protected:
+    void questions_read(const QVector<BaremeQuestion>& questions) const
+    {
+        if (questions_read_)
+            questions_read_(questions);
+    }
+
+private:
+    std::function<void(const QVector<BaremeQuestion>&)> questions_read_;
 };

@@ -285,6 +285,29 @@ TEST_F(MarkingWindowTest, PagesAreLoadedOnlyWhenThePageChanges)
     EXPECT_EQ(picture->page_loads(), loads + 1) << "the next copy decodes no page";
 }
 
+TEST_F(MarkingWindowTest, TheNextQuestionIsReadyBeforeTheKeyThatShowsIt)
+{
+    start_candidate("D123");
+    QuestionPicture* picture = window->Picture_question;
+    key(Qt::Key_Right); // Q2, the last one on page 1
+    QApplication::processEvents(); // the teacher reads Q2: Q3's page is decoded and its area scaled
+    const int loads = picture->page_loads(), copies = picture->scaled_copies();
+    EXPECT_EQ(loads, 2);
+    key(Qt::Key_Down); // a zero for Q2, then Q3 on page 2
+    EXPECT_EQ(window->Combo_question->currentIndex(), 2);
+    EXPECT_EQ(picture->loaded_page(), tmp.path() + "/page2.jpg");
+    EXPECT_EQ(picture->page_loads(), loads) << "decoded before the key";
+    EXPECT_EQ(picture->scaled_copies(), copies) << "scaled before the key: showing it is a blit";
+    EXPECT_EQ(stored("D123", "Q2"), QVariant(0.0f));
+    EXPECT_EQ(picture->grab().toImage().pixelColor(picture->view().destination.center()), QColor(Qt::yellow));
+
+    window->resize(700, 500); // another size: the areas kept no longer fit
+    const int before_resize = picture->scaled_copies();
+    key(Qt::Key_Left);
+    EXPECT_EQ(picture->scaled_copies(), before_resize + 1);
+    EXPECT_EQ(picture->view().destination.size(), QSize(700, 140)) << "scaled to the new size";
+}
+
 TEST_F(MarkingWindowTest, AMissingPageStillLetsTheTeacherMark)
 {
     QFile::remove(tmp.path() + "/page2.jpg");

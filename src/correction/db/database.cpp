@@ -64,7 +64,9 @@ Database::~Database()
 Result<std::unique_ptr<Database>> Database::connect(const QString& path, int flags)
 {
     sqlite3* db = nullptr;
-    const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
+    // A connection is used by one thread at a time: SQLite's mutex around every call (each
+    // column of each row read) is not needed.
+    const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const Error error = sqlite_error(db, code);
         sqlite3_close(db);

@@ -230,6 +230,7 @@ void Form_correction::reset_correction()
         combo->clear();
         combo->setEnabled(false);
     }
+    penalty_texts_.clear();
     filling_ = false;
     Combo_minoration->setEditText({});
     Command_candidat->setEnabled(false);
@@ -255,6 +256,7 @@ void Form_correction::refresh_marks()
         Label_note_question->clear();
         filling_ = true;
         Combo_minoration->clear();
+        penalty_texts_.clear();
         filling_ = false;
         Label_total->clear();
         Label_sous_totaux->clear();
@@ -286,17 +288,26 @@ void Form_correction::fill_minoration(float sum, std::optional<float> stored)
 {
     const QVector<int> choices = penalty_choices(sum, app_settings().MinoMax);
     int position = penalty_position(choices, stored);
-    filling_ = true;
-    Combo_minoration->clear();
+    QStringList texts;
+    texts.reserve(choices.size() + 1);
     for (int choice : choices)
-        Combo_minoration->addItem(general_text(float(choice)));
+        texts << general_text(float(choice));
     // A penalty the choices no longer hold (given elsewhere, or before a mark lowered the sum)
     // is shown as the file holds it, never replaced by a display.
     if (stored && *stored != float(choices.value(position))) {
-        Combo_minoration->addItem(general_text(*stored));
-        position = Combo_minoration->count() - 1;
+        texts << general_text(*stored);
+        position = int(texts.size()) - 1;
+    }
+    filling_ = true;
+    // Most keys leave the list as it was: it is refilled only when it changes.
+    if (texts != penalty_texts_) {
+        Combo_minoration->clear();
+        Combo_minoration->addItems(texts);
+        penalty_texts_ = texts;
     }
     Combo_minoration->setCurrentIndex(position);
+    if (Combo_minoration->currentText() != texts.value(position))
+        Combo_minoration->setEditText(texts.value(position)); // a text typed and left there
     filling_ = false;
 }
 
@@ -338,6 +349,9 @@ void Form_correction::paint_question(bool repaint_all)
     }
     Picture_question->show_question(correction_->question(index), repaint_all);
     refresh_marks();
+    // The next key most often moves to the next question: its picture is made ready meanwhile.
+    if (index + 1 < correction_->question_count())
+        Picture_question->prepare(correction_->question(index + 1));
 }
 
 void Form_correction::on_candidat_click()
@@ -346,10 +360,12 @@ void Form_correction::on_candidat_click()
         return;
     correction_->select(Combo_candidat->currentText());
     fit_penalty();
+    Label_lastkeys->clear();
+    // Once: the move to the first question shows the marks with its picture.
     if (Combo_question->currentIndex() != 0)
         Combo_question->setCurrentIndex(0);
-    Label_lastkeys->clear();
-    refresh_marks();
+    else
+        refresh_marks();
 }
 
 void Form_correction::on_question_click()

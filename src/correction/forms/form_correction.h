@@ -126,6 +126,7 @@ private:
     MarkList marks_ = empty_mark_list(-1);
     QElapsedTimer copy_start_;
     bool repaint_all_ = true;
+    QStringList penalty_texts_; // what Combo_minoration lists
     bool filling_ = false; // controls being filled by code: their change handlers wait
     QString progress_;     // the whole progress text
     QVector<std::pair<QWidget*, int>> after_candidates_; // top-line controls right of the list, at their design places

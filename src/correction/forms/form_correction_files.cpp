@@ -52,10 +52,16 @@ void Form_correction::open_correction(const QString& chosen)
     }
     reset_correction();
     repaint();
+    // Set first: the first page, decoded ahead, is looked for there too.
+    Picture_question->set_fallback_dir(dir_name(path));
     Result<std::unique_ptr<Correction>> opened = Error{};
     {
         WaitCursor wait;
-        opened = Correction::open(path);
+        // The first page decodes on another thread while the marks are read.
+        opened = Correction::open(path, [this](const QVector<BaremeQuestion>& questions) {
+            if (!questions.isEmpty())
+                Picture_question->decode_ahead(questions.first().FichierGraphique);
+        });
     }
     if (!opened) {
         show_error(kReadError + opened.error().source, opened.error());
@@ -65,7 +71,6 @@ void Form_correction::open_correction(const QString& chosen)
     for (const Notice& notice : correction_->notices())
         inform(notice.text, notice.icon, notice.title);
     show_questions();
-    Picture_question->set_fallback_dir(dir_name(path));
     if (correction_->candidate_count() == 0)
         inform(QStringLiteral("pas de candidats dans cette correction."), UserDialogs::Icon::None, QStringLiteral("VOXA"));
     fill_candidate_combo();

@@ -132,6 +132,7 @@ Result<StoredExam> SqliteStore::read_all()
     const Status read = db_->read_transaction([&]() -> Status {
         if (Status questions = read_bareme_table(*db_, &exam.questions); !questions)
             return questions;
+        questions_read(exam.questions);
         if (Status marks = read_marks(&exam); !marks)
             return marks;
         if (!db_->has_table(kHistoryTable))

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 namespace {
 
@@ -41,8 +42,16 @@ void draw_inverted_box(QPainter& painter, const QRect& box)
 {
     painter.save();
     painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box);
+    if (box.isValid() && painter.transform().isIdentity() && !painter.testRenderHint(QPainter::Antialiasing)) {
+        // The pixels the 3-pixel pen covers, filled as a frame of rectangles: each pixel once,
+        // and far cheaper than stroking the pen (this is drawn at every repaint of a question).
+        const QRegion outer(box.adjusted(-1, -1, 1, 1));
+        for (const QRect& part : outer.subtracted(QRegion(box.adjusted(2, 2, -2, -2))))
+            painter.fillRect(part, Qt::white);
+    } else {
+        painter.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box);
+    }
     painter.restore();
 }

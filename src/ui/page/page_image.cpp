@@ -1,6 +1,5 @@
 #include "page_image.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
@@ -23,16 +22,37 @@ QByteArray sniff_format(const QByteArray& head)
     return {};
 }
 
-// A JPEG ends with its EOI marker; cameras and scanners sometimes add a few bytes after it.
-bool jpeg_is_whole(const QByteArray& data)
+// What is read of a page before it is decoded: its first bytes (the header), its last ones (a
+// JPEG's end marker) and its size. The pixels are decoded from the file itself.
+struct Sniffed {
+    QByteArray head;
+    QByteArray tail;
+    qint64 size = 0;
+};
+
+constexpr qint64 kHeadBytes = 256 * 1024; // room for a JPEG's EXIF and thumbnail before its frame header
+constexpr qint64 kTailBytes = 1024;
+
+Sniffed sniff(QFile& file)
 {
-    const qsizetype from = qMax<qsizetype>(0, data.size() - 1024);
-    return data.lastIndexOf("\xFF\xD9") >= from;
+    Sniffed sniffed;
+    sniffed.size = file.size();
+    sniffed.head = file.read(kHeadBytes);
+    if (sniffed.size > kHeadBytes && file.seek(sniffed.size - kTailBytes))
+        sniffed.tail = file.read(kTailBytes);
+    else
+        sniffed.tail = sniffed.head.right(kTailBytes);
+    file.seek(0);
+    return sniffed;
 }
 
+// A JPEG ends with its EOI marker; cameras and scanners sometimes add a few bytes after it.
+bool jpeg_is_whole(const Sniffed& file) { return file.tail.contains("\xFF\xD9"); }
+
 // An uncompressed BMP holds every row of pixels; a compressed one at least its declared size.
-bool bmp_is_whole(const QByteArray& data)
+bool bmp_is_whole(const Sniffed& file)
 {
+    const QByteArray& data = file.head;
     if (data.size() < 54)
         return false;
     const auto* bytes = reinterpret_cast<const uchar*>(data.constData());
@@ -40,16 +60,16 @@ bool bmp_is_whole(const QByteArray& data)
     const quint32 offset = qFromLittleEndian<quint32>(bytes + 10);
     const quint32 header = qFromLittleEndian<quint32>(bytes + 14);
     if (header < 40)
-        return declared <= quint32(data.size());
+        return declared <= file.size;
     const qint64 width = qFromLittleEndian<qint32>(bytes + 18);
     const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(bytes + 22)));
     const quint16 bits = qFromLittleEndian<quint16>(bytes + 28);
     const quint32 compression = qFromLittleEndian<quint32>(bytes + 30);
     if (compression != 0 && compression != 3)
-        return declared == 0 || declared <= quint32(data.size());
+        return declared == 0 || declared <= file.size;
     const qint64 row = ((width * bits + 31) / 32) * 4;
     // In double: declared sides near 2^31 overflow any integer product.
-    return double(offset) + double(row) * double(height) <= double(data.size());
+    return double(offset) + double(row) * double(height) <= double(file.size);
 }
 
 // A GIF ends with its trailer after the last block; each block is walked by its declared sizes,
@@ -82,6 +102,15 @@ bool gif_is_whole(const QByteArray& data)
         }
     }
     return false;
+}
+
+// A GIF's blocks are walked from its start to its trailer: its bytes are read for that, and
+// let go before it is decoded from the file.
+QByteArray whole_gif(QFile& file)
+{
+    QByteArray data = file.readAll();
+    file.seek(0);
+    return data;
 }
 
 // The size the file's header declares, read before any decoder allocates for it.
@@ -124,23 +153,21 @@ Result<QImage> load_page_image(const QString& path)
         return Error{kFileNotFound, QStringLiteral("Fichier introuvable"), {}};
     if (!file.open(QIODevice::ReadOnly))
         return Error{kPathAccess, QStringLiteral("Accès au fichier impossible : ") + file.errorString(), {}};
-    const QByteArray data = file.readAll();
-    if (data.isEmpty())
+    const Sniffed sniffed = sniff(file);
+    if (sniffed.head.isEmpty())
         return invalid(QStringLiteral("Fichier vide"));
-    const QByteArray format = sniff_format(data.left(4));
+    const QByteArray format = sniff_format(sniffed.head.left(4));
     if (format.isEmpty())
         return invalid(QStringLiteral("Ce fichier n'est pas une image BMP, GIF ou JPEG"));
 
-    const QSize size = declared_size(data, format);
+    const QSize size = declared_size(sniffed.head, format);
     if (too_large(size))
         return Error{kOutOfMemory,
                      QStringLiteral("Image trop grande (%1 × %2 pixels)").arg(size.width()).arg(size.height()), {}};
-    if ((format == "jpeg" && !jpeg_is_whole(data)) || (format == "bmp" && !bmp_is_whole(data))
-        || (format == "gif" && !gif_is_whole(data)))
+    if ((format == "jpeg" && !jpeg_is_whole(sniffed)) || (format == "bmp" && !bmp_is_whole(sniffed))
+        || (format == "gif" && !gif_is_whole(whole_gif(file))))
         return invalid(QStringLiteral("Image incomplète : le fichier est tronqué"));
-    QBuffer buffer;
-    buffer.setData(data);
-    QImageReader reader(&buffer, format);
+    QImageReader reader(&file, format);
     reader.setAllocationLimit(kPageAllocationLimitMb);
     QImage image = reader.read();
     if (image.isNull())

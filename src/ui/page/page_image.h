@@ -1,5 +1,5 @@
 #pragma once
-// Loading a page image (BMP, GIF or JPEG) once into memory.
+// Loading a page image (BMP, GIF or JPEG): its header checked, then decoded from the file.
 #include "util/result.h"
 
 #include <QImage>
