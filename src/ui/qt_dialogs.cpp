@@ -82,13 +82,15 @@ void fit_columns(QFileDialog& dialog)
 // The dialog adds the default extension itself, so that it asks before replacing "name.brm"
 // when the teacher typed "name". Qt's own dialog always: a desktop's dialog confirms the name as
 // typed, before Qt adds the extension, and does not take our French texts.
-QString run_file_dialog(const UserDialogs::FileRequest& request, QFileDialog::AcceptMode mode)
+QStringList run_file_dialog(const UserDialogs::FileRequest& request, QFileDialog::AcceptMode mode, bool several = false)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.title, with_initial_name(request), request.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     const bool saving = mode == QFileDialog::AcceptSave;
-    dialog.setFileMode(saving || !request.must_exist ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(several                               ? QFileDialog::ExistingFiles
+                       : saving || !request.must_exist ? QFileDialog::AnyFile
+                                                       : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.default_extension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirm_overwrite);
     const QString filter = request.filter.split(QStringLiteral(";;")).value(request.filter_index - 1);
@@ -97,7 +99,7 @@ QString run_file_dialog(const UserDialogs::FileRequest& request, QFileDialog::Ac
     fit_columns(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.selectedFiles().value(0);
+    return dialog.selectedFiles();
 }
 
 } // namespace
@@ -110,9 +112,17 @@ UserDialogs::Answer QtDialogs::ask(const Message& message)
     return from_qt(box.exec());
 }
 
-QString QtDialogs::open_file(const FileRequest& request) { return run_file_dialog(request, QFileDialog::AcceptOpen); }
+QString QtDialogs::open_file(const FileRequest& request)
+{
+    return run_file_dialog(request, QFileDialog::AcceptOpen).value(0);
+}
 
-QString QtDialogs::save_file(const FileRequest& request) { return run_file_dialog(request, QFileDialog::AcceptSave); }
+QStringList QtDialogs::open_files(const FileRequest& request)
+{
+    return run_file_dialog(request, QFileDialog::AcceptOpen, true);
+}
+
+QString QtDialogs::save_file(const FileRequest& request) { return run_file_dialog(request, QFileDialog::AcceptSave).value(0); }
 
 // The desktop's opener says within a moment whether a program took the document (xdg-open exits
 // with 3 or 4 when none can); one still running after that has handed it over.

@@ -4,6 +4,7 @@
 #include "result.h"
 
 #include <QString>
+#include <QStringList>
 
 class UserDialogs {
 public:
@@ -34,6 +35,8 @@ public:
     virtual Answer ask(const Message& message) = 0;
     // The chosen path, or the empty text when cancelled.
     virtual QString open_file(const FileRequest& request) = 0;
+    // Several existing files chosen at once, in the order given; empty when cancelled.
+    virtual QStringList open_files(const FileRequest& request) = 0;
     virtual QString save_file(const FileRequest& request) = 0;
     // Opens a document with the program the desktop associates with it; false when it cannot.
     virtual bool open_document(const QString& path) = 0;

@@ -20,6 +20,7 @@ public:
         return message.buttons == Buttons::Ok ? Answer::Ok : Answer::No;
     }
     QString open_file(const FileRequest&) override { return {}; }
+    QStringList open_files(const FileRequest&) override { return {}; }
     QString save_file(const FileRequest&) override { return {}; }
     bool open_document(const QString&) override { return false; }
     bool start_program(const QString&) override { return false; }

@@ -28,6 +28,18 @@ QString ScriptedDialogs::open_file(const FileRequest& request)
     return path;
 }
 
+QStringList ScriptedDialogs::open_files(const FileRequest& request)
+{
+    file_requests.push_back(request);
+    if (files_answers.empty()) {
+        ADD_FAILURE() << "Unscripted files dialog: " << request.title.toStdString();
+        return {};
+    }
+    const QStringList paths = files_answers.front();
+    files_answers.pop_front();
+    return paths;
+}
+
 QString ScriptedDialogs::save_file(const FileRequest& request) { return open_file(request); }
 
 QStringList ScriptedDialogs::texts() const

@@ -16,9 +16,11 @@ public:
     std::vector<FileRequest> file_requests;
     std::deque<Answer> answers;     // for questions (more than an OK button)
     std::deque<QString> file_answers;
+    std::deque<QStringList> files_answers; // for several files at once
 
     Answer ask(const Message& message) override;
     QString open_file(const FileRequest& request) override;
+    QStringList open_files(const FileRequest& request) override;
     QString save_file(const FileRequest& request) override;
     bool open_document(const QString& path) override;
     bool start_program(const QString& program) override;
