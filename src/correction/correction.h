@@ -118,6 +118,10 @@ public:
     // coming round to the current one last, with its first question without a mark.
     std::optional<std::pair<int, int>> next_incomplete(bool backwards) const;
 
+    // The whole exam and its history as the store holds them now: what publishing copies.
+    Result<StoredExam> stored() const { return store_->read_all(); }
+    Result<QVector<Change>> history() const { return store_->changes_since(0); }
+
     // Field names, then one line per candidate, as the file holds them now (the text export).
     Status export_to(QIODevice& device) const;
     // The whole file or nothing: a failed export leaves a previous file as it was.

@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "ui/change_watch.h"
 #include "ui/recent_files_menu.h"
+#include "ui/server/server_opening.h"
 #include "ui/wait_cursor.h"
 #include "util/app_settings.h"
 #include "util/numbers.h"
@@ -52,13 +53,10 @@ void Form_correction::open_correction(const QString& chosen)
     }
     reset_correction();
     repaint();
-    Result<std::unique_ptr<Correction>> opened = Error{};
-    {
-        WaitCursor wait;
-        opened = Correction::open(path);
-    }
+    Result<std::unique_ptr<Correction>> opened = open_correction_at(path, this);
     if (!opened) {
-        show_error(kReadError + opened.error().source, opened.error());
+        if (!opening_cancelled(opened.error()))
+            show_error(kReadError + opened.error().source, opened.error());
         return;
     }
     correction_ = std::move(opened).value();
@@ -75,7 +73,7 @@ void Form_correction::open_correction(const QString& chosen)
         select_candidate(0);
     on_question_click();
     Command_candidat->setEnabled(true);
-    setWindowTitle(QStringLiteral("Correction des copies [") + file_base_name(path) + u']');
+    setWindowTitle(QStringLiteral("Correction des copies [") + location_name(path) + u']');
     Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
     add_recent_file(path, RecentCorrection);
     refresh_FileMenu();
