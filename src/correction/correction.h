@@ -108,6 +108,8 @@ public:
     // Reads the changes committed elsewhere since the last look (another window, another copy
     // of the program) into the table. Cheap when there is none.
     Result<Update> refresh();
+    // Readable when a change may wait in the feed; -1 when the store has no such socket.
+    int wake_socket() const { return store_->wake_socket(); }
 
     // Progress: marks given to the current copy, and copies with every mark given.
     int marked_count() const;

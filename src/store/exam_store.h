@@ -67,6 +67,9 @@ public:
 
     // Cheap: whether anything may have been committed by someone else since the last call.
     virtual Result<bool> changed_elsewhere() = 0;
+    // A socket that turns readable when someone else may have committed, so a window learns of it
+    // at once; -1 when there is none (the window looks on its timer only).
+    virtual int wake_socket() const { return -1; }
     // The changes after a revision, oldest first.
     virtual Result<QVector<Change>> changes_since(qint64 revision) = 0;
 };

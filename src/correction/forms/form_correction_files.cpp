@@ -80,7 +80,7 @@ void Form_correction::open_correction(const QString& chosen)
     if (correction_->read_only())
         warn(QStringLiteral("La correction ") + path + QStringLiteral(" est en lecture seule : les notes ne pourront pas y être enregistrées."));
     take_keyboard();
-    watch_->start();
+    watch_->start([this] { return correction_ ? correction_->wake_socket() : -1; });
 }
 
 void Form_correction::new_correction()

@@ -75,6 +75,8 @@ bool PgConnection::connected() const { return PQstatus(conn_) == CONNECTION_OK; 
 
 int PgConnection::backend_pid() const { return PQbackendPID(conn_); }
 
+int PgConnection::socket() const { return connected() ? PQsocket(conn_) : -1; }
+
 Status PgConnection::reconnect()
 {
     pg_conn* fresh = open_conn(address_, password_);

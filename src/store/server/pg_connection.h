@@ -56,6 +56,8 @@ public:
     // other connections. An error when the connection is lost.
     Result<int> take_notifications();
     int backend_pid() const;
+    // The connection's socket, -1 when it is lost.
+    int socket() const;
     QString user() const { return user_; }
 
     // For the fault tests: the socket is shut after `round_trips` more statements are sent,
