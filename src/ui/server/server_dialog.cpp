@@ -18,6 +18,7 @@ ServerDialog::ServerDialog(Mode mode, const ServerAddress& start, QWidget* paren
     setWindowTitle(mode == Mode::Publish ? QStringLiteral("Publier sur un serveur")
                    : mode == Mode::Open  ? QStringLiteral("Ouvrir depuis un serveur")
                                          : QStringLiteral("Connexion au serveur"));
+    setMinimumWidth(380); // the title and an exam's name in full
     auto* form = new QFormLayout;
     host = new QLineEdit(start.host, this);
     port = new QSpinBox(this);
