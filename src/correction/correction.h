@@ -111,6 +111,14 @@ public:
     // Readable when a change may wait in the feed; -1 when the store has no such socket.
     int wake_socket() const { return store_->wake_socket(); }
 
+    // Questions taken by teachers (an exam on a server): per question the login, empty when free.
+    const QStringList& takers() const { return takers_; }
+    // Taken by a teacher other than this correction's login: F3 and the walks pass it by.
+    bool taken_by_other(int question) const;
+    // Takes questions first … last (0-based) and gives back those taken before; first > last
+    // only gives back. Refused with a message naming the colleague who holds one of them.
+    Status take_questions(int first, int last);
+
     // Progress: marks given to the current copy, and copies with every mark given.
     int marked_count() const;
     int complete_count() const { return complete_count_; }
@@ -155,4 +163,5 @@ private:
     qint64 current_id_ = 0;
     int complete_count_ = 0;
     QVector<Written> undo_;
+    QStringList takers_;
 };

@@ -142,6 +142,23 @@ TEST_F(ServerStoreTest, AConnectionLostDuringASittingFailsOneWriteThenComesBackW
     ASSERT_OK(a->write_mark(0, 2));
 }
 
+TEST_F(ServerStoreTest, TakenQuestionsAreRefusedToOthersAndPassedByTheirF3)
+{
+    auto b = exam.open("prof_b"), c = exam.open("prof_c");
+    ASSERT_OK(b->take_questions(0, 1));
+    const Status clash = c->take_questions(1, 2);
+    ASSERT_FALSE(clash.ok());
+    EXPECT_EQ(clash.error().description, "Ces questions sont déjà prises par prof_b.");
+    EXPECT_TRUE(refresh_until(*c, [&] { return c->takers() == QStringList{"prof_b", "prof_b", ""}; }));
+    ASSERT_TRUE(b->select("B2") && c->select("B2"));
+    // From B2, the next copy lacking a mark is A1: its first question for b, the third for c.
+    EXPECT_EQ(b->next_incomplete(false), (std::pair{0, 0}));
+    EXPECT_EQ(c->next_incomplete(false), (std::pair{0, 2}));
+    ASSERT_OK(b->take_questions(1, 0)); // given back
+    ASSERT_OK(c->take_questions(1, 2));
+    EXPECT_EQ(c->takers(), (QStringList{"", "prof_c", "prof_c"}));
+}
+
 // The socket is shut after a few round trips, again and again, some of them between sending a
 // write and reading its reply, or the server ends the session before a write: each write is
 // either acknowledged and stored, or reported with the window showing what the server holds.

@@ -11,9 +11,13 @@
 #include "settings/settings.h"
 #include "store/server/server_store.h"
 #include "ui/server/server_dialog.h"
+#include "ui/server/take_questions_dialog.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -23,12 +27,13 @@
 
 namespace {
 
-// Runs `act` on the server dialog once it is shown modally.
-void when_server_dialog_opens(std::function<void(ServerDialog*)> act)
+// Runs `act` on a dialog of that class once it is shown modally.
+template <class Dialog>
+void when_opens(std::function<void(Dialog*)> act)
 {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* dialog = qobject_cast<ServerDialog*>(QApplication::activeModalWidget())) {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
             act(dialog);
@@ -36,6 +41,8 @@ void when_server_dialog_opens(std::function<void(ServerDialog*)> act)
     });
     timer->start(10);
 }
+
+void when_server_dialog_opens(std::function<void(ServerDialog*)> act) { when_opens<ServerDialog>(std::move(act)); }
 
 void fill(ServerDialog* dialog, const ServerAddress& where, const QString& password)
 {
@@ -149,6 +156,25 @@ TEST_F(ServerWindowsTest, TheSnapshotOfAServerExamOpensAsAnyCorrection)
             marks << change.author + u'/' + change.source;
     // The colleague's mark, then this window's first display of A1.
     EXPECT_EQ(marks, (QStringList{"prof_a/clavier", "prof_b/affichage"}));
+}
+
+TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
+{
+    auto colleague = exam.open("prof_c");
+    ASSERT_TRUE(colleague->take_questions(2, 2).ok());
+    Form_correction window;
+    window.show();
+    when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+    window.open_correction(exam.address("prof_a").url());
+    when_opens<TakeQuestionsDialog>([](TakeQuestionsDialog* dialog) {
+        EXPECT_EQ(dialog->held->text(), "Prises : 3 : prof_c");
+        dialog->from->setCurrentIndex(0);
+        dialog->to->setCurrentIndex(1);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window.menu_fichier[6]->trigger();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(window.windowTitle(), "Correction des copies [" + exam.address("prof_a").exam + "] — 1–2 : prof_a ; 3 : prof_c");
 }
 
 TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)

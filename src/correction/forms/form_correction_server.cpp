@@ -3,6 +3,8 @@
 #include "form_correction.h"
 
 #include "ui/server/server_opening.h"
+#include "ui/server/take_questions_dialog.h"
+#include "util/user_dialogs.h"
 
 #include <QAction>
 #include <QMenu>
@@ -30,5 +32,21 @@ void Form_correction::add_server_entries()
     add(5, QStringLiteral("E&xporter en fichier .mdb..."), [this] {
         if (correction_)
             export_snapshot(*correction_, this);
+    });
+    // On a shared exam: the questions this teacher marks; F3 passes by those of the others.
+    add(6, QStringLiteral("&Je corrige les questions..."), [this] {
+        if (!correction_)
+            return;
+        QStringList names;
+        for (int q = 0; q < correction_->question_count(); ++q)
+            names << correction_->question(q).Etiquette;
+        TakeQuestionsDialog dialog(names, correction_->takers(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (Status taken = correction_->take_questions(dialog.first(), dialog.last()); !taken)
+            show_error(QStringLiteral("Je corrige : "), taken.error());
+        const QString held = takers_text(names, correction_->takers());
+        setWindowTitle(QStringLiteral("Correction des copies [") + location_name(correction_->path()) + u']'
+                       + (held.isEmpty() ? QString() : QStringLiteral(" — ") + held));
     });
 }

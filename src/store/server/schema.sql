@@ -50,7 +50,14 @@ CREATE TABLE voxa.history (
   PRIMARY KEY (exam, revision));
 CREATE INDEX ON voxa.history (exam, request) WHERE request IS NOT NULL;
 
-GRANT SELECT ON voxa.schema_version, voxa.exams, voxa.candidates, voxa.history TO voxa_marker;
+-- Questions a teacher has taken ("Je corrige : 1a–2b"): the others' walks skip them.
+CREATE TABLE voxa.takers (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  question int NOT NULL,            -- 1 … question count
+  login name NOT NULL,
+  PRIMARY KEY (exam, question));
+
+GRANT SELECT ON voxa.schema_version, voxa.exams, voxa.candidates, voxa.history, voxa.takers TO voxa_marker;
 
 -- Locks the exam and gives the next revision; raises when the exam is gone.
 CREATE FUNCTION voxa.next_revision(p_exam int) RETURNS bigint
@@ -148,6 +155,22 @@ BEGIN
   RETURN true;
 END $$;
 
+-- The caller takes questions p_first … p_last and gives back those it held; p_first > p_last only
+-- gives back. Refused, nothing changed, when one is held by someone else: returns that login.
+CREATE FUNCTION voxa.take_questions(p_exam int, p_first int, p_last int) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE holder name;
+BEGIN
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT login INTO holder FROM takers
+    WHERE exam = p_exam AND question BETWEEN p_first AND p_last AND login <> session_user LIMIT 1;
+  IF FOUND THEN RETURN holder; END IF;
+  DELETE FROM takers WHERE exam = p_exam AND login = session_user;
+  INSERT INTO takers SELECT p_exam, q, session_user FROM generate_series(p_first, p_last) AS q;
+  PERFORM pg_notify('voxa_exam_' || p_exam, 'takers');
+  RETURN '';
+END $$;
+
 CREATE FUNCTION voxa.write_questions(p_exam int, p_questions jsonb) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
 BEGIN
@@ -192,7 +215,8 @@ BEGIN
 END $$;
 
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA voxa FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION voxa.write_mark(int, bigint, int, real, real, text, bigint) TO voxa_marker;
+GRANT EXECUTE ON FUNCTION voxa.write_mark(int, bigint, int, real, real, text, bigint),
+  voxa.take_questions(int, int, int) TO voxa_marker;
 GRANT EXECUTE ON FUNCTION voxa.add_candidates(int, text[], text), voxa.rename_candidate(int, bigint, text, text),
   voxa.delete_candidate(int, bigint, text), voxa.write_questions(int, jsonb),
   voxa.publish(text, text[], jsonb, jsonb, jsonb, boolean) TO voxa_owner;

@@ -231,7 +231,8 @@ Result<StoredExam> ServerStore::read_all()
 {
     // One statement, one snapshot: the barême, the rows and the revision are of one moment.
     auto rows = exec("SELECT 0, revision, array_to_json(field_names)::text, questions::text FROM voxa.exams WHERE id = $1 "
-                     "UNION ALL SELECT 1, id, reference, marks::text FROM voxa.candidates WHERE exam = $1 ORDER BY 1, 2",
+                     "UNION ALL SELECT 1, id, reference, marks::text FROM voxa.candidates WHERE exam = $1 "
+                     "UNION ALL SELECT 2, question, login, NULL FROM voxa.takers WHERE exam = $1 ORDER BY 1, 2",
                      {int_param(exam_id_)});
     if (!rows)
         return rows.status();
@@ -247,7 +248,14 @@ Result<StoredExam> ServerStore::read_all()
     field_count_ = int(exam.marks.field_names.size());
     const int numbers = exam.marks.number_count();
     QVector<float> values(numbers);
+    exam.takers = QStringList(exam.questions.size(), QString());
     for (int i = 1; i < rows->rows(); ++i) {
+        if (rows->integer(i, 0) == 2) {
+            const int question = int(rows->integer(i, 1)) - 1;
+            if (question >= 0 && question < exam.takers.size())
+                exam.takers[question] = rows->text(i, 2);
+            continue;
+        }
         const qint64 id = rows->integer(i, 1);
         const QVector<std::optional<float>> marks = marks_of(rows->text(i, 3));
         for (int field = 0; field < numbers; ++field) {
@@ -307,6 +315,14 @@ Result<Refusal> ServerStore::write_mark(const Change& change)
     default:
         return Refusal{true, std::nullopt, true};
     }
+}
+
+Result<QString> ServerStore::take_questions(int first, int last)
+{
+    auto taken = exec("SELECT voxa.take_questions($1, $2, $3)", {int_param(exam_id_), int_param(first + 1), int_param(last + 1)});
+    if (!taken)
+        return taken.status();
+    return taken->text(0, 0);
 }
 
 Result<std::optional<float>> ServerStore::read_mark(qint64 candidate, int field)

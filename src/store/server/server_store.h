@@ -45,6 +45,7 @@ public:
     Status delete_candidate(qint64 candidate, const QString& reference) override;
     Result<bool> changed_elsewhere() override;
     Result<QVector<Change>> changes_since(qint64 revision) override;
+    Result<QString> take_questions(int first, int last) override;
     int wake_socket() const override { return pg_->socket(); }
 
     PgConnection& connection() { return *pg_; }
