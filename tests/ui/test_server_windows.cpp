@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -175,6 +176,21 @@ TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
     window.menu_fichier[6]->trigger();
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
     EXPECT_EQ(window.windowTitle(), "Correction des copies [" + exam.address("prof_a").exam + "] — 1–2 : prof_a ; 3 : prof_c");
+}
+
+TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTook)
+{
+    auto colleague = exam.open("prof_c");
+    ASSERT_TRUE(colleague->take_questions(1, 1).ok());
+    Form_correction window;
+    window.show();
+    when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+    window.open_correction(exam.address("prof_b").url());
+    window.menu_candidat[5]->setChecked(true); // question by question, from question 1
+    window.Combo_candidat->setCurrentIndex(1);  // B2, the last copy
+    QTest::keyClick(window.Combo_question, Qt::Key_Return);
+    EXPECT_EQ(window.Combo_candidat->currentText(), "A1");
+    EXPECT_EQ(window.Combo_question->currentText(), "3"); // question 2 is prof_c's
 }
 
 TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
