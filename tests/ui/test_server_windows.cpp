@@ -28,22 +28,27 @@
 
 namespace {
 
-// Runs `act` on a dialog of that class once it is shown modally.
+// Runs `act` on a dialog of that class once it is shown modally, while the returned watch lives
+// (a dialog that is not asked for, a password already known, leaves nothing behind).
 template <class Dialog>
-void when_opens(std::function<void(Dialog*)> act)
+[[nodiscard]] std::unique_ptr<QTimer> when_opens(std::function<void(Dialog*)> act)
 {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto timer = std::make_unique<QTimer>();
+    QTimer* watch = timer.get();
+    QObject::connect(watch, &QTimer::timeout, [watch, act] {
         if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
+            watch->stop();
             act(dialog);
         }
     });
-    timer->start(10);
+    watch->start(10);
+    return timer;
 }
 
-void when_server_dialog_opens(std::function<void(ServerDialog*)> act) { when_opens<ServerDialog>(std::move(act)); }
+[[nodiscard]] std::unique_ptr<QTimer> when_server_dialog_opens(std::function<void(ServerDialog*)> act)
+{
+    return when_opens<ServerDialog>(std::move(act));
+}
 
 void fill(ServerDialog* dialog, const ServerAddress& where, const QString& password)
 {
@@ -80,7 +85,7 @@ TEST_F(ServerWindowsTest, APublishedCorrectionGoesOnOnTheServerAndNoPasswordIsKe
     const QString name = unique_exam_name("Publié");
     ServerAddress where = exam.address("prof_a");
     where.exam = name;
-    when_server_dialog_opens([&](ServerDialog* dialog) {
+    const auto server_dialog = when_server_dialog_opens([&](ServerDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Publier sur un serveur");
         fill(dialog, where, "pw-never-kept");
         dialog->exam->setText(name);
@@ -112,7 +117,7 @@ TEST_F(ServerWindowsTest, TheAnalysisWindowOpensAnExamChosenInTheServersList)
 {
     Form_exploit window;
     window.show();
-    when_server_dialog_opens([&](ServerDialog* dialog) {
+    const auto server_dialog = when_server_dialog_opens([&](ServerDialog* dialog) {
         fill(dialog, exam.address("prof_c"), {});
         dialog->list_button->click();
         const auto found = dialog->exams->findItems(exam.address("prof_c").exam, Qt::MatchExactly);
@@ -133,7 +138,7 @@ TEST_F(ServerWindowsTest, TheSnapshotOfAServerExamOpensAsAnyCorrection)
     ASSERT_TRUE(colleague->select("B2") && colleague->write_mark(2, 1).ok());
     Form_correction window;
     window.show();
-    when_server_dialog_opens([&](ServerDialog* dialog) {
+    const auto server_dialog = when_server_dialog_opens([&](ServerDialog* dialog) {
         EXPECT_FALSE(dialog->user->isEnabled()); // only the password is asked
         dialog->password_edit->setText("x");
         dialog->ok_button->click();
@@ -165,9 +170,9 @@ TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
     ASSERT_TRUE(colleague->take_questions(2, 2).ok());
     Form_correction window;
     window.show();
-    when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
     window.open_correction(exam.address("prof_a").url());
-    when_opens<TakeQuestionsDialog>([](TakeQuestionsDialog* dialog) {
+    const auto taking = when_opens<TakeQuestionsDialog>([](TakeQuestionsDialog* dialog) {
         EXPECT_EQ(dialog->held->text(), "Prises : 3 : prof_c");
         dialog->from->setCurrentIndex(0);
         dialog->to->setCurrentIndex(1);
@@ -184,7 +189,7 @@ TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTo
     ASSERT_TRUE(colleague->take_questions(1, 1).ok());
     Form_correction window;
     window.show();
-    when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
     window.open_correction(exam.address("prof_b").url());
     window.menu_candidat[5]->setChecked(true); // question by question, from question 1
     window.Combo_candidat->setCurrentIndex(1);  // B2, the last copy
@@ -199,7 +204,7 @@ TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
     window.show();
     ServerAddress down = exam.address("prof_a");
     down.host = "/tmp/voxa-no-server-here";
-    when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
     window.open_correction(down.url());
     EXPECT_TRUE(window.correction_path().isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
