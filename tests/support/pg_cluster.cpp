@@ -9,7 +9,9 @@
 #include <atomic>
 #include <sys/stat.h>
 #include <fcntl.h>
+#include <cerrno>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,8 +71,25 @@ Status TestCluster::run(const QStringList& command) const
     return {};
 }
 
+// A test program that crashed left its cluster running: stopped and removed by the next one.
+void TestCluster::stop_orphans()
+{
+    const QDir tmp(QStringLiteral("/tmp"));
+    for (const QString& name : tmp.entryList({QStringLiteral("voxa-pg-*")}, QDir::Dirs)) {
+        QFile owner(tmp.filePath(name + QStringLiteral("/owner.pid")));
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;
+        const pid_t pid = pid_t(owner.readAll().trimmed().toLong());
+        if (pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        TestCluster orphan(tmp.filePath(name));
+        orphan.started_ = true; // its destructor stops and removes it
+    }
+}
+
 Result<std::unique_ptr<TestCluster>> TestCluster::start()
 {
+    stop_orphans();
     const QString bin = postgres_bin();
     if (bin.isEmpty())
         return Error{1, QStringLiteral("PostgreSQL is not installed (/usr/lib/postgresql/*/bin)"), {}};
@@ -85,6 +104,10 @@ Result<std::unique_ptr<TestCluster>> TestCluster::start()
             || ::chmod(pattern.constData(), 0700) != 0)
             return Error{1, QStringLiteral("no postgres account to run the server"), {}};
     }
+    QFile owner(cluster->dir_ + QStringLiteral("/owner.pid"));
+    if (!owner.open(QIODevice::WriteOnly) || owner.write(QByteArray::number(qint64(::getpid()))) <= 0)
+        return Error{1, QStringLiteral("the cluster's folder cannot be written"), {}};
+    owner.close();
     const QString data = cluster->dir_ + QStringLiteral("/data");
     if (Status made = cluster->run({bin + QStringLiteral("initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"), kAdmin,
                                     QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),

@@ -28,6 +28,7 @@ public:
 private:
     explicit TestCluster(QString dir) : dir_(std::move(dir)) {}
     Status run(const QStringList& command) const;
+    static void stop_orphans();
 
     QString dir_;
     bool started_ = false;
