@@ -53,7 +53,7 @@ Notice odd_values_notice(const StoredExam& exam)
 } // namespace
 
 Correction::Correction(std::unique_ptr<ExamStore> store, StoredExam exam)
-    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision)
+    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers)
 {
     bareme_.load(exam.questions);
     bareme_.mark_last_subtotal();
@@ -445,11 +445,29 @@ Result<Correction::Update> Correction::reload()
     if (sorted)
         table_.sort_by_reference();
     revision_ = exam->revision;
+    takers_ = exam->takers;
     index_rows();
     count_complete();
     Update update;
     update.rows_changed = true;
     return update;
+}
+
+bool Correction::taken_by_other(int question) const
+{
+    const QString taker = takers_.value(question);
+    return !taker.isEmpty() && taker != store_->author();
+}
+
+Status Correction::take_questions(int first, int last)
+{
+    auto taken = store_->take_questions(first, last);
+    if (!taken)
+        return taken.status();
+    (void)reload(); // the takers as the store holds them now
+    if (!taken->isEmpty())
+        return Status::failure(store_error::kConflict, QStringLiteral("Ces questions sont déjà prises par ") + *taken + u'.');
+    return {};
 }
 
 int Correction::marked_count() const
@@ -470,7 +488,7 @@ std::optional<std::pair<int, int>> Correction::next_incomplete(bool backwards) c
     for (int step = 1; step <= n; ++step) {
         const int row = ((backwards ? current - step : current + step) % n + n) % n;
         for (int field = 1; field < table_.penalty_field(); ++field)
-            if (!table_.number(row, field))
+            if (!table_.number(row, field) && !taken_by_other(field - 1))
                 return std::pair{row, field - 1};
     }
     return std::nullopt;

@@ -110,6 +110,16 @@ public:
     // Reads the changes committed elsewhere since the last look (another window, another copy
     // of the program) into the table. Cheap when there is none.
     Result<Update> refresh();
+    // Readable when a change may wait in the feed; -1 when the store has no such socket.
+    int wake_socket() const { return store_->wake_socket(); }
+
+    // Questions taken by teachers (an exam on a server): per question the login, empty when free.
+    const QStringList& takers() const { return takers_; }
+    // Taken by a teacher other than this correction's login: F3 and the walks pass it by.
+    bool taken_by_other(int question) const;
+    // Takes questions first … last (0-based) and gives back those taken before; first > last
+    // only gives back. Refused with a message naming the colleague who holds one of them.
+    Status take_questions(int first, int last);
 
     // Progress: marks given to the current copy, and copies with every mark given.
     int marked_count() const;
@@ -119,6 +129,10 @@ public:
     // The next (or previous) copy in row order after the current one that lacks a mark,
     // coming round to the current one last, with its first question without a mark.
     std::optional<std::pair<int, int>> next_incomplete(bool backwards) const;
+
+    // The whole exam and its history as the store holds them now: what publishing copies.
+    Result<StoredExam> stored() const { return store_->read_all(); }
+    Result<QVector<Change>> history() const { return store_->changes_since(0); }
 
     // Field names, then one line per candidate, as the file holds them now (the text export).
     Status export_to(QIODevice& device) const;
@@ -151,4 +165,5 @@ private:
     qint64 current_id_ = 0;
     int complete_count_ = 0;
     QVector<Written> undo_;
+    QStringList takers_;
 };

@@ -29,6 +29,8 @@ struct StoredExam {
         QString stored;
     };
     QVector<Odd> odd_values;
+    // Per question, the login of the teacher who took it, empty when nobody did.
+    QStringList takers;
 };
 
 // What a conditional write found when it was refused.
@@ -72,8 +74,19 @@ public:
     virtual Result<bool> rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference) = 0;
     virtual Status delete_candidate(qint64 candidate, const QString& reference) = 0;
 
+    // Takes questions first … last (0-based) for this store's login and gives back those it held;
+    // first > last only gives back. Refused when one is held by someone else: returns that login.
+    virtual Result<QString> take_questions(int first, int last)
+    {
+        (void)first, (void)last;
+        return Error{store_error::kConflict, QStringLiteral("Les questions ne se partagent que sur un examen publié sur un serveur."), {}};
+    }
+
     // Cheap: whether anything may have been committed by someone else since the last call.
     virtual Result<bool> changed_elsewhere() = 0;
+    // A socket that turns readable when someone else may have committed, so a window learns of it
+    // at once; -1 when there is none (the window looks on its timer only).
+    virtual int wake_socket() const { return -1; }
     // The changes after a revision, oldest first.
     virtual Result<QVector<Change>> changes_since(qint64 revision) = 0;
 

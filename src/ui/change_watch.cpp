@@ -1,6 +1,7 @@
 #include "change_watch.h"
 
 #include <QEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 
@@ -8,17 +9,56 @@ ChangeWatch::ChangeWatch(QWidget* window, std::function<void()> look)
     : QObject(window), timer_(new QTimer(this)), look_(std::move(look))
 {
     timer_->setInterval(kIntervalMs);
-    connect(timer_, &QTimer::timeout, this, [this] { look_(); });
+    connect(timer_, &QTimer::timeout, this, &ChangeWatch::look);
     window->installEventFilter(this);
 }
 
-void ChangeWatch::start() { timer_->start(); }
+void ChangeWatch::start(std::function<int()> socket)
+{
+    socket_ = std::move(socket);
+    timer_->start();
+    arm();
+}
 
-void ChangeWatch::stop() { timer_->stop(); }
+void ChangeWatch::stop()
+{
+    timer_->stop();
+    socket_ = {};
+    arm();
+}
+
+void ChangeWatch::look()
+{
+    look_();
+    arm();
+}
+
+// Follows the socket the store has now; none when it has none or the watch is stopped.
+void ChangeWatch::arm()
+{
+    const int socket = socket_ ? socket_() : -1;
+    if (notifier_ && notifier_->socket() == socket) {
+        notifier_->setEnabled(true);
+        return;
+    }
+    if (notifier_) {
+        // Perhaps inside its own signal: it goes once the event loop is back.
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_ = nullptr;
+    }
+    if (socket < 0)
+        return;
+    notifier_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+        notifier_->setEnabled(false);
+        look();
+    });
+}
 
 bool ChangeWatch::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && timer_->isActive())
-        look_();
+        look();
     return QObject::eventFilter(watched, event);
 }

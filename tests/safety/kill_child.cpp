@@ -4,8 +4,9 @@
 //   A <reference>          a candidate added
 //   M <question> <mark>    a mark of the candidate last added
 //   P <penalty>            its penalty
-// Usage: voxa_kill_child <correction> <first candidate number> <report fd>
+// Usage: voxa_kill_child <correction file or server address> <first candidate number> <report fd>
 #include "correction/correction.h"
+#include "store/server/server_store.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -37,7 +38,15 @@ int main(int argc, char** argv)
     if (argc != 4)
         return 2;
     report_fd = std::atoi(argv[3]);
-    auto opened = Correction::open(QString::fromLocal8Bit(argv[1]));
+    const QString target = QString::fromLocal8Bit(argv[1]);
+    auto opened = [&]() -> Result<std::unique_ptr<Correction>> {
+        if (!ServerAddress::is_url(target))
+            return Correction::open(target);
+        auto store = ServerStore::open(*ServerAddress::parse(target), {});
+        if (!store)
+            return store.status();
+        return Correction::open(std::move(store).value(), QString());
+    }();
     if (!opened) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.message()));
         return 1;

@@ -1,5 +1,6 @@
 // A writer killed with SIGKILL at random moments loses no acknowledged write: after each kill
-// every mark and penalty it reported is in the file, and the file passes integrity_check.
+// every mark and penalty it reported is in the file, and the file passes integrity_check; the same
+// for a client writing to an exam on a server.
 // VOXA_KILLS sets the number of kills (50 here; scripts/kill_test runs 1000), VOXA_KILL_SEED
 // replays a run.
 #include "safety_support.h"
@@ -8,9 +9,11 @@
 #include "correction/db/correction_database.h"
 #include "fixtures.h"
 #include "scripted_dialogs.h"
+#include "service_fixture.h"
 
 #include <QHash>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <poll.h>
@@ -110,16 +113,11 @@ int env_number(const char* name, int fallback)
     return ok ? value : fallback;
 }
 
-TEST(Kill, EveryAcknowledgedMarkSurvivesSigkill)
+// Kills the writer `kills` times while it writes to `target`; after each kill, `open` reads the
+// exam again and every acknowledged mark and penalty must be there.
+void kill_writer_repeatedly(const QString& target, int kills, const std::function<Result<std::unique_ptr<Correction>>()>& open,
+                            const std::function<void()>& check_file)
 {
-    QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
-    const QString path = tmp.filePath("devoir.mdb");
-    Bareme bareme;
-    bareme.load({make_question("1", "1;2;3;4"), make_question("2", "1;2;3;4", true), make_question("3", "1;2;3;4")});
-    ASSERT_TRUE(create_correction_db(bareme, path).ok());
-
-    const int kills = env_number("VOXA_KILLS", 50);
     const unsigned seed = unsigned(env_number("VOXA_KILL_SEED", int(std::random_device{}() & 0x7fffffff)));
     std::mt19937 random(seed);
     std::cout << "seed " << seed << " (VOXA_KILL_SEED replays it)\n";
@@ -130,7 +128,7 @@ TEST(Kill, EveryAcknowledgedMarkSurvivesSigkill)
     int lost = 0;
     for (int kill = 0; kill < kills && lost == 0; ++kill) {
         SCOPED_TRACE(testing::Message() << "kill " << kill << ", seed " << seed);
-        Child child(path, next);
+        Child child(target, next);
         ASSERT_TRUE(child.started());
         // Mostly while writing marks; one in ten while the correction is being opened.
         if (random() % 10 == 0) {
@@ -158,10 +156,10 @@ TEST(Kill, EveryAcknowledgedMarkSurvivesSigkill)
                 acknowledged[current].penalty = words[1].toFloat();
             }
         }
-        ++next; // the candidate being added when the kill came may be in the file, unreported
+        ++next; // the candidate being added when the kill came may be stored, unreported
 
-        ASSERT_EQ(integrity(path), "ok");
-        auto opened = Correction::open(path);
+        check_file();
+        auto opened = open();
         ASSERT_TRUE(opened.ok()) << opened.message().toStdString();
         Correction& correction = **opened;
         for (auto it = acknowledged.constBegin(); it != acknowledged.constEnd(); ++it) {
@@ -183,6 +181,27 @@ TEST(Kill, EveryAcknowledgedMarkSurvivesSigkill)
     }
     std::cout << kills << " kills, " << acknowledged.size() << " candidates and " << marks
               << " marks acknowledged, " << lost << " lost\n";
+}
+
+TEST(Kill, EveryAcknowledgedMarkSurvivesSigkill)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    const QString path = tmp.filePath("devoir.mdb");
+    Bareme bareme;
+    bareme.load({make_question("1", "1;2;3;4"), make_question("2", "1;2;3;4", true), make_question("3", "1;2;3;4")});
+    ASSERT_TRUE(create_correction_db(bareme, path).ok());
+    kill_writer_repeatedly(path, env_number("VOXA_KILLS", 50), [&] { return Correction::open(path); },
+                           [&] { ASSERT_EQ(integrity(path), "ok"); });
+}
+
+// The same with the exam on a server: a client killed while it writes loses nothing it reported.
+TEST(Kill, EveryAcknowledgedMarkOnAServerSurvivesAKilledClient)
+{
+    ServiceFixture exam(StoreKind::Server);
+    ASSERT_TRUE(exam.ready()) << exam.why().toStdString();
+    kill_writer_repeatedly(exam.address("prof_a").url(), env_number("VOXA_KILLS", 50) / 2,
+                           [&]() -> Result<std::unique_ptr<Correction>> { return exam.open("prof_a"); }, [] {});
 }
 
 } // namespace

@@ -115,6 +115,9 @@ private:
     void add_whole_list();
     void show_progress();
 
+    // form_correction_server.cpp: publishing, opening from a server, the .mdb snapshot
+    void add_server_entries();
+
     // form_correction_files.cpp: opening and creating corrections
     void show_questions();
     // The references of every row, in table order, into Combo_candidat.

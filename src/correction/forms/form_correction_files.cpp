@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "ui/change_watch.h"
 #include "ui/recent_files_menu.h"
+#include "ui/server/server_opening.h"
 #include "ui/wait_cursor.h"
 #include "util/app_settings.h"
 #include "util/numbers.h"
@@ -55,7 +56,9 @@ void Form_correction::open_correction(const QString& chosen)
     // Set first: the first page, decoded ahead, is looked for there too.
     Picture_question->set_fallback_dir(dir_name(path));
     Result<std::unique_ptr<Correction>> opened = Error{};
-    {
+    if (ServerAddress::is_url(path)) {
+        opened = open_correction_at(path, this);
+    } else {
         WaitCursor wait;
         // The first page decodes on another thread while the marks are read.
         opened = Correction::open(path, [this](const QVector<BaremeQuestion>& questions) {
@@ -64,7 +67,8 @@ void Form_correction::open_correction(const QString& chosen)
         });
     }
     if (!opened) {
-        show_error(kReadError + opened.error().source, opened.error());
+        if (!opening_cancelled(opened.error()))
+            show_error(kReadError + opened.error().source, opened.error());
         return;
     }
     correction_ = std::move(opened).value();
@@ -80,14 +84,14 @@ void Form_correction::open_correction(const QString& chosen)
         select_candidate(0);
     on_question_click();
     Command_candidat->setEnabled(true);
-    setWindowTitle(QStringLiteral("Correction des copies [") + file_base_name(path) + u']');
+    setWindowTitle(QStringLiteral("Correction des copies [") + location_name(path) + u']');
     Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
     add_recent_file(path, RecentCorrection);
     refresh_FileMenu();
     if (correction_->read_only())
         warn(QStringLiteral("La correction ") + path + QStringLiteral(" est en lecture seule : les notes ne pourront pas y être enregistrées."));
     take_keyboard();
-    watch_->start();
+    watch_->start([this] { return correction_ ? correction_->wake_socket() : -1; });
 }
 
 void Form_correction::new_correction()

@@ -69,8 +69,11 @@ bool Form_correction::question_mode() const { return menu_candidat.value(5)->isC
 // (a mark moves to the next question). The picture keeps its area: no page is decoded.
 void Form_correction::next_in_question_mode()
 {
-    const auto next = next_in_question_order(Combo_candidat->currentIndex(), walk_question_, Combo_candidat->count(),
-                                             Combo_question->count());
+    auto next = next_in_question_order(Combo_candidat->currentIndex(), walk_question_, Combo_candidat->count(),
+                                       Combo_question->count());
+    // A question a colleague took on a shared exam is passed by.
+    while (next && correction_->taken_by_other(next->second))
+        next = next_in_question_order(next->first, next->second, Combo_candidat->count(), Combo_question->count());
     if (!next) {
         QApplication::beep();
         return;

@@ -3,6 +3,8 @@
 #include "correction/db/correction_database.h"
 #include "correction/db/db_errors.h"
 
+#include "bareme/bareme.h"
+
 #include <QDateTime>
 #include <cmath>
 #include <limits>
@@ -207,8 +209,10 @@ Status SqliteStore::append_history(const Change& change)
         old_value = change.old_reference;
         break;
     }
-    const QVariant values[] = {QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), reference, field, old_value,
-                               new_value, change.source, author_, change.candidate};
+    // A change copied from another store keeps its time and author.
+    const QDateTime time = change.time.isValid() ? change.time.toUTC() : QDateTime::currentDateTimeUtc();
+    const QVariant values[] = {time.toString(Qt::ISODateWithMs), reference, field, old_value,
+                               new_value, change.source, change.author.isEmpty() ? author_ : change.author, change.candidate};
     Statement& statement = **insert;
     for (int i = 0; i < 8; ++i)
         if (int code = statement.bind(i + 1, values[i]); code != SQLITE_OK)
@@ -264,6 +268,53 @@ bool SqliteStore::left_unchanged(const Error& failure) const
 {
     const int primary = failure.number & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+Status SqliteStore::write_snapshot(const StoredExam& exam, const QVector<Change>& history, const QString& path)
+{
+    Bareme bareme;
+    bareme.load(exam.questions);
+    if (Status created = create_correction_db(bareme, path); !created)
+        return created;
+    auto store = open(path);
+    if (!store)
+        return store.status();
+    SqliteStore& file = **store;
+    return file.db_->transaction([&]() -> Status {
+        if (Status rows = file.insert_rows(exam.marks); !rows)
+            return rows;
+        for (const Change& change : history)
+            if (Status logged = file.append_history(change); !logged)
+                return logged;
+        return {};
+    });
+}
+
+// Every row with its id, in one statement prepared once.
+Status SqliteStore::insert_rows(const MarksTable& marks)
+{
+    QStringList columns{rowid_}, places{QStringLiteral("?1")};
+    for (int field = 0; field < fields_.size(); ++field) {
+        columns << quote_identifier(fields_[field]);
+        places << u'?' + QString::number(field + 2);
+    }
+    for (int row = 0; row < marks.row_count(); ++row) {
+        auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
+                                   + columns.join(u',') + QStringLiteral(") VALUES (") + places.join(u',') + u')');
+        if (!insert)
+            return insert.status();
+        Statement& statement = **insert;
+        int code = statement.bind(1, marks.id(row));
+        if (code == SQLITE_OK)
+            code = statement.bind(2, marks.reference(row));
+        for (int field = 1; code == SQLITE_OK && field < fields_.size(); ++field)
+            code = statement.bind(field + 2, as_value(marks.number(row, field)));
+        if (code != SQLITE_OK)
+            return sqlite_status(db_->handle(), code);
+        if (Status stepped = sqlite_status(db_->handle(), statement.step()); !stepped)
+            return stepped;
+    }
+    return {};
 }
 
 Result<std::optional<float>> SqliteStore::read_mark(qint64 candidate, int field)

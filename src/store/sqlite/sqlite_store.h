@@ -13,6 +13,9 @@ public:
     // Opens an existing correction (never creates one); a correction made before the history
     // had its source and author gets them when the file can be written.
     static Result<std::unique_ptr<SqliteStore>> open(const QString& path);
+    // A new correction file holding an exam as another store gave it (a snapshot of an exam on a
+    // server): its barême, candidates (same ids), marks and history with their authors.
+    static Status write_snapshot(const StoredExam& exam, const QVector<Change>& history, const QString& path);
     ~SqliteStore() override;
 
     QString location() const override;
@@ -36,6 +39,7 @@ private:
     Result<bool> reference_taken(const QString& reference);
     Result<qint64> data_version();
     Status read_marks(StoredExam* exam);
+    Status insert_rows(const MarksTable& marks);
 
     std::unique_ptr<Database> db_;
     QStringList fields_; // Numéro, the questions, Minoration

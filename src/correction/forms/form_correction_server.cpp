@@ -1,0 +1,52 @@
+// The File menu's entries for exams on a server: publish the open correction, open an exam
+// from a server, bring an exam back as a .mdb file.
+#include "form_correction.h"
+
+#include "ui/server/server_opening.h"
+#include "ui/server/take_questions_dialog.h"
+#include "util/user_dialogs.h"
+
+#include <QAction>
+#include <QMenu>
+
+void Form_correction::add_server_entries()
+{
+    auto add = [this](int index, const QString& caption, auto slot) {
+        QAction* action = menu_fichier_menu->addAction(caption);
+        menu_fichier.insert(index, action);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(3, QStringLiteral("&Publier sur un serveur..."), [this] {
+        if (!correction_)
+            return;
+        // The window goes on with the published exam, where the colleagues mark.
+        const QString published = publish_correction(*correction_, this);
+        if (!published.isEmpty())
+            open_correction(published);
+    });
+    add(4, QStringLiteral("Ouvrir depuis un &serveur..."), [this] {
+        const QString chosen = choose_server_exam(this);
+        if (!chosen.isEmpty())
+            open_correction(chosen);
+    });
+    add(5, QStringLiteral("E&xporter en fichier .mdb..."), [this] {
+        if (correction_)
+            export_snapshot(*correction_, this);
+    });
+    // On a shared exam: the questions this teacher marks; F3 passes by those of the others.
+    add(6, QStringLiteral("&Je corrige les questions..."), [this] {
+        if (!correction_)
+            return;
+        QStringList names;
+        for (int q = 0; q < correction_->question_count(); ++q)
+            names << correction_->question(q).Etiquette;
+        TakeQuestionsDialog dialog(names, correction_->takers(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (Status taken = correction_->take_questions(dialog.first(), dialog.last()); !taken)
+            show_error(QStringLiteral("Je corrige : "), taken.error());
+        const QString held = takers_text(names, correction_->takers());
+        setWindowTitle(QStringLiteral("Correction des copies [") + location_name(correction_->path()) + u']'
+                       + (held.isEmpty() ? QString() : QStringLiteral(" — ") + held));
+    });
+}

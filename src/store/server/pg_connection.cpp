@@ -1,0 +1,157 @@
+#include "pg_connection.h"
+
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
+namespace {
+
+pg_conn* open_conn(const ServerAddress& address, const QString& password)
+{
+    const QByteArray host = address.host.toUtf8(), port = QByteArray::number(address.port),
+                     db = address.database.toUtf8(), user = address.user.toUtf8(), pass = password.toUtf8();
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", "connect_timeout",
+                          "client_encoding", nullptr};
+    const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
+                            password.isEmpty() ? nullptr : pass.constData(), "VOXA", "5", "UTF8", nullptr};
+    return PQconnectdbParams(keys, values, 0);
+}
+
+QString text_of(const char* text) { return QString::fromUtf8(text).trimmed(); }
+
+// The server's error as a teacher can read it; the SQLSTATE picks the number.
+Error server_error_of(pg_result* result)
+{
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const QByteArray code = state ? QByteArray(state) : QByteArray();
+    if (code == "42501")
+        return {server_error::kNotAllowed,
+                QStringLiteral("Votre compte sur le serveur n'a pas le droit de faire cette modification "
+                               "(seul le propriétaire de l'examen peut changer les candidats)."),
+                {}};
+    if (code == "23505")
+        return {server_error::kExamExists, QStringLiteral("Un examen de ce nom existe déjà sur le serveur."), {}};
+    return {server_error::kServer,
+            QStringLiteral("Le serveur a refusé l'opération : ") + text_of(PQresultErrorMessage(result)), {}};
+}
+
+} // namespace
+
+Status lost_connection(const QString& detail)
+{
+    QString text = QStringLiteral("La connexion au serveur est perdue ou impossible.");
+    if (!detail.isEmpty())
+        text += u' ' + detail;
+    return Status::failure(server_error::kUnreachable, text);
+}
+
+PgRows::PgRows(pg_result* result) : result_(result, PQclear) {}
+
+int PgRows::rows() const { return result_ ? PQntuples(result_.get()) : 0; }
+
+bool PgRows::null(int row, int column) const { return PQgetisnull(result_.get(), row, column); }
+
+QString PgRows::text(int row, int column) const { return QString::fromUtf8(PQgetvalue(result_.get(), row, column)); }
+
+PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password)
+    : conn_(conn), address_(address), password_(password), user_(address.user)
+{
+}
+
+PgConnection::~PgConnection() { PQfinish(conn_); }
+
+Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress& address, const QString& password)
+{
+    pg_conn* conn = open_conn(address, password);
+    if (!conn)
+        return lost_connection();
+    std::unique_ptr<PgConnection> connection(new PgConnection(conn, address, password));
+    if (PQstatus(conn) != CONNECTION_OK)
+        // libpq's reason (server down, login refused) names no password.
+        return lost_connection(QStringLiteral("(") + text_of(PQerrorMessage(conn)) + u')');
+    return connection;
+}
+
+bool PgConnection::connected() const { return PQstatus(conn_) == CONNECTION_OK; }
+
+int PgConnection::backend_pid() const { return PQbackendPID(conn_); }
+
+int PgConnection::socket() const { return connected() ? PQsocket(conn_) : -1; }
+
+Status PgConnection::reconnect()
+{
+    pg_conn* fresh = open_conn(address_, password_);
+    if (!fresh || PQstatus(fresh) != CONNECTION_OK) {
+        const QString reason = fresh ? text_of(PQerrorMessage(fresh)) : QString();
+        PQfinish(fresh);
+        return lost_connection(QStringLiteral("(") + reason + u')');
+    }
+    PQfinish(conn_);
+    conn_ = fresh;
+    return on_connect_ ? on_connect_() : Status();
+}
+
+Result<PgRows> PgConnection::exec(const char* sql, const QVector<PgParam>& params, bool* sent)
+{
+    if (sent)
+        *sent = false;
+    if (!connected())
+        return lost_connection();
+    QVector<QByteArray> bytes(params.size());
+    QVector<const char*> values(params.size(), nullptr);
+    for (int i = 0; i < params.size(); ++i)
+        if (params[i]) {
+            bytes[i] = params[i]->toUtf8();
+            values[i] = bytes[i].constData();
+        }
+    if (!PQsendQueryParams(conn_, sql, int(params.size()), nullptr, values.constData(), nullptr, nullptr, 0))
+        return lost_connection();
+    if (sent)
+        *sent = true;
+    if (drop_after_ > 0 && --drop_after_ == 0)
+        ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    PgRows last;
+    pg_result* error = nullptr;
+    while (pg_result* result = PQgetResult(conn_)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_FATAL_ERROR && !error)
+            error = result;
+        else if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK)
+            last = PgRows(result);
+        else
+            PQclear(result);
+    }
+    if (!connected()) {
+        PQclear(error);
+        return lost_connection();
+    }
+    if (error) {
+        Error found = server_error_of(error);
+        PQclear(error);
+        return found;
+    }
+    return last;
+}
+
+Status PgConnection::run_script(const QByteArray& sql)
+{
+    pg_result* result = PQexec(conn_, ("BEGIN;\n" + sql + "\nCOMMIT;").constData());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+    Status status = ok ? Status() : Status(server_error_of(result));
+    PQclear(result);
+    if (!ok)
+        PQclear(PQexec(conn_, "ROLLBACK"));
+    return status;
+}
+
+Result<int> PgConnection::take_notifications()
+{
+    if (!connected() || !PQconsumeInput(conn_))
+        return lost_connection();
+    int count = 0;
+    const int own = PQbackendPID(conn_);
+    while (PGnotify* notify = PQnotifies(conn_)) {
+        count += notify->be_pid != own;
+        PQfreemem(notify);
+    }
+    return count;
+}

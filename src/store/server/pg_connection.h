@@ -1,0 +1,79 @@
+#pragma once
+// One connection to a PostgreSQL server over libpq's C API: parameters bound apart from the SQL
+// text, results as text, errors as French messages. It reconnects when asked after a loss, and
+// notifications are gathered without a round trip. The password stays in memory only.
+#include "server_address.h"
+#include "util/result.h"
+
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct pg_conn;
+struct pg_result;
+
+namespace server_error {
+constexpr int kUnreachable = 3151;   // no connection could be made, or it was lost
+constexpr int kNotAllowed = 3112;    // the login's role may not do that
+constexpr int kNewerSchema = 3343;   // the server's tables are of a later version of the program
+constexpr int kExamMissing = 3011;   // no exam of that name
+constexpr int kExamExists = 3012;
+constexpr int kServer = 3146;        // any other error the server reported
+} // namespace server_error
+
+using PgParam = std::optional<QString>; // empty: SQL NULL
+
+// The rows of one result, as text; a NULL cell is an empty optional.
+class PgRows {
+public:
+    explicit PgRows(pg_result* result = nullptr);
+    int rows() const;
+    bool null(int row, int column) const;
+    QString text(int row, int column) const;
+    qint64 integer(int row, int column) const { return text(row, column).toLongLong(); }
+
+private:
+    std::shared_ptr<pg_result> result_;
+};
+
+class PgConnection {
+public:
+    static Result<std::unique_ptr<PgConnection>> connect(const ServerAddress& address, const QString& password);
+    ~PgConnection();
+
+    // One statement, one round trip. A lost connection is an error of kUnreachable; `sent` then
+    // tells whether the statement may have reached the server (its fate is unknown).
+    Result<PgRows> exec(const char* sql, const QVector<PgParam>& params = {}, bool* sent = nullptr);
+    // Several statements without parameters (the schema), in one transaction.
+    Status run_script(const QByteArray& sql);
+    bool connected() const;
+    // Connects again after a loss; `on_connect` runs first on the new connection.
+    Status reconnect();
+    void set_on_connect(std::function<Status()> on_connect) { on_connect_ = std::move(on_connect); }
+    // Reads what the socket holds without a round trip: the channels of notifications sent by
+    // other connections. An error when the connection is lost.
+    Result<int> take_notifications();
+    int backend_pid() const;
+    // The connection's socket, -1 when it is lost.
+    int socket() const;
+    QString user() const { return user_; }
+
+    // For the fault tests: the socket is shut after `round_trips` more statements are sent,
+    // before their reply is read.
+    void drop_after(int round_trips) { drop_after_ = round_trips; }
+
+private:
+    PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password);
+
+    pg_conn* conn_;
+    ServerAddress address_;
+    QString password_;
+    QString user_;
+    std::function<Status()> on_connect_;
+    int drop_after_ = 0;
+};
+
+// A lost or impossible connection, as the windows show it.
+Status lost_connection(const QString& detail = {});

@@ -1,0 +1,432 @@
+#include "server_store.h"
+
+#include "schema_sql.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <cmath>
+
+namespace {
+
+constexpr int kReferenceField = 0; // the history's field for a candidate's reference
+
+PgParam number_param(std::optional<float> value)
+{
+    return value ? PgParam(QString::number(double(*value), 'g', 9)) : PgParam();
+}
+
+PgParam int_param(qint64 value) { return QString::number(value); }
+
+std::optional<float> number_of(const PgRows& rows, int row, int column)
+{
+    return rows.null(row, column) ? std::nullopt : std::optional<float>(rows.text(row, column).toFloat());
+}
+
+QJsonObject question_json(const BaremeQuestion& q)
+{
+    return {{"Etiquette", q.Etiquette},   {"Valeur", q.Valeur}, {"FinSection", q.FinSection},
+            {"Commentaire", q.Commentaire}, {"FichierGraphique", q.FichierGraphique},
+            {"xgq", q.xgq}, {"yhq", q.yhq}, {"xdq", q.xdq}, {"ybq", q.ybq},
+            {"xgsq", q.xgsq}, {"yhsq", q.yhsq}, {"xdsq", q.xdsq}, {"ybsq", q.ybsq}};
+}
+
+BaremeQuestion question_of(const QJsonObject& o)
+{
+    BaremeQuestion q;
+    q.Etiquette = o["Etiquette"].toString();
+    q.Valeur = o["Valeur"].toString();
+    q.FinSection = o["FinSection"].toBool();
+    q.Commentaire = o["Commentaire"].toString();
+    q.FichierGraphique = o["FichierGraphique"].toString();
+    int32_t* rects[] = {&q.xgq, &q.yhq, &q.xdq, &q.ybq, &q.xgsq, &q.yhsq, &q.xdsq, &q.ybsq};
+    const char* names[] = {"xgq", "yhq", "xdq", "ybq", "xgsq", "yhsq", "xdsq", "ybsq"};
+    for (int i = 0; i < 8; ++i)
+        *rects[i] = o[QLatin1String(names[i])].toInt(*rects[i]);
+    return q;
+}
+
+QString questions_text(const QVector<BaremeQuestion>& questions)
+{
+    QJsonArray array;
+    for (const BaremeQuestion& q : questions)
+        array.append(question_json(q));
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString json_text(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
+
+QJsonValue json_number(std::optional<float> value) { return value ? QJsonValue(double(*value)) : QJsonValue(); }
+
+QJsonArray history_json(const QVector<Change>& history)
+{
+    QJsonArray rows;
+    for (const Change& c : history) {
+        QJsonObject row{{"candidate", QString::number(c.candidate)}, {"source", c.source}, {"author", c.author}};
+        if (c.time.isValid())
+            row["time"] = c.time.toUTC().toString(Qt::ISODateWithMs);
+        if (c.kind == Change::Kind::Mark) {
+            row["reference"] = c.reference;
+            row["field"] = c.field;
+            row["old"] = json_number(c.old_value);
+            row["new"] = json_number(c.new_value);
+        } else {
+            row["field"] = kReferenceField;
+            row["reference"] = c.kind == Change::Kind::Added ? c.reference : c.old_reference;
+            if (c.kind != Change::Kind::Added)
+                row["old_reference"] = c.old_reference;
+            if (c.kind != Change::Kind::Deleted)
+                row["new_reference"] = c.reference;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+QJsonArray candidates_json(const MarksTable& table)
+{
+    QJsonArray rows;
+    for (int row = 0; row < table.row_count(); ++row) {
+        QJsonArray marks;
+        for (int field = 1; field < table.field_count(); ++field)
+            marks.append(json_number(table.number(row, field)));
+        rows.append(QJsonObject{{"id", QString::number(table.id(row))}, {"reference", table.reference(row)}, {"marks", marks}});
+    }
+    return rows;
+}
+
+// The schema is there and of a version this program knows.
+Status schema_known(PgConnection& pg)
+{
+    auto version = pg.exec("SELECT max(version) FROM voxa.schema_version");
+    if (!version)
+        return Status::failure(server_error::kNewerSchema,
+                               QStringLiteral("Ce serveur ne contient pas les tables de VOXA, ou votre compte ne peut pas "
+                                              "les lire : demandez à l'administrateur de les installer."));
+    const qint64 found = version->integer(0, 0);
+    if (found > ServerStore::kSchemaVersion)
+        return Status::failure(server_error::kNewerSchema,
+                               QStringLiteral("Les examens de ce serveur ont été enregistrés par une version plus récente "
+                                              "de VOXA (schéma %1) ; mettez le programme à jour pour les ouvrir.")
+                                   .arg(found));
+    return {};
+}
+
+Result<std::unique_ptr<PgConnection>> connect_checked(const ServerAddress& address, const QString& password)
+{
+    auto pg = PgConnection::connect(address, password);
+    if (!pg)
+        return pg.status();
+    if (Status known = schema_known(**pg); !known)
+        return known;
+    return pg;
+}
+
+Error gone()
+{
+    return {store_error::kCandidateGone, QStringLiteral("La ligne a été supprimée par un autre programme."), {}};
+}
+
+QVector<std::optional<float>> marks_of(const QString& text)
+{
+    QVector<std::optional<float>> marks;
+    const QString inner = text.mid(1, text.size() - 2);
+    if (inner.isEmpty())
+        return marks;
+    for (const QString& item : inner.split(u','))
+        marks << (item == QLatin1String("NULL") ? std::nullopt : std::optional<float>(item.toFloat()));
+    return marks;
+}
+
+} // namespace
+
+ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id)
+    : pg_(std::move(pg)), address_(address), exam_id_(exam_id)
+{
+    pg_->set_on_connect([this] {
+        missed_ = true;
+        return listen();
+    });
+}
+
+ServerStore::~ServerStore() = default;
+
+Status ServerStore::install_schema(const ServerAddress& address, const QString& password)
+{
+    auto pg = PgConnection::connect(address, password);
+    if (!pg)
+        return pg.status();
+    return (*pg)->run_script(kSchemaSql);
+}
+
+Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& address, const QString& password)
+{
+    auto pg = connect_checked(address, password);
+    if (!pg)
+        return pg.status();
+    auto exam = (*pg)->exec("SELECT id FROM voxa.exams WHERE name = $1", {address.exam});
+    if (!exam)
+        return exam.status();
+    if (exam->rows() == 0)
+        return Error{server_error::kExamMissing, QStringLiteral("L'examen « ") + address.exam
+                                                     + QStringLiteral(" » n'existe pas sur ce serveur."), {}};
+    std::unique_ptr<ServerStore> store(new ServerStore(std::move(pg).value(), address, int(exam->integer(0, 0))));
+    // Listening before the first read: nothing committed after that read goes unnoticed.
+    if (Status listening = store->listen(); !listening)
+        return listening;
+    return store;
+}
+
+Status ServerStore::listen()
+{
+    const QByteArray sql = "LISTEN voxa_exam_" + QByteArray::number(exam_id_);
+    auto listened = pg_->exec(sql.constData());
+    return listened ? Status() : listened.status();
+}
+
+Result<QVector<ServerExam>> ServerStore::list_exams(const ServerAddress& address, const QString& password)
+{
+    auto pg = connect_checked(address, password);
+    if (!pg)
+        return pg.status();
+    auto rows = (*pg)->exec(
+        "SELECT e.name, e.owner, count(c.id), "
+        "count(c.id) FILTER (WHERE array_position(c.marks[1:cardinality(e.field_names) - 2], NULL) IS NULL) "
+        "FROM voxa.exams e LEFT JOIN voxa.candidates c ON c.exam = e.id GROUP BY e.id ORDER BY e.name");
+    if (!rows)
+        return rows.status();
+    QVector<ServerExam> exams;
+    for (int i = 0; i < rows->rows(); ++i)
+        exams << ServerExam{rows->text(i, 0), rows->text(i, 1), int(rows->integer(i, 2)), int(rows->integer(i, 3))};
+    return exams;
+}
+
+Status ServerStore::publish(const ServerAddress& address, const QString& password, const StoredExam& exam,
+                            const QVector<Change>& history, bool replace)
+{
+    auto pg = connect_checked(address, password);
+    if (!pg)
+        return pg.status();
+    QJsonArray fields;
+    for (const QString& name : exam.marks.field_names)
+        fields.append(name);
+    auto published = (*pg)->exec(
+        "SELECT voxa.publish($1, ARRAY(SELECT jsonb_array_elements_text($2::jsonb)), $3::jsonb, $4::jsonb, $5::jsonb, $6)",
+        {address.exam, json_text(fields), questions_text(exam.questions), json_text(candidates_json(exam.marks)),
+         json_text(history_json(history)), replace ? QStringLiteral("true") : QStringLiteral("false")});
+    return published ? Status() : published.status();
+}
+
+// A lost connection is connected again once before the statement.
+Result<PgRows> ServerStore::exec(const char* sql, const QVector<PgParam>& params, bool* sent)
+{
+    if (!pg_->connected())
+        if (Status again = pg_->reconnect(); !again)
+            return again;
+    return pg_->exec(sql, params, sent);
+}
+
+Result<StoredExam> ServerStore::read_all()
+{
+    // One statement, one snapshot: the barême, the rows and the revision are of one moment.
+    auto rows = exec("SELECT 0, revision, array_to_json(field_names)::text, questions::text FROM voxa.exams WHERE id = $1 "
+                     "UNION ALL SELECT 1, id, reference, marks::text FROM voxa.candidates WHERE exam = $1 "
+                     "UNION ALL SELECT 2, question, login, NULL FROM voxa.takers WHERE exam = $1 ORDER BY 1, 2",
+                     {int_param(exam_id_)});
+    if (!rows)
+        return rows.status();
+    if (rows->rows() == 0 || rows->integer(0, 0) != 0)
+        return Error{server_error::kExamMissing, QStringLiteral("L'examen « ") + address_.exam
+                                                     + QStringLiteral(" » a été retiré du serveur."), {}};
+    StoredExam exam;
+    exam.revision = rows->integer(0, 1);
+    for (const QJsonValue& name : QJsonDocument::fromJson(rows->text(0, 2).toUtf8()).array())
+        exam.marks.field_names << name.toString();
+    for (const QJsonValue& q : QJsonDocument::fromJson(rows->text(0, 3).toUtf8()).array())
+        exam.questions << question_of(q.toObject());
+    field_count_ = int(exam.marks.field_names.size());
+    const int numbers = exam.marks.number_count();
+    QVector<float> values(numbers);
+    exam.takers = QStringList(exam.questions.size(), QString());
+    for (int i = 1; i < rows->rows(); ++i) {
+        if (rows->integer(i, 0) == 2) {
+            const int question = int(rows->integer(i, 1)) - 1;
+            if (question >= 0 && question < exam.takers.size())
+                exam.takers[question] = rows->text(i, 2);
+            continue;
+        }
+        const qint64 id = rows->integer(i, 1);
+        const QVector<std::optional<float>> marks = marks_of(rows->text(i, 3));
+        for (int field = 0; field < numbers; ++field) {
+            std::optional<float> mark = field < marks.size() ? marks[field] : std::nullopt;
+            // A cell no teacher could have typed (set by another tool) reads as Null.
+            if (mark && !(std::isfinite(*mark) && std::abs(*mark) <= 1e6f)) {
+                exam.odd_values.append({id, field + 1, QString::number(*mark)});
+                mark.reset();
+            }
+            values[field] = mark ? *mark : std::nanf("");
+        }
+        exam.marks.append_row(id, rows->text(i, 2), values.constData());
+    }
+    return exam;
+}
+
+Status ServerStore::write_questions(const QVector<BaremeQuestion>& questions)
+{
+    auto written = exec("SELECT voxa.write_questions($1, $2::jsonb)", {int_param(exam_id_), questions_text(questions)});
+    return written ? Status() : written.status();
+}
+
+Result<bool> ServerStore::request_stored(qint64 request)
+{
+    auto found = exec("SELECT 1 FROM voxa.history WHERE exam = $1 AND request = $2", {int_param(exam_id_), int_param(request)});
+    if (!found)
+        return found.status();
+    return found->rows() > 0;
+}
+
+Result<Refusal> ServerStore::write_mark(const Change& change)
+{
+    if (change.field < 1 || (field_count_ > 0 && change.field >= field_count_))
+        return Error{server_error::kServer, QStringLiteral("Champ introuvable : ") + QString::number(change.field), {}};
+    const qint64 request = qint64(QRandomGenerator::global()->generate64() >> 1);
+    bool sent = false;
+    auto written = exec("SELECT outcome, value_now FROM voxa.write_mark($1, $2, $3, $4, $5, $6, $7)",
+                        {int_param(exam_id_), int_param(change.candidate), int_param(change.field),
+                         number_param(change.old_value), number_param(change.new_value), change.source, int_param(request)},
+                        &sent);
+    if (!written) {
+        if (!sent || written.error().number != server_error::kUnreachable)
+            return written.status();
+        // The reply was lost: the history tells whether the write was committed.
+        auto stored = request_stored(request);
+        if (!stored)
+            return lost_connection(QStringLiteral("La note n'a peut-être pas été écrite."));
+        if (*stored)
+            return Refusal{};
+        return lost_connection(QStringLiteral("La note n'a pas été écrite."));
+    }
+    switch (written->integer(0, 0)) {
+    case 0:
+        return Refusal{};
+    case 1:
+        return Refusal{true, number_of(*written, 0, 1), false};
+    default:
+        return Refusal{true, std::nullopt, true};
+    }
+}
+
+Result<QString> ServerStore::take_questions(int first, int last)
+{
+    auto taken = exec("SELECT voxa.take_questions($1, $2, $3)", {int_param(exam_id_), int_param(first + 1), int_param(last + 1)});
+    if (!taken)
+        return taken.status();
+    return taken->text(0, 0);
+}
+
+Result<std::optional<float>> ServerStore::read_mark(qint64 candidate, int field)
+{
+    auto read = exec("SELECT marks[$3] FROM voxa.candidates WHERE id = $2 AND exam = $1",
+                     {int_param(exam_id_), int_param(candidate), int_param(field)});
+    if (!read)
+        return read.status();
+    if (read->rows() == 0)
+        return gone();
+    return number_of(*read, 0, 0);
+}
+
+Result<QVector<qint64>> ServerStore::add_candidates(const QStringList& references, const QString& source)
+{
+    QJsonArray list;
+    for (const QString& reference : references)
+        list.append(reference);
+    auto added = exec("SELECT voxa.add_candidates($1, ARRAY(SELECT v FROM jsonb_array_elements_text($2::jsonb) "
+                      "WITH ORDINALITY AS t(v, n) ORDER BY n), $3)::text",
+                      {int_param(exam_id_), json_text(list), source});
+    if (!added)
+        return added.status();
+    QVector<qint64> ids;
+    const QString text = added->text(0, 0);
+    for (const QString& id : text.mid(1, text.size() - 2).split(u',', Qt::SkipEmptyParts))
+        ids << id.toLongLong();
+    return ids;
+}
+
+Result<bool> ServerStore::rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference)
+{
+    auto renamed = exec("SELECT outcome, reference_now FROM voxa.rename_candidate($1, $2, $3, $4)",
+                        {int_param(exam_id_), int_param(candidate), old_reference, reference});
+    if (!renamed)
+        return renamed.status();
+    switch (renamed->integer(0, 0)) {
+    case 0:
+        return true;
+    case 1:
+        return false;
+    case 2:
+        return gone();
+    default:
+        return Error{store_error::kConflict, QStringLiteral("Le candidat ") + old_reference
+                                                 + QStringLiteral(" a été renommé ailleurs en ") + renamed->text(0, 1) + u'.', {}};
+    }
+}
+
+Status ServerStore::delete_candidate(qint64 candidate, const QString& reference)
+{
+    auto erased = exec("SELECT voxa.delete_candidate($1, $2, $3)", {int_param(exam_id_), int_param(candidate), reference});
+    if (!erased)
+        return erased.status();
+    if (erased->text(0, 0) != QLatin1String("t"))
+        return gone();
+    return {};
+}
+
+Result<bool> ServerStore::changed_elsewhere()
+{
+    if (!pg_->connected())
+        if (Status again = pg_->reconnect(); !again)
+            return again;
+    auto notified = pg_->take_notifications();
+    if (!notified) {
+        if (Status again = pg_->reconnect(); !again)
+            return again;
+        notified = 0;
+    }
+    const bool changed = missed_ || *notified > 0;
+    missed_ = false;
+    return changed;
+}
+
+Result<QVector<Change>> ServerStore::changes_since(qint64 revision)
+{
+    auto rows = exec("SELECT revision, (extract(epoch FROM time) * 1000)::bigint, candidate, reference, field, old_value, "
+                     "new_value, old_reference, new_reference, source, author FROM voxa.history "
+                     "WHERE exam = $1 AND revision > $2 ORDER BY revision",
+                     {int_param(exam_id_), int_param(revision)});
+    if (!rows)
+        return rows.status();
+    QVector<Change> changes;
+    changes.reserve(rows->rows());
+    for (int i = 0; i < rows->rows(); ++i) {
+        Change c;
+        c.revision = rows->integer(i, 0);
+        c.time = QDateTime::fromMSecsSinceEpoch(rows->integer(i, 1), Qt::UTC);
+        c.candidate = rows->integer(i, 2);
+        c.field = int(rows->integer(i, 4));
+        c.source = rows->text(i, 9);
+        c.author = rows->text(i, 10);
+        if (c.field != kReferenceField) {
+            c.reference = rows->text(i, 3);
+            c.old_value = number_of(*rows, i, 5);
+            c.new_value = number_of(*rows, i, 6);
+        } else {
+            const bool had_old = !rows->null(i, 7), has_new = !rows->null(i, 8);
+            c.kind = !had_old ? Change::Kind::Added : has_new ? Change::Kind::Renamed : Change::Kind::Deleted;
+            c.old_reference = had_old ? rows->text(i, 7) : QString();
+            c.reference = has_new ? rows->text(i, 8) : QString();
+        }
+        changes << c;
+    }
+    return changes;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// An exam kept on a PostgreSQL server (schema.sql): several teachers mark it at once, each
+// through a program of their own. Writes go through the schema's functions, which keep the
+// history (author from the login) and send a notification on commit; the connection listens
+// to its exam, so changed_elsewhere() needs no round trip. A lost connection is connected
+// again at the next call.
+#include "pg_connection.h"
+#include "store/exam_store.h"
+
+#include <memory>
+
+// One exam as the list of a server shows it.
+struct ServerExam {
+    QString name;
+    QString owner;
+    int copies = 0;
+    int complete = 0;
+};
+
+class ServerStore final : public ExamStore {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    // Connects and finds the exam named in the address; nothing is opened when either fails.
+    static Result<std::unique_ptr<ServerStore>> open(const ServerAddress& address, const QString& password);
+    static Result<QVector<ServerExam>> list_exams(const ServerAddress& address, const QString& password);
+    // Copies an exam to the server under address.exam: barême, candidates, marks and history.
+    // An exam of that name is replaced only when `replace` and the login published it.
+    static Status publish(const ServerAddress& address, const QString& password, const StoredExam& exam,
+                          const QVector<Change>& history, bool replace);
+    // The tables and functions the program needs, for a new database (run by its administrator).
+    static Status install_schema(const ServerAddress& address, const QString& password);
+    ~ServerStore() override;
+
+    QString location() const override { return address_.url(); }
+    bool read_only() const override { return false; }
+    QString author() const override { return address_.user; }
+
+    Result<StoredExam> read_all() override;
+    Status write_questions(const QVector<BaremeQuestion>& questions) override;
+    Result<Refusal> write_mark(const Change& change) override;
+    Result<std::optional<float>> read_mark(qint64 candidate, int field) override;
+    Result<QVector<qint64>> add_candidates(const QStringList& references, const QString& source) override;
+    Result<bool> rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference) override;
+    Status delete_candidate(qint64 candidate, const QString& reference) override;
+    Result<bool> changed_elsewhere() override;
+    Result<QVector<Change>> changes_since(qint64 revision) override;
+    Result<QString> take_questions(int first, int last) override;
+    int wake_socket() const override { return pg_->socket(); }
+
+    PgConnection& connection() { return *pg_; }
+
+private:
+    ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id);
+    Status listen();
+    Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
+    Result<bool> request_stored(qint64 request);
+
+    std::unique_ptr<PgConnection> pg_;
+    ServerAddress address_;
+    int exam_id_;
+    int field_count_ = 0;
+    bool missed_ = false; // reconnected: notifications may have been lost meanwhile
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The server dialog: where the exam is (host, port, database, login), the password (handed to
+// the connection, never kept on disk nor shown), and the exam: a name to publish under, or one
+// chosen in the server's list (name, copies, complete copies).
+#include "store/server/server_store.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLineEdit;
+class QSpinBox;
+class QTreeWidget;
+class QPushButton;
+
+class ServerDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Publish, Open, Password };
+    using Lister = std::function<Result<QVector<ServerExam>>(const ServerAddress&, const QString&)>;
+
+    ServerDialog(Mode mode, const ServerAddress& start, QWidget* parent = nullptr, Lister lister = ServerStore::list_exams);
+
+    ServerAddress address() const;
+    QString password() const;
+
+    QLineEdit* host;
+    QSpinBox* port;
+    QLineEdit* database;
+    QLineEdit* user;
+    QLineEdit* password_edit;
+    QLineEdit* exam;             // Publish
+    QPushButton* list_button;    // Open
+    QTreeWidget* exams;          // Open
+    QPushButton* ok_button;
+
+private:
+    void list_exams();
+    void update_ok();
+
+    Mode mode_;
+    QString fixed_exam_; // Password: the exam of the address given
+    Lister lister_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// What the marking and analysis windows do with exams on a server: open one (asking for the
+// password), publish the open correction, bring an exam back as a .mdb file. A password typed
+// once is kept in this process's memory for the exam's address, so a reconnection or a second
+// window does not ask again; it is never written anywhere.
+#include "correction/correction.h"
+
+#include <memory>
+
+class QWidget;
+
+// A correction file, or an exam at a postgresql:// address (the password asked when not known).
+Result<std::unique_ptr<Correction>> open_correction_at(const QString& location, QWidget* parent);
+// The teacher closed the password dialog: nothing to report.
+bool opening_cancelled(const Error& error);
+// Asks for a server and one of its exams; its address, or "" when cancelled.
+QString choose_server_exam(QWidget* parent);
+// Asks for a server and an exam name and copies the correction there (barême, candidates,
+// marks, history); the new exam's address, or "" when cancelled or refused (then reported).
+QString publish_correction(const Correction& correction, QWidget* parent);
+// Writes the exam, as its store holds it now, into a new .mdb file chosen by the teacher.
+void export_snapshot(const Correction& correction, QWidget* parent);
+// What a window's title names: the exam of an address, the base name of a file.
+QString location_name(const QString& location);

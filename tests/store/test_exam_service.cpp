@@ -1,0 +1,139 @@
+// The correction service over both stores: every behaviour of one exam shared by several
+// windows or teachers holds on a correction file and on a server alike.
+#include "service_fixture.h"
+
+#include "store/exam_store.h"
+#include "util/numbers.h"
+
+#include <QBuffer>
+
+namespace {
+
+#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
+
+class ExamService : public testing::TestWithParam<StoreKind> {
+protected:
+    ServiceFixture exam{GetParam()};
+
+    void SetUp() override { ASSERT_TRUE(exam.ready()) << exam.why().toStdString(); }
+
+    // What a fresh opening reads from the store.
+    std::optional<float> stored(const QString& reference, int field)
+    {
+        auto fresh = exam.open();
+        return fresh->select(reference) ? fresh->table().number(fresh->current_row(), field) : std::nullopt;
+    }
+};
+
+TEST_P(ExamService, AMarkWrittenByOneIsSeenByTheOtherOnceItsFeedIsRead)
+{
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    ASSERT_TRUE(a->select("A1") && b->select("A1"));
+    ASSERT_OK(a->write_mark(0, 1.5f));
+    EXPECT_EQ(b->mark(0), std::nullopt);
+    EXPECT_TRUE(refresh_until(*b, [&] { return b->mark(0) == 1.5f; }));
+    // And back the other way, a penalty this time.
+    ASSERT_OK(b->write_penalty(1));
+    EXPECT_TRUE(refresh_until(*a, [&] { return a->penalty() == 1.0f; }));
+    EXPECT_FLOAT_EQ(a->net_total(), 0.5f);
+}
+
+TEST_P(ExamService, AStaleWriteIsRefusedReportedAndTheFirstMarkKept)
+{
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    ASSERT_TRUE(a->select("A1") && b->select("A1"));
+    ASSERT_OK(a->write_mark(0, 1.5f));
+    const Status stale = b->write_mark(0, 2);
+    ASSERT_FALSE(stale.ok());
+    EXPECT_EQ(stale.error().number, store_error::kConflict);
+    // 1,5 in a French locale: the decimal separator is the user's.
+    EXPECT_EQ(stale.error().description, "A1, question 1 : la valeur a été changée ailleurs (trouvée : " + general_text(1.5f)
+                                             + " ; non écrite : 2).");
+    EXPECT_EQ(b->mark(0), 1.5f); // the window shows what is stored
+    EXPECT_EQ(stored("A1", 1), 1.5f);
+}
+
+TEST_P(ExamService, OneReferenceAddedByTwoWindowsIsOneCandidate)
+{
+    auto first = exam.open("prof_a"), second = exam.open("prof_a");
+    ASSERT_TRUE(first->add_candidate("N1").ok());
+    const Status again = second->add_candidate("n1");
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().number, store_error::kConflict);
+    EXPECT_EQ(second->current_row() >= 0 ? second->table().reference(second->current_row()) : QString(), "N1");
+    EXPECT_EQ(exam.open()->references(), (QStringList{"A1", "B2", "N1"}));
+}
+
+TEST_P(ExamService, APenaltySetElsewhereSurvivesTheFirstDisplay)
+{
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    ASSERT_TRUE(a->select("B2") && b->select("B2"));
+    ASSERT_OK(a->write_penalty(2));
+    EXPECT_TRUE(b->write_first_penalty(0).ok()); // silently skipped: no conflict shown
+    EXPECT_EQ(b->penalty(), 2.0f);
+    EXPECT_EQ(stored("B2", 4), 2.0f);
+}
+
+TEST_P(ExamService, UndoOverAMarkChangedElsewhereIsRefusedAndReported)
+{
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    ASSERT_TRUE(a->select("A1") && b->select("A1"));
+    ASSERT_OK(a->write_mark(1, 1));
+    ASSERT_TRUE(refresh_until(*b, [&] { return b->mark(1) == 1.0f; }));
+    ASSERT_OK(b->write_mark(1, 1.5f));
+    auto undone = a->undo();
+    ASSERT_FALSE(undone.ok());
+    EXPECT_EQ(undone.error().number, store_error::kConflict);
+    EXPECT_EQ(a->mark(1), 1.5f);
+    EXPECT_EQ(stored("A1", 2), 1.5f);
+}
+
+TEST_P(ExamService, TheExportHoldsTheStoredValuesNotTheWindowsOnes)
+{
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    ASSERT_TRUE(b->select("B2"));
+    ASSERT_OK(b->write_mark(1, 3));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(a->export_to(buffer).ok()); // a never read the feed
+    EXPECT_TRUE(buffer.data().contains("B2; ; 3 ; ;Null")) << buffer.data().toStdString();
+}
+
+TEST_P(ExamService, HistoryRowsNameTheirSourceAndAuthor)
+{
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    ASSERT_TRUE(a->select("A1"));
+    ASSERT_OK(a->write_mark(0, 2));
+    ASSERT_TRUE(refresh_until(*b, [&] { return b->table().number(b->table().row_of(a->table().id(0)), 1) == 2.0f; }));
+    ASSERT_TRUE(b->write_cell(b->table().row_of(a->table().id(a->current_row())), 2, 3, change_source::kGrid).ok());
+    ASSERT_TRUE(a->undo().ok());
+    auto feed = exam.store()->changes_since(0);
+    ASSERT_TRUE(feed.ok()) << feed.message().toStdString();
+    QStringList rows;
+    for (const Change& change : *feed)
+        if (change.kind == Change::Kind::Mark)
+            rows << change.source + u'/' + change.author + u'/' + QString::number(change.field);
+    const QString a_name = exam.author("prof_a"), b_name = exam.author("prof_b");
+    EXPECT_EQ(rows, (QStringList{"clavier/" + a_name + "/1", "grille/" + b_name + "/2", "annulation/" + a_name + "/1"}));
+    EXPECT_EQ(feed->first().kind, Change::Kind::Added); // A1 and B2 from the class list
+}
+
+TEST_P(ExamService, MarkingACandidateDeletedElsewhereIsReported)
+{
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    ASSERT_TRUE(a->select("B2") && b->select("B2"));
+    ASSERT_TRUE(a->delete_current().ok());
+    const Status late = b->write_mark(0, 1);
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.error().number, store_error::kCandidateGone);
+    EXPECT_TRUE(late.error().description.startsWith("B2 : ce candidat a été supprimé ailleurs"));
+    EXPECT_FALSE(b->contains("B2"));
+    EXPECT_EQ(exam.open()->references(), QStringList{"A1"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ExamService, testing::Values(StoreKind::File, StoreKind::Server),
+                         [](const testing::TestParamInfo<StoreKind>& info) {
+                             return info.param == StoreKind::File ? "File" : "Server";
+                         });
+
+} // namespace

@@ -1,0 +1,202 @@
+// What only a server has: logins with roles, a schema version, a network that fails.
+#include "service_fixture.h"
+
+#include "pg_cluster.h"
+#include "store/server/server_store.h"
+
+#include <QRandomGenerator>
+
+namespace {
+
+#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
+
+class ServerStoreTest : public testing::Test {
+protected:
+    ServiceFixture exam{StoreKind::Server};
+    TestCluster* cluster = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(exam.ready()) << exam.why().toStdString();
+        cluster = TestCluster::shared();
+    }
+
+    // A window whose store the test keeps a hand on.
+    std::unique_ptr<Correction> open(const QString& user, ServerStore** store)
+    {
+        auto opened = ServerStore::open(exam.address(user), {});
+        EXPECT_TRUE(opened.ok()) << opened.message().toStdString();
+        *store = opened->get();
+        auto correction = Correction::open(std::move(opened).value(), QString());
+        EXPECT_TRUE(correction.ok()) << correction.message().toStdString();
+        return std::move(correction).value();
+    }
+};
+
+TEST(ServerAddressText, RoundTripsAndRefusals)
+{
+    const ServerAddress lycee{"db.lycee.fr", 5433, "notes", "m.durand", "Bac blanc 2026 / TS1"};
+    EXPECT_EQ(lycee.url(), "postgresql://m.durand@db.lycee.fr:5433/notes?exam=Bac%20blanc%202026%20%2F%20TS1");
+    EXPECT_EQ(ServerAddress::parse(lycee.url()), lycee);
+    const ServerAddress socket{"/tmp/voxa-pg-1", 5432, "voxa", "prof_a", "Devoir é"};
+    EXPECT_EQ(ServerAddress::parse(socket.url()), socket);
+    for (const char* text : {"C:/notes/devoir.mdb", "postgresql://db:5432/notes", "postgresql://u@db:port/notes",
+                             "postgresql://u@db:5432/"})
+        EXPECT_FALSE(ServerAddress::parse(text).has_value()) << text;
+}
+
+TEST_F(ServerStoreTest, AMarkerMarksButTheServerRefusesItsCandidateChanges)
+{
+    ServerStore* store = nullptr;
+    auto marker = open("prof_b", &store);
+    ASSERT_TRUE(marker->select("A1"));
+    ASSERT_OK(marker->write_mark(0, 2));
+    ASSERT_OK(marker->write_penalty(1));
+
+    auto renamed = marker->rename_current("A9");
+    ASSERT_FALSE(renamed.ok());
+    EXPECT_EQ(renamed.error().number, server_error::kNotAllowed);
+    EXPECT_EQ(marker->add_candidate("Z1").error().number, server_error::kNotAllowed);
+    // Straight at the tables, past the program: the grants refuse it too, and nobody writes
+    // a history row of their own (with another author).
+    for (const char* sql : {"UPDATE voxa.candidates SET reference = 'A9'",
+                            "UPDATE voxa.candidates SET marks[1] = 20",
+                            "INSERT INTO voxa.history (exam, revision, candidate, reference, field, author) "
+                            "VALUES (1, 999, 1, 'A1', 1, 'prof_a')",
+                            "DELETE FROM voxa.history"}) {
+        auto direct = store->connection().exec(sql);
+        ASSERT_FALSE(direct.ok()) << sql;
+        EXPECT_EQ(direct.error().number, server_error::kNotAllowed) << sql;
+    }
+    auto owner = exam.open("prof_a");
+    ASSERT_TRUE(owner->select("A1"));
+    EXPECT_EQ(owner->mark(0), 2.0f);
+    auto feed = exam.store()->changes_since(0);
+    ASSERT_TRUE(feed.ok());
+    EXPECT_EQ(feed->last().author, "prof_b");
+    EXPECT_EQ(feed->size(), 4); // A1 and B2 added, the mark, the penalty
+}
+
+TEST_F(ServerStoreTest, ANewerSchemaIsRefusedWithAMessage)
+{
+    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 2"));
+    auto opened = ServerStore::open(exam.address("prof_a"), {});
+    auto listed = ServerStore::list_exams(exam.address("prof_a"), {});
+    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 1"));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().number, server_error::kNewerSchema);
+    EXPECT_EQ(opened.error().description,
+              "Les examens de ce serveur ont été enregistrés par une version plus récente de VOXA (schéma 2) ; "
+              "mettez le programme à jour pour les ouvrir.");
+    EXPECT_FALSE(listed.ok());
+}
+
+TEST_F(ServerStoreTest, AServerDownOrAnUnknownExamOpensNothingAndNamesNoPassword)
+{
+    ServerAddress down = exam.address("prof_a");
+    down.host = "/tmp/voxa-no-server-here";
+    auto opened = ServerStore::open(down, "s3cret-pw");
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().number, server_error::kUnreachable);
+    EXPECT_TRUE(opened.error().description.startsWith("La connexion au serveur est perdue ou impossible."));
+    EXPECT_FALSE(opened.message().contains("s3cret"));
+
+    ServerAddress missing = exam.address("prof_a");
+    missing.exam = "Pas publié";
+    auto absent = ServerStore::open(missing, {});
+    ASSERT_FALSE(absent.ok());
+    EXPECT_EQ(absent.error().description, "L'examen « Pas publié » n'existe pas sur ce serveur.");
+}
+
+TEST_F(ServerStoreTest, TheListNamesEachExamWithItsCopiesAndCompleteCopies)
+{
+    auto a = exam.open("prof_a");
+    ASSERT_TRUE(a->select("B2"));
+    for (int question = 0; question < 3; ++question)
+        ASSERT_OK(a->write_mark(question, 1));
+    auto listed = ServerStore::list_exams(exam.address("prof_c"), {});
+    ASSERT_TRUE(listed.ok()) << listed.message().toStdString();
+    const auto found = std::find_if(listed->begin(), listed->end(),
+                                    [&](const ServerExam& e) { return e.name == exam.address("prof_a").exam; });
+    ASSERT_NE(found, listed->end());
+    EXPECT_EQ(found->owner, "prof_a");
+    EXPECT_EQ(found->copies, 2);
+    EXPECT_EQ(found->complete, 1); // the penalty is not needed for a copy to be complete
+}
+
+TEST_F(ServerStoreTest, AConnectionLostDuringASittingFailsOneWriteThenComesBackWithTheFeed)
+{
+    ServerStore* store = nullptr;
+    auto a = open("prof_a", &store);
+    auto b = exam.open("prof_b");
+    ASSERT_TRUE(a->select("A1") && b->select("A1"));
+    ASSERT_OK(cluster->admin(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(store->connection().backend_pid())));
+    ASSERT_OK(b->write_mark(1, 3)); // while a is cut off
+
+    const Status lost = a->write_mark(0, 2);
+    ASSERT_FALSE(lost.ok());
+    EXPECT_EQ(lost.error().number, server_error::kUnreachable);
+    EXPECT_TRUE(lost.error().description.endsWith("La note n'a pas été écrite.")) << lost.message().toStdString();
+    EXPECT_EQ(a->mark(0), std::nullopt); // the screen holds what the server holds
+    EXPECT_TRUE(refresh_until(*a, [&] { return a->mark(1) == 3.0f; }));
+    ASSERT_OK(a->write_mark(0, 2));
+}
+
+TEST_F(ServerStoreTest, TakenQuestionsAreRefusedToOthersAndPassedByTheirF3)
+{
+    auto b = exam.open("prof_b"), c = exam.open("prof_c");
+    ASSERT_OK(b->take_questions(0, 1));
+    const Status clash = c->take_questions(1, 2);
+    ASSERT_FALSE(clash.ok());
+    EXPECT_EQ(clash.error().description, "Ces questions sont déjà prises par prof_b.");
+    EXPECT_TRUE(refresh_until(*c, [&] { return c->takers() == QStringList{"prof_b", "prof_b", ""}; }));
+    ASSERT_TRUE(b->select("B2") && c->select("B2"));
+    // From B2, the next copy lacking a mark is A1: its first question for b, the third for c.
+    EXPECT_EQ(b->next_incomplete(false), (std::pair{0, 0}));
+    EXPECT_EQ(c->next_incomplete(false), (std::pair{0, 2}));
+    ASSERT_OK(b->take_questions(1, 0)); // given back
+    ASSERT_OK(c->take_questions(1, 2));
+    EXPECT_EQ(c->takers(), (QStringList{"", "prof_c", "prof_c"}));
+}
+
+// The socket is shut after a few round trips, again and again, some of them between sending a
+// write and reading its reply, or the server ends the session before a write: each write is
+// either acknowledged and stored, or reported with the window showing what the server holds.
+TEST_F(ServerStoreTest, InjectedConnectionDropsNeverLoseAnAcknowledgedWriteNorShowAnUnstoredOne)
+{
+    ServerStore* store = nullptr;
+    auto a = open("prof_a", &store);
+    auto check = exam.store("prof_a");
+    QRandomGenerator random(23);
+    int acknowledged = 0, reported = 0;
+    auto before = check->changes_since(0);
+    ASSERT_TRUE(before.ok());
+    for (int i = 0; i < 60; ++i) {
+        if (i % 3 == 2)
+            ASSERT_OK(cluster->admin(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(store->connection().backend_pid())));
+        else
+            store->connection().drop_after(1 + int(random.bounded(3)));
+        ASSERT_TRUE(a->select(random.bounded(2) ? "A1" : "B2"));
+        const int question = int(random.bounded(3));
+        const float value = float(i % 5) / 2;
+        const Status written = a->write_mark(question, value);
+        auto held = check->read_mark(a->table().id(a->current_row()), question + 1);
+        ASSERT_TRUE(held.ok()) << held.message().toStdString();
+        if (written.ok()) {
+            ++acknowledged;
+            EXPECT_EQ(*held, value) << "write " << i;
+        } else {
+            ++reported;
+            EXPECT_EQ(written.error().number, server_error::kUnreachable) << written.message().toStdString();
+            EXPECT_EQ(a->mark(question), *held) << "write " << i;
+        }
+    }
+    store->connection().drop_after(0);
+    EXPECT_GT(acknowledged, 0);
+    EXPECT_GT(reported, 0);
+    auto after = check->changes_since(before->isEmpty() ? 0 : before->last().revision);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after->size(), acknowledged); // one history row per acknowledged write, none for another
+}
+
+} // namespace
