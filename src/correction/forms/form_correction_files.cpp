@@ -3,6 +3,7 @@
 
 #include "question_picture.h"
 #include "settings/settings.h"
+#include "store/server/server_address.h"
 #include "ui/change_watch.h"
 #include "ui/recent_files_menu.h"
 #include "ui/server/server_opening.h"

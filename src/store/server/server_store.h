@@ -39,6 +39,8 @@ public:
     Result<StoredExam> read_all() override;
     Status write_questions(const QVector<BaremeQuestion>& questions) override;
     Result<Refusal> write_mark(const Change& change) override;
+    // A failed write is always read back: the connection may have been lost after the commit.
+    bool left_unchanged(const Error&) const override { return false; }
     Result<std::optional<float>> read_mark(qint64 candidate, int field) override;
     Result<QVector<qint64>> add_candidates(const QStringList& references, const QString& source) override;
     Result<bool> rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference) override;
