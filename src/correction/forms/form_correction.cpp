@@ -202,6 +202,8 @@ void Form_correction::follow_changes()
     auto update = correction_->refresh();
     if (!update || !update->any())
         return; // a feed that cannot be read now is read on the next look
+    if (update->takers_changed)
+        show_caption();
     if (update->rows_changed) {
         fill_candidate_combo();
         const int row = correction_->current_row();

@@ -85,7 +85,7 @@ void Form_correction::open_correction(const QString& chosen)
         select_candidate(0);
     on_question_click();
     Command_candidat->setEnabled(true);
-    setWindowTitle(QStringLiteral("Correction des copies [") + location_name(path) + u']');
+    show_caption();
     Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
     add_recent_file(path, RecentCorrection);
     refresh_FileMenu();
