@@ -121,7 +121,7 @@ Status Correction::create(const QString& bareme_path, const QString& correction_
 {
     if (Status read = read_bareme(bareme_path, {}); !read)
         return read;
-    // A barême refused for its header reads as empty: a correction of it would hold nothing.
+    // A correction of a barême without questions would hold nothing.
     if (current_bareme().count() == 0)
         return Status::failure(file_error::kTypeMismatch, QStringLiteral("Le barême ne contient aucune question."), bareme_path);
     return create_correction_db(current_bareme(), correction_path);

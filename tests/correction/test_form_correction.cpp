@@ -509,9 +509,9 @@ TEST_F(MarkingWindowTest, ABaremeTheReaderRefusesMakesNoCorrection)
     window->new_correction();
     EXPECT_FALSE(QFile::exists(tmp.path() + "/entete.mdb"));
     EXPECT_EQ(get_recent_file(1, RecentCorrection), mdb()) << "the recent list is unchanged";
-    ASSERT_EQ(dialogs.messages.size(), 2u);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.texts()[0], bad + " : Format de fichier incorrect.");
-    EXPECT_TRUE(dialogs.texts()[1].startsWith("Erreur lors de la lecture du fichier : " + bad));
+    EXPECT_EQ(dialogs.messages[0].title, "Attention");
 
     dialogs.messages.clear();
     Bareme reserved;

@@ -2,6 +2,7 @@
 #include "form_correction.h"
 
 #include "question_picture.h"
+#include "bareme/bareme_file.h"
 #include "settings/settings.h"
 #include "store/server/server_address.h"
 #include "ui/change_watch.h"
@@ -124,6 +125,10 @@ void Form_correction::new_correction()
         created = Correction::create(bareme_file, correction);
     }
     if (!created) {
+        if (created.error().number == file_error::kNotABareme) {
+            inform(created.error().description, UserDialogs::Icon::Critical, QStringLiteral("Attention"));
+            return;
+        }
         const bool reading = created.error().source == bareme_file;
         show_error(reading ? kReadError + bareme_file : QStringLiteral("Erreur lors de la création de la base : "), created.error());
         return;
