@@ -221,7 +221,8 @@ void Form_correction::follow_changes()
 void Form_correction::reset_correction()
 {
     close_correction();
-    load_candidate_list();
+    if (auto notice = load_candidate_list())
+        inform(*notice);
     Picture_question->forget_page();
     repaint_all_ = true;
     for (QLabel* label : {Label_lastkeys, Label_comment, Label_sous_totaux, Label_note_question, Label_total, Label_progress})

@@ -75,7 +75,7 @@ void Form_correction::open_correction(const QString& chosen)
     }
     correction_ = std::move(opened).value();
     for (const Notice& notice : correction_->notices())
-        inform(notice.text, notice.icon, notice.title);
+        inform(notice);
     show_questions();
     if (correction_->candidate_count() == 0)
         inform(QStringLiteral("pas de candidats dans cette correction."), UserDialogs::Icon::None, QStringLiteral("VOXA"));
