@@ -327,6 +327,7 @@ Status Correction::write(int row, int field, std::optional<float> value, const Q
     complete_count_ -= table_.complete(row);
     table_.set_number(row, field, value);
     complete_count_ += table_.complete(row);
+    note_marker(change.candidate, field, store_->author(), value);
     if (undoable)
         undo_.append({change.candidate, field, change.old_value, value});
     return {};
@@ -407,8 +408,15 @@ void Correction::apply(const Change& change, Update* update)
     const int row = table_.row_of(change.candidate);
     switch (change.kind) {
     case Change::Kind::Mark:
-        if (row < 0 || table_.number(row, change.field) == change.new_value)
+        if (row < 0)
             return;
+        if (table_.number(row, change.field) == change.new_value) {
+            // The same value written again by someone else: only who wrote it changes.
+            if (note_marker(change.candidate, change.field, change.author, change.new_value))
+                update->cells << std::pair{row, change.field};
+            return;
+        }
+        note_marker(change.candidate, change.field, change.author, change.new_value);
         complete_count_ -= table_.complete(row);
         table_.set_number(row, change.field, change.new_value);
         complete_count_ += table_.complete(row);
@@ -450,6 +458,8 @@ Result<Correction::Update> Correction::reload()
     takers_ = exam->takers;
     index_rows();
     count_complete();
+    if (following_markers_)
+        (void)follow_markers(); // the feed was passed over
     Update update;
     update.rows_changed = true;
     update.takers_changed = true;
@@ -468,6 +478,54 @@ Status Correction::read_takers(Update* update)
             update->takers_changed = true;
     }
     return {};
+}
+
+Status Correction::follow_markers()
+{
+    following_markers_ = false;
+    markers_.clear();
+    auto history = store_->changes_since(0);
+    if (!history)
+        return history.status();
+    following_markers_ = true;
+    for (const Change& change : std::as_const(*history))
+        if (change.kind == Change::Kind::Mark)
+            note_marker(change.candidate, change.field, change.author, change.new_value);
+    return {};
+}
+
+bool Correction::note_marker(qint64 candidate, int field, const QString& author, std::optional<float> value)
+{
+    if (!following_markers_)
+        return false;
+    Marking& marking = markers_[{candidate, field}];
+    const bool changed = marking.author != author;
+    marking = {author, value};
+    return changed;
+}
+
+// A row that wrote another value than the cell holds (a later change without history) names nobody.
+QString Correction::marker(int row, int field) const
+{
+    const auto found = markers_.constFind({table_.id(row), field});
+    if (found == markers_.constEnd() || found->value != table_.number(row, field))
+        return {};
+    return found->author;
+}
+
+QStringList Correction::markers() const
+{
+    QSet<QString> logins;
+    for (auto it = markers_.cbegin(); it != markers_.cend(); ++it) {
+        const auto [candidate, field] = it.key();
+        const int row = table_.row_of(candidate);
+        if (row >= 0 && field < table_.penalty_field() && it->value && it->value == table_.number(row, field)
+            && !it->author.isEmpty())
+            logins.insert(it->author);
+    }
+    QStringList sorted(logins.cbegin(), logins.cend());
+    sorted.sort();
+    return sorted;
 }
 
 bool Correction::taken_by_other(int question) const

@@ -114,6 +114,15 @@ public:
     // Readable when a change may wait in the feed; -1 when the store has no such socket.
     int wake_socket() const { return store_->wake_socket(); }
 
+    // Who wrote each mark: the whole history is read at the first call; this correction's writes
+    // and the feed keep it up to date afterwards. Failing, every marker stays unknown.
+    Status follow_markers();
+    // The login whose history row wrote the value the cell holds now; empty when unknown (no such
+    // row: a file from before authors, a value written without history) or not followed.
+    QString marker(int row, int field) const;
+    // Every login that marker() gives for some question's mark, sorted.
+    QStringList markers() const;
+
     // Questions taken by teachers (an exam on a server): per question the login, empty when free.
     const QStringList& takers() const { return takers_; }
     // Taken by a teacher other than this correction's login: F3 and the walks pass it by.
@@ -147,6 +156,8 @@ private:
     Status write(int row, int field, std::optional<float> value, const QString& source, bool undoable);
     Status refused(int row, int field, std::optional<float> value, const Refusal& refusal);
     void apply(const Change& change, Update* update);
+    // Whether the cell's author changed.
+    bool note_marker(qint64 candidate, int field, const QString& author, std::optional<float> value);
     Result<Update> reload();
     Status read_takers(Update* update);
 
@@ -168,4 +179,11 @@ private:
     int complete_count_ = 0;
     QVector<Written> undo_;
     QStringList takers_;
+    // (candidate, field) → the author of its last history row and the value that row wrote.
+    struct Marking {
+        QString author;
+        std::optional<float> value;
+    };
+    bool following_markers_ = false;
+    QHash<std::pair<qint64, int>, Marking> markers_;
 };

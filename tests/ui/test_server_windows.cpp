@@ -8,6 +8,7 @@
 #include "fixtures.h"
 #include "pg_cluster.h"
 #include "scripted_dialogs.h"
+#include "test_env.h"
 #include "settings/settings.h"
 #include "store/server/server_store.h"
 #include "ui/server/server_dialog.h"
@@ -22,8 +23,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -130,6 +133,50 @@ TEST_F(ServerWindowsTest, TheAnalysisWindowOpensAnExamChosenInTheServersList)
     window.menu_fichier[3]->trigger();
     EXPECT_EQ(window.CorrFile, exam.address("prof_c").url());
     EXPECT_EQ(window.windowTitle(), "Exploitation des notes [" + exam.address("prof_c").exam + "]");
+}
+
+// Two markers of a server exam compared on the analysis window's page: prof_b marks A1 (2, 3, 5)
+// and C3 (2, 1, 1), prof_c B2 (1, 2, 1); D4 has no mark. Totals: A1 10, C3 4, B2 4. prof_c's
+// mark over prof_b's on C3 makes C3 nobody's copy, and the page shown follows it.
+TEST_F(ServerWindowsTest, TheAnalysisWindowComparesTheMarkersOfAServerExam)
+{
+    LocaleScope french(QLocale::French);
+    const auto mark = [](Correction& marker, const QString& reference, const QVector<float>& marks) {
+        ASSERT_TRUE(marker.select(reference));
+        for (int q = 0; q < marks.size(); ++q)
+            ASSERT_TRUE(marker.write_mark(q, marks[q]).ok());
+    };
+    ASSERT_TRUE(exam.open("prof_a")->add_candidates({"C3", "D4"}).ok());
+    auto prof_b = exam.open("prof_b");
+    mark(*prof_b, "A1", {2, 3, 5});
+    mark(*prof_b, "C3", {2, 1, 1});
+    Form_exploit window;
+    window.show();
+    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+    window.OpenCorrFile(exam.address("prof_a").url());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_FALSE(window.Option_correcteurs->isEnabled()) << "one marker only";
+
+    auto prof_c = exam.open("prof_c");
+    mark(*prof_c, "B2", {1, 2, 1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Option_correcteurs->isEnabled(); }, 2000));
+    window.Option_correcteurs->click();
+    const auto grid_line = [&](int row) {
+        QStringList cells;
+        for (int c = 0; c < window.Grid_correcteurs->columnCount(); ++c)
+            cells << window.Grid_correcteurs->item(row, c)->text();
+        return cells;
+    };
+    ASSERT_EQ(window.Grid_correcteurs->rowCount(), 2);
+    EXPECT_EQ(grid_line(0), (QStringList{"prof_b", "6", "2", "7,00 (+3,00)", "3,00 (+3,00)", "4,00 (0,00)", "10,00 (+6,00)",
+                                         "2,00 (+1,00)", "2,00 (0,00)", "3,00 (+2,00)"}));
+    EXPECT_EQ(grid_line(1), (QStringList{"prof_c", "3", "1", "4,00 (-3,00)", "0,00 (-3,00)", "4,00 (0,00)", "4,00 (-6,00)",
+                                         "1,00 (-1,00)", "2,00 (0,00)", "1,00 (-2,00)"}));
+
+    ASSERT_TRUE(prof_c->select("C3") && prof_c->write_mark(2, 5).ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Grid_correcteurs->item(0, 1)->text() == "5"; }, 2000));
+    EXPECT_EQ(grid_line(0), (QStringList{"prof_b", "5", "1", "10,00 (+6,00)", "0,00 (0,00)", "10,00 (+6,00)", "10,00 (+6,00)",
+                                         "2,00 (+1,00)", "2,00 (0,00)", "5,00 (+2,00)"}));
 }
 
 TEST_F(ServerWindowsTest, TheSnapshotOfAServerExamOpensAsAnyCorrection)
