@@ -53,7 +53,7 @@ bool PgRows::null(int row, int column) const { return PQgetisnull(result_.get(),
 QString PgRows::text(int row, int column) const { return QString::fromUtf8(PQgetvalue(result_.get(), row, column)); }
 
 PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password)
-    : conn_(conn), address_(address), password_(password), user_(address.user)
+    : conn_(conn), address_(address), password_(password), user_(address.user), pid_(PQbackendPID(conn))
 {
 }
 
@@ -73,8 +73,6 @@ Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress&
 
 bool PgConnection::connected() const { return PQstatus(conn_) == CONNECTION_OK; }
 
-int PgConnection::backend_pid() const { return PQbackendPID(conn_); }
-
 int PgConnection::socket() const { return connected() ? PQsocket(conn_) : -1; }
 
 Status PgConnection::reconnect()
@@ -87,6 +85,7 @@ Status PgConnection::reconnect()
     }
     PQfinish(conn_);
     conn_ = fresh;
+    pid_ = PQbackendPID(conn_);
     return on_connect_ ? on_connect_() : Status();
 }
 

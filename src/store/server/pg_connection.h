@@ -55,7 +55,9 @@ public:
     // Reads what the socket holds without a round trip: the payloads of notifications sent by
     // other connections. An error when the connection is lost.
     Result<QStringList> take_notifications();
-    int backend_pid() const;
+    // The server process of this connection, or of the one lost and not yet made again (libpq
+    // forgets it once the connection is lost).
+    int backend_pid() const { return pid_; }
     // The connection's socket, -1 when it is lost.
     int socket() const;
     QString user() const { return user_; }
@@ -73,6 +75,7 @@ private:
     QString user_;
     std::function<Status()> on_connect_;
     int drop_after_ = 0;
+    int pid_ = 0;
 };
 
 // A lost or impossible connection, as the windows show it.

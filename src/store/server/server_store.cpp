@@ -288,8 +288,16 @@ Status ServerStore::write_questions(const QVector<BaremeQuestion>& questions)
     return written ? Status() : written.status();
 }
 
-Result<bool> ServerStore::request_stored(qint64 request)
+// `sender`, the server process of the lost connection, may not have run the write yet (it waits in
+// its socket) or may be running it: it is ended first, so that the history read after is final.
+Result<bool> ServerStore::request_stored(qint64 request, int sender)
 {
+    auto ended = exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid = $1 AND usename = session_user",
+                      {int_param(sender)});
+    if (!ended)
+        return ended.status();
+    if (ended->rows() > 0 && ended->text(0, 0) != QLatin1String("t"))
+        return lost_connection(); // still running after 5 s: its outcome is unknown
     auto found = exec("SELECT 1 FROM voxa.history WHERE exam = $1 AND request = $2", {int_param(exam_id_), int_param(request)});
     if (!found)
         return found.status();
@@ -309,8 +317,12 @@ Result<Refusal> ServerStore::write_mark(const Change& change)
     if (!written) {
         if (!sent || written.error().number != server_error::kUnreachable)
             return written.status();
-        // The reply was lost: the history tells whether the write was committed.
-        auto stored = request_stored(request);
+        // The reply was lost: the history tells whether the write was committed. The look-up is
+        // made once more on a fresh connection when it is cut too.
+        const int sender = pg_->backend_pid();
+        auto stored = request_stored(request, sender);
+        if (!stored && stored.error().number == server_error::kUnreachable)
+            stored = request_stored(request, sender);
         if (!stored)
             return lost_connection(QStringLiteral("La note n'a peut-être pas été écrite."));
         if (*stored)
