@@ -1,4 +1,5 @@
 #include "correction/forms/form_correction.h"
+#include "correction/correction.h"
 #include "correction/db/correction_database.h"
 #include "correction/forms/form_liste_candidats.h"
 #include "correction/forms/form_multiscore.h"
@@ -183,6 +184,33 @@ TEST_F(MarkingWindowTest, MarksPenaltiesAndTotals)
     EXPECT_EQ(stored("D123", kMinorationField), QVariant(0.0f));
     EXPECT_EQ(window->Label_total->text(), QString("40"));
     EXPECT_EQ(window->Label_lastkeys->text(), QString("[40][7]") + QChar(0x22C5) + QChar(0x2022));
+}
+
+// A penalty the copy's sum does not offer (given in the grid, or under a larger "Minoration
+// maximale") is shown and kept when the copy is shown again; only a mark changed here refits it.
+TEST_F(MarkingWindowTest, ShowingACopyKeepsAPenaltyItsSumDoesNotOffer)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up); // 40: the penalty offers 0, 2 … 10
+    start_candidate("E456");
+    {
+        // Set in the analysis window's grid, which offers any penalty.
+        auto grid = std::move(Correction::open(mdb())).value();
+        ASSERT_TRUE(grid->select("D123"));
+        ASSERT_TRUE(grid->write_cell(grid->current_row(), grid->table().penalty_field(), 7.0f, change_source::kGrid).ok());
+    }
+    QEvent activated(QEvent::WindowActivate); // the window reads the change when it comes back
+    QApplication::sendEvent(window, &activated);
+
+    window->Combo_candidat->setCurrentIndex(window->Combo_candidat->findText("D123"));
+    EXPECT_EQ(stored("D123", kMinorationField), QVariant(7.0f));
+    EXPECT_EQ(window->Combo_minoration->currentText(), QString("7"));
+    EXPECT_EQ(window->Label_total->text(), QString("33"));
+
+    key(Qt::Key_Right);
+    key(Qt::Key_Up); // Q2 = 7: the sum 47 offers 0, 2 … 10, 11 and not 7
+    EXPECT_EQ(stored("D123", kMinorationField), QVariant(0.0f));
+    EXPECT_EQ(window->Label_total->text(), QString("47"));
 }
 
 TEST_F(MarkingWindowTest, SeveralMarksAskForAChoice)

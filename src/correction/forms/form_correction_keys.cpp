@@ -137,7 +137,7 @@ bool Form_correction::write_mark(std::optional<float> mark)
         report_write_failure(status);
         return false;
     }
-    fit_penalty();
+    fit_penalty(true);
     return true;
 }
 
