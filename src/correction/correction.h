@@ -112,6 +112,7 @@ public:
     Result<Update> refresh();
     // Readable when a change may wait in the feed; -1 when the store has no such socket.
     int wake_socket() const { return store_->wake_socket(); }
+    void when_wake_socket_changes(std::function<void()> call) { store_->when_wake_socket_changes(std::move(call)); }
 
     // Questions taken by teachers (an exam on a server): per question the login, empty when free.
     const QStringList& takers() const { return takers_; }

@@ -1,5 +1,6 @@
 // The windows with exams on a server: publishing the open correction, opening an exam from the
-// server's list, the password dialog, the .mdb snapshot, a server down.
+// server's list, the password dialog, the .mdb snapshot, the recent exams, a server down or
+// restarted, a candidate deleted by a colleague.
 #include "service_fixture.h"
 
 #include "correction/db/correction_database.h"
@@ -11,6 +12,7 @@
 #include "settings/settings.h"
 #include "store/server/server_store.h"
 #include "ui/server/server_dialog.h"
+#include "ui/change_watch.h"
 #include "ui/server/take_questions_dialog.h"
 
 #include <QAction>
@@ -21,10 +23,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,7 +70,18 @@ protected:
     ServiceFixture exam{StoreKind::Server};
 
     void SetUp() override { ASSERT_TRUE(exam.ready()) << exam.why().toStdString(); }
+
+    // The marking window on the exam, as a login whose password is already known.
+    void open_as(Form_correction& window, const QString& user)
+    {
+        window.show();
+        const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+        window.open_correction(exam.address(user).url());
+        ASSERT_EQ(window.correction_path(), exam.address(user).url());
+    }
 };
+
+#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
 
 TEST_F(ServerWindowsTest, APublishedCorrectionGoesOnOnTheServerAndNoPasswordIsKept)
 {
@@ -209,6 +225,79 @@ TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
     EXPECT_TRUE(window.correction_path().isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.texts()[0].contains("La connexion au serveur est perdue ou impossible.")) << dialogs.texts()[0].toStdString();
+}
+
+// pg_ctl stop, a key, pg_ctl start, as a school's server restarted during a sitting. The watch's
+// timer is stopped: only the connection's socket, followed again after the reconnection, can
+// bring the colleague's marks to the window.
+TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollowsItsNewConnection)
+{
+    auto colleague = exam.open("prof_c");
+    ASSERT_TRUE(colleague->select("A1"));
+    Form_correction window;
+    open_as(window, "prof_b");
+    ASSERT_EQ(window.Combo_candidat->currentText(), "A1");
+    QTest::keyClick(window.Combo_question, Qt::Key_Up); // 2 on question 1, then question 2
+    QTest::keyClick(window.Combo_question, Qt::Key_Left);
+    ASSERT_EQ(window.Label_note_question->text(), "2");
+    auto* watch = window.findChild<ChangeWatch*>();
+    watch->findChild<QTimer*>()->stop();
+    const QSocketNotifier* notifier = watch->findChild<QSocketNotifier*>();
+    ASSERT_NE(notifier, nullptr);
+    const int old_socket = notifier->socket();
+
+    ASSERT_OK(TestCluster::shared()->stop_server());
+    QTest::keyClick(window.Combo_question, Qt::Key_Down); // 0 while the server is down
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].contains("La connexion au serveur est perdue ou impossible.")) << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(window.Combo_question->currentIndex(), 0);
+    EXPECT_EQ(window.Label_note_question->text(), "2"); // what the server holds
+    // The lost connection's descriptor number now names a pipe that never turns readable: a
+    // watch left on it would wait forever.
+    ASSERT_EQ(::fcntl(old_socket, F_GETFD), -1);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::dup2(pipe_ends[0], old_socket), old_socket);
+    const auto close_pipe = qScopeGuard([&] {
+        ::close(old_socket);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+    });
+    ASSERT_OK(TestCluster::shared()->start_server());
+    ASSERT_OK(colleague->write_mark(1, 3)); // while the window is cut off
+
+    QTest::keyClick(window.Combo_question, Qt::Key_Down); // connects again, writes 0, shows question 2
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    auto check = exam.store("prof_a");
+    EXPECT_EQ(check->read_mark(colleague->table().id(colleague->current_row()), 1).value(), 0.0f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Label_note_question->text() == "3"; }, 1000))
+        << "the mark written while cut off, read from the feed after the reconnection";
+    QTest::keyClick(window.Combo_question, Qt::Key_Right);
+    ASSERT_OK(colleague->write_mark(2, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Label_note_question->text() == "5"; }, 1000))
+        << "a mark written after it, woken by the new connection's socket";
+}
+
+TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsReportedAndTheWindowGoesOn)
+{
+    auto owner = exam.open("prof_a");
+    Form_correction window;
+    open_as(window, "prof_b");
+    window.Combo_candidat->setCurrentIndex(1);
+    ASSERT_EQ(window.Combo_candidat->currentText(), "B2");
+    ASSERT_TRUE(owner->select("B2"));
+    ASSERT_OK(owner->delete_current());
+
+    QTest::keyClick(window.Combo_question, Qt::Key_Up); // 2 on question 1 of B2
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].contains("B2 : ce candidat a été supprimé ailleurs ; 2 n'a pas été écrit."))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(window.Combo_candidat->count(), 1);
+    EXPECT_EQ(window.Combo_candidat->currentText(), "A1");
+    QTest::keyClick(window.Combo_question, Qt::Key_Up); // the window goes on with A1
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    ASSERT_TRUE(owner->select("A1"));
+    EXPECT_TRUE(refresh_until(*owner, [&] { return owner->mark(0) == 2.0f; }));
 }
 
 } // namespace

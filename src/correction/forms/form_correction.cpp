@@ -202,18 +202,25 @@ void Form_correction::follow_changes()
     auto update = correction_->refresh();
     if (!update || !update->any())
         return; // a feed that cannot be read now is read on the next look
-    if (update->rows_changed) {
-        fill_candidate_combo();
-        const int row = correction_->current_row();
-        if (row < 0 && Combo_candidat->count() > 0) {
-            select_candidate(Combo_candidat->count() - 1); // the copy on screen was deleted elsewhere
-            return;
-        }
-        filling_ = true;
-        Combo_candidat->setCurrentIndex(row);
-        filling_ = false;
-    }
+    if (update->rows_changed && refill_candidates())
+        return;
     refresh_marks();
+}
+
+// The list as the correction holds it now. When the copy on screen was deleted elsewhere the last
+// copy is shown instead, and true returned.
+bool Form_correction::refill_candidates()
+{
+    fill_candidate_combo();
+    const int row = correction_->current_row();
+    if (row < 0 && Combo_candidat->count() > 0) {
+        select_candidate(Combo_candidat->count() - 1);
+        return true;
+    }
+    filling_ = true;
+    Combo_candidat->setCurrentIndex(row);
+    filling_ = false;
+    return false;
 }
 
 void Form_correction::reset_correction()

@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -148,6 +150,7 @@ ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& 
         missed_ = true;
         return listen();
     });
+    pg_->set_on_socket_change([this] { wake_socket_changed(); });
 }
 
 ServerStore::~ServerStore() = default;
@@ -218,10 +221,11 @@ Status ServerStore::publish(const ServerAddress& address, const QString& passwor
     return published ? Status() : published.status();
 }
 
-// A lost connection is connected again once before the statement.
+// A lost connection, or one the server ended since the last statement, is connected again once
+// before the statement.
 Result<PgRows> ServerStore::exec(const char* sql, const QVector<PgParam>& params, bool* sent)
 {
-    if (!pg_->connected())
+    if (!pg_->alive())
         if (Status again = pg_->reconnect(); !again)
             return again;
     return pg_->exec(sql, params, sent);
@@ -286,6 +290,21 @@ Result<bool> ServerStore::request_stored(qint64 request)
     return found->rows() > 0;
 }
 
+// A session whose connection was lost may still be running the statement it was sent, and commit
+// it after a look-up on a new session found nothing: the look-up waits for it to end (briefly).
+bool ServerStore::session_ended(int pid)
+{
+    for (int tries = 0; tries < 100; ++tries) {
+        auto found = exec("SELECT 1 FROM pg_stat_activity WHERE pid = $1", {int_param(pid)});
+        if (!found)
+            return false;
+        if (found->rows() == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 Result<Refusal> ServerStore::write_mark(const Change& change)
 {
     if (change.field < 1 || (field_count_ > 0 && change.field >= field_count_))
@@ -297,15 +316,18 @@ Result<Refusal> ServerStore::write_mark(const Change& change)
                          number_param(change.old_value), number_param(change.new_value), change.source, int_param(request)},
                         &sent);
     if (!written) {
-        if (!sent || written.error().number != server_error::kUnreachable)
+        if (written.error().number != server_error::kUnreachable)
             return written.status();
-        // The reply was lost: the history tells whether the write was committed.
+        if (!sent)
+            return lost_connection(QStringLiteral("La note n'a pas été écrite."));
+        // The reply was lost: the history tells whether the write was committed, once the session
+        // it was sent on has ended.
+        const bool ended = session_ended(pg_->sent_on());
         auto stored = request_stored(request);
-        if (!stored)
-            return lost_connection(QStringLiteral("La note n'a peut-être pas été écrite."));
-        if (*stored)
+        if (stored && *stored)
             return Refusal{};
-        return lost_connection(QStringLiteral("La note n'a pas été écrite."));
+        return lost_connection(stored && ended ? QStringLiteral("La note n'a pas été écrite.")
+                                               : QStringLiteral("La note n'a peut-être pas été écrite."));
     }
     switch (written->integer(0, 0)) {
     case 0:
