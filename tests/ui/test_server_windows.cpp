@@ -14,6 +14,7 @@
 #include "ui/server/server_dialog.h"
 #include "ui/change_watch.h"
 #include "ui/server/take_questions_dialog.h"
+#include "util/paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -212,6 +213,31 @@ TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTo
     QTest::keyClick(window.Combo_question, Qt::Key_Return);
     EXPECT_EQ(window.Combo_candidat->currentText(), "A1");
     EXPECT_EQ(window.Combo_question->currentText(), "3"); // question 2 is prof_c's
+}
+
+TEST_F(ServerWindowsTest, TheRecentMenuNamesAServerExamReadablyAndOpensIt)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("devoir.mdb");
+    Bareme bareme;
+    bareme.load({make_question("1", "2")});
+    ASSERT_TRUE(create_correction_db(bareme, file).ok());
+    Form_correction window;
+    open_as(window, "prof_b");
+    const ServerAddress where = exam.address("prof_b");
+    window.open_correction(file);
+    ASSERT_EQ(window.correction_path(), file);
+    dialogs.messages.clear(); // its "no candidates"
+
+    QAction* server_entry = window.menu_fichier.value(12);
+    ASSERT_NE(server_entry, nullptr);
+    EXPECT_EQ(server_entry->text(), where.exam + " — prof_b@" + where.host);
+    EXPECT_EQ(server_entry->toolTip(), where.url());
+    EXPECT_EQ(window.menu_fichier.value(11)->text(), short_path(file));
+    EXPECT_EQ(get_recent_file(2, RecentCorrection), where.url());
+    server_entry->trigger();
+    EXPECT_EQ(window.correction_path(), where.url());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
 }
 
 TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)

@@ -137,7 +137,7 @@ void Form_correction::new_correction()
 void Form_correction::refresh_FileMenu()
 {
     if (!recent_menu_) {
-        recent_menu_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 10, menu_fichier[100], RecentCorrection);
+        recent_menu_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 10, menu_fichier[100], RecentCorrection, recent_caption);
         connect(recent_menu_, &RecentFilesMenu::chosen, this, [this](const QString& path) { open_correction(path); });
     }
     recent_menu_->refresh();
