@@ -11,6 +11,7 @@
 #include "scripted_dialogs.h"
 #include "settings/settings.h"
 #include "store/server/server_store.h"
+#include "store/sqlite/sqlite_store.h"
 #include "ui/server/server_dialog.h"
 #include "ui/change_watch.h"
 #include "ui/server/take_questions_dialog.h"
@@ -238,6 +239,53 @@ TEST_F(ServerWindowsTest, TheRecentMenuNamesAServerExamReadablyAndOpensIt)
     server_entry->trigger();
     EXPECT_EQ(window.correction_path(), where.url());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+}
+
+// A shared exam is a whole class: 150 copies of 20 questions, 100 of them complete, each question
+// with a comment. At 640 and 800 px the bottom line shows the comment and the progress whole.
+TEST_F(ServerWindowsTest, TheBottomLineOfAClassSizedExamStaysWholeAt640And800Pixels)
+{
+    QTemporaryDir tmp;
+    QVector<BaremeQuestion> questions;
+    for (int q = 0; q < 20; ++q)
+        questions << make_question(QString::number(q + 1), "1", false, {}, {-1, 0, 0, 0}, {-1, 0, 0, 0}, "Justifier la réponse");
+    Bareme bareme;
+    bareme.load(questions);
+    const QString file = tmp.filePath("bac.mdb");
+    ASSERT_TRUE(create_correction_db(bareme, file).ok());
+    auto empty = std::move(SqliteStore::open(file)).value()->read_all();
+    ASSERT_TRUE(empty.ok());
+    StoredExam stored = *empty;
+    for (int c = 0; c < 150; ++c) {
+        QVector<float> marks(stored.marks.number_count(), c < 100 ? 1.0f : std::nanf(""));
+        stored.marks.append_row(c + 1, QString("ELEVE %1").arg(c + 1, 3, 10, QChar('0')), marks.constData());
+    }
+    ServerAddress where = exam.address("prof_a");
+    where.exam = unique_exam_name("Bac blanc 2026 Terminale S1");
+    ASSERT_OK(ServerStore::publish(where, {}, stored, {}, false));
+    Form_correction window;
+    window.show();
+    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+    window.open_correction(where.url());
+    ASSERT_EQ(window.correction_path(), where.url());
+    window.Combo_candidat->setCurrentIndex(120);
+    for (int q = 0; q < 12; ++q)
+        QTest::keyClick(window.Combo_question, Qt::Key_Up); // 1, then the next question
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+
+    for (const int width : {640, 800}) {
+        window.resize(width, 420);
+        QApplication::processEvents();
+        const QLabel* progress = window.Label_progress;
+        const QLabel* comment = window.Label_comment;
+        EXPECT_EQ(progress->text(), "Copie 12/20 questions · Classe 100/150 copies complètes") << width << " " << progress->text().toStdString();
+        EXPECT_TRUE(progress->toolTip().isEmpty()) << width;
+        EXPECT_LE(progress->fontMetrics().horizontalAdvance(progress->text()), progress->width()) << width;
+        EXPECT_LE(comment->fontMetrics().horizontalAdvance("Justifier la réponse"), comment->width()) << width;
+        EXPECT_FALSE(comment->geometry().intersects(progress->geometry())) << width;
+        EXPECT_FALSE(window.Label_lastkeys->geometry().intersects(comment->geometry())) << width;
+        EXPECT_LE(progress->geometry().right(), window.centralWidget()->width()) << width;
+    }
 }
 
 TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
