@@ -323,7 +323,10 @@ TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollo
     ASSERT_OK(TestCluster::shared()->stop_server());
     QTest::keyClick(window.Combo_question, Qt::Key_Down); // 0 while the server is down
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.texts()[0].contains("La connexion au serveur est perdue ou impossible.")) << dialogs.texts()[0].toStdString();
+    const ServerAddress where = exam.address("prof_b");
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("Impossible d'enregistrer dans la correction : " + where.exam + " — prof_b@" + where.host
+                                              + "\r\nLa connexion au serveur est perdue ou impossible. La note n'a pas été écrite."))
+        << dialogs.texts()[0].toStdString();
     EXPECT_EQ(window.Combo_question->currentIndex(), 0);
     EXPECT_EQ(window.Label_note_question->text(), "2"); // what the server holds
     // The lost connection's descriptor number now names a pipe that never turns readable: a
