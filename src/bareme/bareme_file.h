@@ -17,6 +17,8 @@ constexpr int kTypeMismatch = 13;
 constexpr int kBadCharacter = 5;
 constexpr int kPathAccess = 75;
 constexpr int kNoFileGiven = 32767;
+// The first line is not a barême's; the description is the whole message, shown as it stands.
+constexpr int kNotABareme = 321;
 } // namespace file_error
 
 // Writes the .brm text of the barême to a device, image paths relative to the directory of

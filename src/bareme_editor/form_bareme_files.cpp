@@ -103,7 +103,10 @@ void Form_bareme::load_bareme(const QString& chosen)
     const Bareme kept = current_bareme();
     if (Status status = read_bareme(path, {}); !status) {
         current_bareme() = kept;
-        show_failure(editor_text::kReadError + path, status.error());
+        if (status.error().number == file_error::kNotABareme)
+            inform(status.error().description, UserDialogs::Icon::Critical, QStringLiteral("Attention"));
+        else
+            show_failure(editor_text::kReadError + path, status.error());
         return;
     }
     bareme_file_ = path;

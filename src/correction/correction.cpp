@@ -121,7 +121,7 @@ Status Correction::create(const QString& bareme_path, const QString& correction_
 {
     if (Status read = read_bareme(bareme_path, {}); !read)
         return read;
-    // A barême refused for its header reads as empty: a correction of it would hold nothing.
+    // A correction of a barême without questions would hold nothing.
     if (current_bareme().count() == 0)
         return Status::failure(file_error::kTypeMismatch, QStringLiteral("Le barême ne contient aucune question."), bareme_path);
     return create_correction_db(current_bareme(), correction_path);
@@ -385,10 +385,12 @@ Result<Correction::Update> Correction::refresh()
     auto changes = store_->changes_since(revision_);
     if (!changes)
         return changes.status();
+    Update update;
+    if (Status read = read_takers(&update); !read)
+        return read;
     // Something was committed without a history row (another tool): everything is read again.
     if (changes->isEmpty())
-        return reload();
-    Update update;
+        return update.takers_changed ? update : reload();
     for (const Change& change : *changes)
         apply(change, &update);
     if (update.rows_changed) {
@@ -450,7 +452,22 @@ Result<Correction::Update> Correction::reload()
     count_complete();
     Update update;
     update.rows_changed = true;
+    update.takers_changed = true;
     return update;
+}
+
+// The takers as the store holds them, when a colleague changed them.
+Status Correction::read_takers(Update* update)
+{
+    auto takers = store_->takers_changed();
+    if (!takers)
+        return takers.status();
+    if (*takers) {
+        takers_ = **takers;
+        if (update)
+            update->takers_changed = true;
+    }
+    return {};
 }
 
 bool Correction::taken_by_other(int question) const
@@ -464,7 +481,8 @@ Status Correction::take_questions(int first, int last)
     auto taken = store_->take_questions(first, last);
     if (!taken)
         return taken.status();
-    (void)reload(); // the takers as the store holds them now
+    if (Status read = read_takers(nullptr); !read)
+        return read;
     if (!taken->isEmpty())
         return Status::failure(store_error::kConflict, QStringLiteral("Ces questions sont déjà prises par ") + *taken + u'.');
     return {};

@@ -105,7 +105,8 @@ public:
     struct Update {
         bool rows_changed = false;
         QVector<std::pair<int, int>> cells; // (row, field)
-        bool any() const { return rows_changed || !cells.isEmpty(); }
+        bool takers_changed = false;        // who holds which question: see takers()
+        bool any() const { return rows_changed || !cells.isEmpty() || takers_changed; }
     };
     // Reads the changes committed elsewhere since the last look (another window, another copy
     // of the program) into the table. Cheap when there is none.
@@ -148,6 +149,7 @@ private:
     Status refused(int row, int field, std::optional<float> value, const Refusal& refusal);
     void apply(const Change& change, Update* update);
     Result<Update> reload();
+    Status read_takers(Update* update);
 
     struct Written {
         qint64 candidate;

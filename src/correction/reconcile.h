@@ -8,13 +8,6 @@
 #include <QVector>
 #include <optional>
 
-// A message a window shows once the correction is open.
-struct Notice {
-    QString text;
-    UserDialogs::Icon icon = UserDialogs::Icon::Warning;
-    QString title;
-};
-
 struct Reconciliation {
     QVector<Notice> notices;
     // The file's questions, to be stored in the correction; empty when it keeps its own.

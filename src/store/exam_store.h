@@ -82,6 +82,10 @@ public:
         return Error{store_error::kConflict, QStringLiteral("Les questions ne se partagent que sur un examen publié sur un serveur."), {}};
     }
 
+    // Who holds each question now, when a colleague took or gave back questions since the last
+    // look at changed_elsewhere(); none when nothing changed (always, on a file).
+    virtual Result<std::optional<QStringList>> takers_changed() { return std::optional<QStringList>{}; }
+
     // Cheap: whether anything may have been committed by someone else since the last call.
     virtual Result<bool> changed_elsewhere() = 0;
     // A socket that turns readable when someone else may have committed, so a window learns of it

@@ -54,6 +54,13 @@ void install_dialogs(UserDialogs* implementation);
 
 // Shortcut for a message with an OK button.
 void inform(const QString& text, UserDialogs::Icon icon, const QString& title = {});
+// A message found by widget-free code (reading a file, opening a correction), for a window to show.
+struct Notice {
+    QString text;
+    UserDialogs::Icon icon = UserDialogs::Icon::Warning;
+    QString title;
+};
+inline void inform(const Notice& notice) { inform(notice.text, notice.icon, notice.title); }
 // A message with an OK button under the usual title "Attention".
 void warn(const QString& text, UserDialogs::Icon icon = UserDialogs::Icon::Warning);
 // A failure as the windows show it: the context (naming the file), a line break, then the

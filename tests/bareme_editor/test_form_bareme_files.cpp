@@ -251,7 +251,7 @@ TEST_F(ClosingTest, ASaveThatFailsKeepsTheWindowAndTheBareme)
     EXPECT_TRUE(QFile::exists(brm("maths2")));
 }
 
-// B.brm refused part-way: the editor keeps A, its file name, its fields and its caption, and
+// B.brm refused at its first line or part-way: the editor keeps A, its file name, its fields and its caption, and
 // Ctrl+S afterwards writes A.brm byte for byte as it was.
 TEST_F(FilesTest, ARefusedBaremeChangesNothing)
 {
@@ -268,6 +268,7 @@ TEST_F(FilesTest, ARefusedBaremeChangesNothing)
         QByteArray text;
     };
     const Row rows[] = {
+        {"another program's first line", 1, "## VOXB"},
         {"#VRAI# for a subtotal", 36, "#VRAI#"},
         {"an area value beyond 32 bits", 31, "2147483648,580,15,400"},
         {"a byte Windows-1252 does not have", 29, "\"r\x81ponse\""},
@@ -281,7 +282,10 @@ TEST_F(FilesTest, ARefusedBaremeChangesNothing)
         dialogs.file_answers.push_back(brm("B"));
         window->menu_fichier[12]->trigger();
         ASSERT_EQ(dialogs.messages.size(), 1u);
-        EXPECT_TRUE(dialogs.messages[0].text.startsWith("Erreur lors de la lecture du fichier : " + brm("B") + "\r\n"));
+        if (row.line == 1)
+            EXPECT_EQ(dialogs.messages[0].text, brm("B") + " : Format de fichier incorrect.");
+        else
+            EXPECT_TRUE(dialogs.messages[0].text.startsWith("Erreur lors de la lecture du fichier : " + brm("B") + "\r\n"));
         EXPECT_EQ(model_names(), QStringList({"1a", "1b", "2"}));
         EXPECT_EQ(names(), QStringList({"1a", "1b", "2"}));
         EXPECT_FALSE(bareme_modified());

@@ -509,9 +509,9 @@ TEST_F(MarkingWindowTest, ABaremeTheReaderRefusesMakesNoCorrection)
     window->new_correction();
     EXPECT_FALSE(QFile::exists(tmp.path() + "/entete.mdb"));
     EXPECT_EQ(get_recent_file(1, RecentCorrection), mdb()) << "the recent list is unchanged";
-    ASSERT_EQ(dialogs.messages.size(), 2u);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.texts()[0], bad + " : Format de fichier incorrect.");
-    EXPECT_TRUE(dialogs.texts()[1].startsWith("Erreur lors de la lecture du fichier : " + bad));
+    EXPECT_EQ(dialogs.messages[0].title, "Attention");
 
     dialogs.messages.clear();
     Bareme reserved;
@@ -637,7 +637,7 @@ TEST_F(MarkingWindowTest, MarkingQuestionByQuestion)
 TEST_F(MarkingWindowTest, TheWholeClassListIsAddedOnce)
 {
     write_bytes(tmp.path() + "/liste.txt", "d123\r\nE1\r\nE2\r\nE1\r\n");
-    set_candidate_list_file(tmp.path() + "/liste.txt");
+    EXPECT_FALSE(set_candidate_list_file(tmp.path() + "/liste.txt"));
     start_candidate("D123");
     window->menu_candidat.value(6)->trigger();
     QStringList references;
@@ -646,7 +646,7 @@ TEST_F(MarkingWindowTest, TheWholeClassListIsAddedOnce)
     EXPECT_EQ(references, QStringList({"D123", "E1", "E2"})) << "D123 was there, case ignored; E1 once";
     EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
     EXPECT_TRUE(stored("E2", "Q1").isNull());
-    set_candidate_list_file({});
+    EXPECT_FALSE(set_candidate_list_file({}));
 }
 
 TEST_F(MarkingWindowTest, TextsStayWholeOrCutWithATooltipAndNeverOverlap)
@@ -844,7 +844,7 @@ TEST(CandidateListChooser, AChosenFileIsTakenAsItsTxtSibling)
     chooser.Command_Ok->click();
     EXPECT_EQ(candidate_list_file(), tmp.path() + "/liste.txt");
     EXPECT_EQ(candidate_list().references(), QStringList({"A"}));
-    set_candidate_list_file({});
+    EXPECT_FALSE(set_candidate_list_file({}));
 }
 
 TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)

@@ -187,17 +187,17 @@ TEST_F(CandidateListTest, FileRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs.messages.clear();
         write_bytes(file(), c.bytes);
-        set_candidate_list_file(file());
+        const std::optional<Notice> notice = set_candidate_list_file(file());
         EXPECT_EQ(candidate_list().references(), c.references);
         EXPECT_EQ(candidate_list_file().isEmpty(), c.rejected);
         EXPECT_EQ(read_setting(SettingKey::CandidateListFile).isEmpty(), c.rejected);
-        ASSERT_EQ(dialogs.messages.size(), c.rejected ? 1u : 0u);
+        ASSERT_EQ(notice.has_value(), c.rejected);
         if (c.rejected) {
-            EXPECT_EQ(dialogs.texts()[0], QString::fromUtf8("Fichier de liste de candidats incorrect : \r\n") + file()
-                                              + QString::fromUtf8("\r\nLigne trop longue (plius de 256 caractères)"));
-            EXPECT_EQ(dialogs.messages[0].title, QString("Erreur !"));
+            EXPECT_EQ(notice->text, QString::fromUtf8("Fichier de liste de candidats incorrect : \r\n") + file()
+                                        + QString::fromUtf8("\r\nLigne trop longue (plius de 256 caractères)"));
+            EXPECT_EQ(notice->title, QString("Erreur !"));
+            EXPECT_EQ(notice->icon, UserDialogs::Icon::Critical);
         }
     }
 }
@@ -205,12 +205,12 @@ TEST_F(CandidateListTest, FileRules)
 TEST_F(CandidateListTest, MissingFileIsForgotten)
 {
     write_setting(SettingKey::CandidateListFile, tmp.path() + "/absent.txt");
-    load_candidate_list();
+    const std::optional<Notice> notice = load_candidate_list();
     EXPECT_TRUE(candidate_list_file().isEmpty());
     EXPECT_TRUE(candidate_list().references().isEmpty());
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.texts()[0], "le Fichier de liste de candidats :\r\n" + tmp.path() + "/absent.txt\r\nn'existe pas.");
-    EXPECT_EQ(dialogs.messages[0].title, QString("Attention !"));
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->text, "le Fichier de liste de candidats :\r\n" + tmp.path() + "/absent.txt\r\nn'existe pas.");
+    EXPECT_EQ(notice->title, QString("Attention !"));
     EXPECT_EQ(read_setting(SettingKey::CandidateListFile), QString());
 }
 

@@ -110,19 +110,19 @@ TEST_F(ReadBaremeTest, NoPathIsError32767)
     EXPECT_EQ(status.error().description, QString("aucun fichier fourni"));
 }
 
-TEST_F(ReadBaremeTest, AFileOfAnotherKindIsAMessageNotAnError)
+// Only the first seven characters of the first line are looked at; the reader shows nothing.
+TEST_F(ReadBaremeTest, AFileOfAnotherKindIsRefusedWithTheWholeMessage)
 {
     write_bytes(brm(), "## VOXB\r\nNombreQuestions=\r\n0\r\n");
-    ASSERT_TRUE(read_bareme(brm(), {}).ok());
+    const Status refused = read_bareme(brm(), {});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().number, file_error::kNotABareme);
+    EXPECT_EQ(refused.error().description, brm() + " : Format de fichier incorrect.");
     EXPECT_EQ(question_count(), 0);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, brm() + " : Format de fichier incorrect.");
-    EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Critical);
-    EXPECT_EQ(dialogs.messages[0].title, QString("Attention"));
 
     write_bytes(brm(), "## VOXA anything\r\nNombreQuestions=\r\n0\r\n");
     ASSERT_TRUE(read_bareme(brm(), {}).ok());
-    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(ReadBaremeTest, AFailedReadKeepsWhatWasRead)

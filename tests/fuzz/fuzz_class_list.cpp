@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = fuzz_file(QStringLiteral("liste.txt"), data, size);
     CandidateList list;
-    list.set_file(path);
+    const std::optional<Notice> refused = list.set_file(path);
+    FUZZ_CHECK(!refused || list.references().isEmpty());
     for (const QString& reference : list.references()) {
         FUZZ_CHECK(!reference.isEmpty() && reference.size() <= CandidateList::kMaxLineLength);
         FUZZ_CHECK(!reference.contains(u'\r') && !reference.contains(u'\n'));

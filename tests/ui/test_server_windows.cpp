@@ -190,6 +190,8 @@ TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
     window.show();
     const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
     window.open_correction(exam.address("prof_a").url());
+    const QString caption = "Correction des copies [" + exam.address("prof_a").exam + "]";
+    EXPECT_EQ(window.windowTitle(), caption + " — 3 : prof_c");
     const auto taking = when_opens<TakeQuestionsDialog>([](TakeQuestionsDialog* dialog) {
         EXPECT_EQ(dialog->held->text(), "Prises : 3 : prof_c");
         dialog->from->setCurrentIndex(0);
@@ -198,7 +200,14 @@ TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
     });
     window.menu_fichier[6]->trigger();
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
-    EXPECT_EQ(window.windowTitle(), "Correction des copies [" + exam.address("prof_a").exam + "] — 1–2 : prof_a ; 3 : prof_c");
+    EXPECT_EQ(window.windowTitle(), caption + " — 1–2 : prof_a ; 3 : prof_c");
+
+    // The colleague's change shows by itself, and the copy on screen stays where it was.
+    window.Combo_candidat->setCurrentIndex(1);
+    ASSERT_TRUE(colleague->take_questions(1, 0).ok()); // given back
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == caption + " — 1–2 : prof_a"; }, 2000))
+        << window.windowTitle().toStdString();
+    EXPECT_EQ(window.Combo_candidat->currentIndex(), 1);
 }
 
 TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTook)

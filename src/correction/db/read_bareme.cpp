@@ -2,7 +2,6 @@
 
 #include "bareme/bareme_file.h"
 #include "util/text_lines.h"
-#include "util/user_dialogs.h"
 
 namespace {
 
@@ -12,11 +11,8 @@ Status load_file_only(Bareme& bareme, const QString& path)
     auto header = reader.open_with_header(path);
     if (!header)
         return header.status();
-    if (!*header) {
-        inform(path + QStringLiteral(" : Format de fichier incorrect."), UserDialogs::Icon::Critical,
-               QStringLiteral("Attention"));
-        return {};
-    }
+    if (!*header)
+        return Status::failure(file_error::kNotABareme, path + QStringLiteral(" : Format de fichier incorrect."), path);
     auto count = reader.read_count();
     if (!count)
         return count.status();

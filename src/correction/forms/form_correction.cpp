@@ -204,6 +204,8 @@ void Form_correction::follow_changes()
     auto update = correction_->refresh();
     if (!update || !update->any())
         return; // a feed that cannot be read now is read on the next look
+    if (update->takers_changed)
+        show_caption();
     if (update->rows_changed && refill_candidates())
         return;
     refresh_marks();
@@ -228,7 +230,8 @@ bool Form_correction::refill_candidates()
 void Form_correction::reset_correction()
 {
     close_correction();
-    load_candidate_list();
+    if (auto notice = load_candidate_list())
+        inform(*notice);
     Picture_question->forget_page();
     repaint_all_ = true;
     for (QLabel* label : {Label_lastkeys, Label_comment, Label_sous_totaux, Label_note_question, Label_total, Label_progress})

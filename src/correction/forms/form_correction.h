@@ -117,6 +117,7 @@ private:
 
     // form_correction_server.cpp: publishing, opening from a server, the .mdb snapshot
     void add_server_entries();
+    void show_caption();
 
     // form_correction_files.cpp: opening and creating corrections
     void show_questions();

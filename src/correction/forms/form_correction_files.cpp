@@ -2,6 +2,7 @@
 #include "form_correction.h"
 
 #include "question_picture.h"
+#include "bareme/bareme_file.h"
 #include "settings/settings.h"
 #include "store/server/server_address.h"
 #include "ui/change_watch.h"
@@ -74,7 +75,7 @@ void Form_correction::open_correction(const QString& chosen)
     }
     correction_ = std::move(opened).value();
     for (const Notice& notice : correction_->notices())
-        inform(notice.text, notice.icon, notice.title);
+        inform(notice);
     show_questions();
     if (correction_->candidate_count() == 0)
         inform(QStringLiteral("pas de candidats dans cette correction."), UserDialogs::Icon::None, QStringLiteral("VOXA"));
@@ -85,7 +86,7 @@ void Form_correction::open_correction(const QString& chosen)
         select_candidate(0);
     on_question_click();
     Command_candidat->setEnabled(true);
-    setWindowTitle(QStringLiteral("Correction des copies [") + location_name(path) + u']');
+    show_caption();
     Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
     add_recent_file(path, RecentCorrection);
     refresh_FileMenu();
@@ -125,6 +126,10 @@ void Form_correction::new_correction()
         created = Correction::create(bareme_file, correction);
     }
     if (!created) {
+        if (created.error().number == file_error::kNotABareme) {
+            inform(created.error().description, UserDialogs::Icon::Critical, QStringLiteral("Attention"));
+            return;
+        }
         const bool reading = created.error().source == bareme_file;
         show_error(reading ? kReadError + bareme_file : QStringLiteral("Erreur lors de la création de la base : "), created.error());
         return;

@@ -9,6 +9,18 @@
 #include <QAction>
 #include <QMenu>
 
+namespace {
+
+QStringList question_labels(const Correction& correction)
+{
+    QStringList labels;
+    for (int q = 0; q < correction.question_count(); ++q)
+        labels << correction.question(q).Etiquette;
+    return labels;
+}
+
+} // namespace
+
 void Form_correction::add_server_entries()
 {
     auto add = [this](int index, const QString& caption, auto slot) {
@@ -37,16 +49,19 @@ void Form_correction::add_server_entries()
     add(6, QStringLiteral("&Je corrige les questions..."), [this] {
         if (!correction_)
             return;
-        QStringList names;
-        for (int q = 0; q < correction_->question_count(); ++q)
-            names << correction_->question(q).Etiquette;
-        TakeQuestionsDialog dialog(names, correction_->takers(), this);
+        TakeQuestionsDialog dialog(question_labels(*correction_), correction_->takers(), this);
         if (dialog.exec() != QDialog::Accepted)
             return;
         if (Status taken = correction_->take_questions(dialog.first(), dialog.last()); !taken)
             show_error(QStringLiteral("Je corrige : "), taken.error());
-        const QString held = takers_text(names, correction_->takers());
-        setWindowTitle(QStringLiteral("Correction des copies [") + location_name(correction_->path()) + u']'
-                       + (held.isEmpty() ? QString() : QStringLiteral(" — ") + held));
+        show_caption();
     });
+}
+
+// The exam's name, then on a shared exam who holds which questions, kept current by the feed.
+void Form_correction::show_caption()
+{
+    const QString held = takers_text(question_labels(*correction_), correction_->takers());
+    setWindowTitle(QStringLiteral("Correction des copies [") + location_name(correction_->path()) + u']'
+                   + (held.isEmpty() ? QString() : QStringLiteral(" — ") + held));
 }

@@ -56,6 +56,7 @@ void Form_liste_candidats::on_browse()
 
 void Form_liste_candidats::on_ok()
 {
-    set_candidate_list_file(Text_fichier->text());
+    if (auto notice = set_candidate_list_file(Text_fichier->text()))
+        inform(*notice);
     accept();
 }

@@ -63,7 +63,8 @@ Form_saisie_candidat::Form_saisie_candidat(QWidget* parent) : QDialog(parent)
     Text_candidat->installEventFilter(this);
 
     // Load: the predefined list is read once here, then only through "Liste...".
-    load_candidate_list();
+    if (auto notice = load_candidate_list())
+        inform(*notice);
     fill_list(QStringLiteral("<liste de candidats vide>"));
     center_form(this);
 }

@@ -3,7 +3,6 @@
 #include "settings/settings.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
-#include "util/user_dialogs.h"
 
 #include <QFile>
 
@@ -29,37 +28,38 @@ void CandidateList::forget_file()
     references_.clear();
 }
 
-void CandidateList::load()
+std::optional<Notice> CandidateList::load()
 {
     file_ = read_setting(SettingKey::CandidateListFile);
     references_.clear();
     if (file_.isEmpty())
-        return;
+        return {};
     QFile file(file_);
     if (!file_exists(file_) || !file.open(QIODevice::ReadOnly)) {
-        inform(QStringLiteral("le Fichier de liste de candidats :") + kCrLf + file_ + kCrLf + QStringLiteral("n'existe pas."),
-               UserDialogs::Icon::Warning, QStringLiteral("Attention !"));
+        Notice missing{QStringLiteral("le Fichier de liste de candidats :") + kCrLf + file_ + kCrLf + QStringLiteral("n'existe pas."),
+                       UserDialogs::Icon::Warning, QStringLiteral("Attention !")};
         forget_file();
-        return;
+        return missing;
     }
     for (const QString& line : split_lines(decode_text_file(file.readAll()))) {
         if (line.size() > kMaxLineLength) {
-            inform(QStringLiteral("Fichier de liste de candidats incorrect : ") + kCrLf + file_ + kCrLf
-                       + QStringLiteral("Ligne trop longue (plius de 256 caractères)"),
-                   UserDialogs::Icon::Critical, QStringLiteral("Erreur !"));
+            Notice too_long{QStringLiteral("Fichier de liste de candidats incorrect : ") + kCrLf + file_ + kCrLf
+                                + QStringLiteral("Ligne trop longue (plius de 256 caractères)"),
+                            UserDialogs::Icon::Critical, QStringLiteral("Erreur !")};
             forget_file();
-            return;
+            return too_long;
         }
         const QString reference = trim_blanks(line);
         if (!reference.isEmpty())
             references_ << reference;
     }
+    return {};
 }
 
-void CandidateList::set_file(const QString& path)
+std::optional<Notice> CandidateList::set_file(const QString& path)
 {
     write_setting(SettingKey::CandidateListFile, path);
-    load();
+    return load();
 }
 
 CandidateList& candidate_list()
@@ -68,6 +68,6 @@ CandidateList& candidate_list()
     return list;
 }
 
-void load_candidate_list() { candidate_list().load(); }
-void set_candidate_list_file(const QString& path) { candidate_list().set_file(path); }
+std::optional<Notice> load_candidate_list() { return candidate_list().load(); }
+std::optional<Notice> set_candidate_list_file(const QString& path) { return candidate_list().set_file(path); }
 QString candidate_list_file() { return candidate_list().file(); }

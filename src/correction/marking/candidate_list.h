@@ -1,14 +1,17 @@
 #pragma once
 // The predefined candidate references, read from the text file named in the settings.
+#include "util/user_dialogs.h"
+
 #include <QStringList>
+#include <optional>
 
 class CandidateList {
 public:
-    // Reads the file named by the setting; a missing file or a line over 256 characters is
-    // reported, the setting cleared and no reference kept.
-    void load();
+    // Reads the file named by the setting. A missing file or a line over 256 characters clears
+    // the setting, keeps no reference and gives the message for the window.
+    [[nodiscard]] std::optional<Notice> load();
     // Stores the path as the setting, then loads it.
-    void set_file(const QString& path);
+    [[nodiscard]] std::optional<Notice> set_file(const QString& path);
     QString file() const { return file_; }
     const QStringList& references() const { return references_; }
 
@@ -23,6 +26,6 @@ private:
 
 // The one list of the program.
 CandidateList& candidate_list();
-void load_candidate_list();
-void set_candidate_list_file(const QString& path);
+[[nodiscard]] std::optional<Notice> load_candidate_list();
+[[nodiscard]] std::optional<Notice> set_candidate_list_file(const QString& path);
 QString candidate_list_file();

@@ -178,17 +178,18 @@ Status PgConnection::run_script(const QByteArray& sql)
     return status;
 }
 
-Result<int> PgConnection::take_notifications()
+Result<QStringList> PgConnection::take_notifications()
 {
     if (!connected() || !PQconsumeInput(conn_)) {
         note_socket();
         return lost_connection();
     }
-    int count = 0;
+    QStringList payloads;
     const int own = PQbackendPID(conn_);
     while (PGnotify* notify = PQnotifies(conn_)) {
-        count += notify->be_pid != own;
+        if (notify->be_pid != own)
+            payloads << QString::fromUtf8(notify->extra);
         PQfreemem(notify);
     }
-    return count;
+    return payloads;
 }

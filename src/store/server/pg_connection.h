@@ -55,9 +55,9 @@ public:
     // Connects again after a loss; `on_connect` runs first on the new connection.
     Status reconnect();
     void set_on_connect(std::function<Status()> on_connect) { on_connect_ = std::move(on_connect); }
-    // Reads what the socket holds without a round trip: the channels of notifications sent by
+    // Reads what the socket holds without a round trip: the payloads of notifications sent by
     // other connections. An error when the connection is lost.
-    Result<int> take_notifications();
+    Result<QStringList> take_notifications();
     int backend_pid() const;
     // The server session the last statement was sent on (its process id), kept after a loss.
     int sent_on() const { return sent_on_; }

@@ -141,6 +141,16 @@ QVector<std::optional<float>> marks_of(const QString& text)
     return marks;
 }
 
+// The payload take_questions() sends, where a mark's commit sends its revision.
+const QString kTakersPayload = QStringLiteral("takers");
+
+// Questions are numbered from 1 on the server.
+void set_taker(QStringList* takers, qint64 question, const QString& login)
+{
+    if (question >= 1 && question <= takers->size())
+        (*takers)[int(question) - 1] = login;
+}
+
 } // namespace
 
 ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id)
@@ -245,6 +255,7 @@ Result<StoredExam> ServerStore::read_all()
                                                      + QStringLiteral(" » a été retiré du serveur."), {}};
     StoredExam exam;
     exam.revision = rows->integer(0, 1);
+    takers_changed_ = false; // the takers come with this read
     for (const QJsonValue& name : QJsonDocument::fromJson(rows->text(0, 2).toUtf8()).array())
         exam.marks.field_names << name.toString();
     for (const QJsonValue& q : QJsonDocument::fromJson(rows->text(0, 3).toUtf8()).array())
@@ -252,12 +263,11 @@ Result<StoredExam> ServerStore::read_all()
     field_count_ = int(exam.marks.field_names.size());
     const int numbers = exam.marks.number_count();
     QVector<float> values(numbers);
-    exam.takers = QStringList(exam.questions.size(), QString());
+    question_count_ = int(exam.questions.size());
+    exam.takers = QStringList(question_count_, QString());
     for (int i = 1; i < rows->rows(); ++i) {
         if (rows->integer(i, 0) == 2) {
-            const int question = int(rows->integer(i, 1)) - 1;
-            if (question >= 0 && question < exam.takers.size())
-                exam.takers[question] = rows->text(i, 2);
+            set_taker(&exam.takers, rows->integer(i, 1), rows->text(i, 2));
             continue;
         }
         const qint64 id = rows->integer(i, 1);
@@ -344,6 +354,7 @@ Result<QString> ServerStore::take_questions(int first, int last)
     auto taken = exec("SELECT voxa.take_questions($1, $2, $3)", {int_param(exam_id_), int_param(first + 1), int_param(last + 1)});
     if (!taken)
         return taken.status();
+    takers_changed_ = true; // this login's own notification is not delivered to it
     return taken->text(0, 0);
 }
 
@@ -413,11 +424,27 @@ Result<bool> ServerStore::changed_elsewhere()
     if (!notified) {
         if (Status again = pg_->reconnect(); !again)
             return again;
-        notified = 0;
+        notified = QStringList{};
     }
-    const bool changed = missed_ || *notified > 0;
+    // A reconnection may have missed a change of takers too.
+    takers_changed_ = takers_changed_ || missed_ || notified->contains(kTakersPayload);
+    const bool changed = missed_ || !notified->isEmpty();
     missed_ = false;
     return changed;
+}
+
+Result<std::optional<QStringList>> ServerStore::takers_changed()
+{
+    if (!takers_changed_)
+        return std::optional<QStringList>{};
+    auto rows = exec("SELECT question, login FROM voxa.takers WHERE exam = $1", {int_param(exam_id_)});
+    if (!rows)
+        return rows.status();
+    takers_changed_ = false;
+    QStringList takers(question_count_, QString());
+    for (int i = 0; i < rows->rows(); ++i)
+        set_taker(&takers, rows->integer(i, 0), rows->text(i, 1));
+    return std::optional<QStringList>{takers};
 }
 
 Result<QVector<Change>> ServerStore::changes_since(qint64 revision)

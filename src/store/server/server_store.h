@@ -48,6 +48,7 @@ public:
     Result<bool> changed_elsewhere() override;
     Result<QVector<Change>> changes_since(qint64 revision) override;
     Result<QString> take_questions(int first, int last) override;
+    Result<std::optional<QStringList>> takers_changed() override;
     int wake_socket() const override { return pg_->socket(); }
 
     PgConnection& connection() { return *pg_; }
@@ -63,5 +64,7 @@ private:
     ServerAddress address_;
     int exam_id_;
     int field_count_ = 0;
+    int question_count_ = 0;
+    bool takers_changed_ = false; // a colleague took or gave back questions since the last look
     bool missed_ = false; // reconnected: notifications may have been lost meanwhile
 };
