@@ -113,6 +113,7 @@ public:
     Result<Update> refresh();
     // Readable when a change may wait in the feed; -1 when the store has no such socket.
     int wake_socket() const { return store_->wake_socket(); }
+    void when_wake_socket_changes(std::function<void()> call) { store_->when_wake_socket_changes(std::move(call)); }
 
     // Who wrote each mark: the whole history is read at the first call; this correction's writes
     // and the feed keep it up to date afterwards. Failing, every marker stays unknown.

@@ -91,6 +91,10 @@ public:
     // A socket that turns readable when someone else may have committed, so a window learns of it
     // at once; -1 when there is none (the window looks on its timer only).
     virtual int wake_socket() const { return -1; }
+    // Called as soon as that socket is closed or replaced (a connection lost, or made again, perhaps
+    // under the same number): a watch on the old one would be dead or watch another file, and
+    // after a reconnection the feed may hold changes whose notification was missed.
+    void when_wake_socket_changes(std::function<void()> call) { wake_socket_changed_ = std::move(call); }
     // The changes after a revision, oldest first.
     virtual Result<QVector<Change>> changes_since(qint64 revision) = 0;
 
@@ -100,7 +104,13 @@ protected:
         if (questions_read_)
             questions_read_(questions);
     }
+    void wake_socket_changed() const
+    {
+        if (wake_socket_changed_)
+            wake_socket_changed_();
+    }
 
 private:
     std::function<void(const QVector<BaremeQuestion>&)> questions_read_;
+    std::function<void()> wake_socket_changed_;
 };

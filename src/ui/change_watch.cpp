@@ -41,18 +41,34 @@ void ChangeWatch::arm()
         notifier_->setEnabled(true);
         return;
     }
-    if (notifier_) {
-        // Perhaps inside its own signal: it goes once the event loop is back.
-        notifier_->setEnabled(false);
-        notifier_->deleteLater();
-        notifier_ = nullptr;
-    }
+    drop_notifier();
     if (socket < 0)
         return;
     notifier_ = new QSocketNotifier(socket, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         notifier_->setEnabled(false);
         look();
+    });
+}
+
+void ChangeWatch::drop_notifier()
+{
+    if (!notifier_)
+        return;
+    // Perhaps inside its own signal: it goes once the event loop is back.
+    notifier_->setEnabled(false);
+    notifier_->deleteLater();
+    notifier_ = nullptr;
+}
+
+void ChangeWatch::socket_changed()
+{
+    drop_notifier();
+    arm();
+    // Queued: the store is still inside the call that saw the change.
+    QTimer::singleShot(0, this, [this] {
+        if (socket_) // not stopped meanwhile
+            look();
     });
 }
 

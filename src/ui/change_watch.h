@@ -15,10 +15,13 @@ public:
     static constexpr int kIntervalMs = 500;
 
     ChangeWatch(QWidget* window, std::function<void()> look);
-    // `socket` gives the store's wake socket (-1 when none); asked again after each look, since a
-    // reconnection changes it.
+    // `socket` gives the store's wake socket (-1 when none); asked again after each look.
     void start(std::function<int()> socket = {});
     void stop();
+    // The store closed or replaced its socket: the watch on the old descriptor goes at once (its
+    // number may come back for another file, or for the new connection), and a look follows, since
+    // notifications may have been missed while the connection was down.
+    void socket_changed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +29,7 @@ protected:
 private:
     void look();
     void arm();
+    void drop_notifier();
 
     QTimer* timer_;
     QSocketNotifier* notifier_ = nullptr;

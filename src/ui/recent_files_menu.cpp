@@ -7,8 +7,9 @@
 #include <QMenu>
 
 RecentFilesMenu::RecentFilesMenu(QMenu* menu, QMap<int, QAction*>& entries, int separator_index, QAction* before,
-                                 int kind)
-    : QObject(menu), menu_(menu), entries_(entries), separator_index_(separator_index), before_(before), kind_(kind)
+                                 int kind, std::function<QString(const QString&)> caption)
+    : QObject(menu), menu_(menu), entries_(entries), separator_index_(separator_index), before_(before), kind_(kind),
+      caption_(caption ? std::move(caption) : short_path)
 {
     // Several entries may read the same short path: the tooltip tells them apart.
     menu_->setToolTipsVisible(true);
@@ -27,7 +28,8 @@ void RecentFilesMenu::refresh()
             menu_->insertAction(before_, entry);
             connect(entry, &QAction::triggered, this, [this, n] { emit chosen(get_recent_file(n, kind_)); });
         }
-        entry->setText(short_path(path));
+        // A "&" of a name is shown, not taken as the entry's shortcut letter.
+        entry->setText(caption_(path).replace(u'&', QStringLiteral("&&")));
         entry->setToolTip(path);
         entry->setVisible(true);
     }

@@ -1,9 +1,11 @@
 #pragma once
 // The recent files of a window's File menu: entries n = 1..5 of one kind, shown as short paths
-// between a separator and a given action. Entries are created when first needed and kept in the
-// window's indexed menu array at separator index + n.
+// (or as the window's caption function makes them) between a separator and a given action, the
+// whole entry as tooltip. Entries are created when first needed and kept in the window's indexed
+// menu array at separator index + n.
 #include <QMap>
 #include <QObject>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -13,7 +15,8 @@ class RecentFilesMenu : public QObject {
 public:
     // `entries` is the window's menu array; entries[separator_index] is the separator before the
     // list and `before` the action the entries are inserted before.
-    RecentFilesMenu(QMenu* menu, QMap<int, QAction*>& entries, int separator_index, QAction* before, int kind);
+    RecentFilesMenu(QMenu* menu, QMap<int, QAction*>& entries, int separator_index, QAction* before, int kind,
+                    std::function<QString(const QString&)> caption = {});
 
     // Shows the current list; the separator only when the list has an entry.
     void refresh();
@@ -28,4 +31,5 @@ private:
     int separator_index_;
     QAction* before_;
     int kind_;
+    std::function<QString(const QString&)> caption_;
 };

@@ -124,22 +124,59 @@ TEST_F(ServerStoreTest, TheListNamesEachExamWithItsCopiesAndCompleteCopies)
     EXPECT_EQ(found->complete, 1); // the penalty is not needed for a copy to be complete
 }
 
-TEST_F(ServerStoreTest, AConnectionLostDuringASittingFailsOneWriteThenComesBackWithTheFeed)
+// The socket is shut once the write is sent: the server has the statement and commits it while
+// its session ends. The look-up of the request on a new session waits for that session to end:
+// it acknowledges the write (before, it could find nothing yet and report a stored mark as not
+// written). The feed, read after the reconnection, brings a colleague's mark.
+TEST_F(ServerStoreTest, AWriteWhoseReplyIsLostIsAcknowledgedWhenTheServerStoredIt)
 {
     ServerStore* store = nullptr;
     auto a = open("prof_a", &store);
     auto b = exam.open("prof_b");
     ASSERT_TRUE(a->select("A1") && b->select("A1"));
-    ASSERT_OK(cluster->admin(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(store->connection().backend_pid())));
-    ASSERT_OK(b->write_mark(1, 3)); // while a is cut off
-
-    const Status lost = a->write_mark(0, 2);
-    ASSERT_FALSE(lost.ok());
-    EXPECT_EQ(lost.error().number, server_error::kUnreachable);
-    EXPECT_TRUE(lost.error().description.endsWith("La note n'a pas été écrite.")) << lost.message().toStdString();
-    EXPECT_EQ(a->mark(0), std::nullopt); // the screen holds what the server holds
-    EXPECT_TRUE(refresh_until(*a, [&] { return a->mark(1) == 3.0f; }));
+    ASSERT_OK(b->write_mark(1, 3));
+    auto check = exam.store("prof_c");
+    auto before = check->changes_since(0);
+    ASSERT_TRUE(before.ok());
+    store->connection().drop_after(1);
     ASSERT_OK(a->write_mark(0, 2));
+    EXPECT_EQ(a->mark(0), 2.0f);
+    const qint64 a1 = a->table().id(a->current_row());
+    EXPECT_EQ(check->read_mark(a1, 1).value(), 2.0f);
+    auto after = check->changes_since(before->last().revision);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(after->size(), 1);
+    EXPECT_TRUE(refresh_until(*a, [&] { return a->mark(1) == 3.0f; }));
+}
+
+// pg_ctl stop then start, as a school's server restarted during a sitting: the writes while it is
+// down are reported and not shown; after it both clients come back by themselves.
+TEST_F(ServerStoreTest, AServerRestartedDuringASittingReportsTheWritesWhileDownThenComesBackByItself)
+{
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    ASSERT_TRUE(a->select("A1") && b->select("A1"));
+    ASSERT_OK(a->write_mark(0, 1));
+    ASSERT_OK(cluster->stop_server());
+    const Status first = a->write_mark(0, 2);  // the session's end is read here
+    const Status second = a->write_mark(2, 5); // no connection to try
+    ASSERT_OK(cluster->start_server());
+    for (const Status& down : {first, second}) {
+        ASSERT_FALSE(down.ok());
+        EXPECT_EQ(down.error().number, server_error::kUnreachable);
+        EXPECT_TRUE(down.error().description.startsWith("La connexion au serveur est perdue ou impossible."))
+            << down.message().toStdString();
+    }
+    EXPECT_EQ(a->mark(0), 1.0f);
+    EXPECT_EQ(a->mark(2), std::nullopt);
+
+    ASSERT_OK(b->write_mark(1, 3)); // while a has not connected again yet
+    ASSERT_OK(a->write_mark(0, 2));
+    EXPECT_TRUE(refresh_until(*a, [&] { return a->mark(1) == 3.0f; }));
+    auto check = exam.store("prof_c");
+    const qint64 a1 = a->table().id(a->current_row());
+    for (const auto& [field, value] : {std::pair{1, 2.0f}, {2, 3.0f}})
+        EXPECT_EQ(check->read_mark(a1, field).value(), value) << field;
+    EXPECT_EQ(check->read_mark(a1, 3).value(), std::nullopt);
 }
 
 TEST_F(ServerStoreTest, TakenQuestionsAreRefusedToOthersAndPassedByTheirF3)

@@ -114,13 +114,7 @@ Result<std::unique_ptr<TestCluster>> TestCluster::start()
                                     QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
         !made)
         return made;
-    const QString options = QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' -c fsync=off "
-                                           "-c full_page_writes=off -c max_connections=60")
-                                .arg(cluster->dir_);
-    if (Status started = cluster->run({bin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data, QStringLiteral("-l"),
-                                       cluster->dir_ + QStringLiteral("/log"), QStringLiteral("-o"), options,
-                                       QStringLiteral("-w"), QStringLiteral("start")});
-        !started)
+    if (Status started = cluster->start_server(); !started)
         return started;
     cluster->started_ = true;
     ServerAddress postgres = cluster->address(kAdmin);
@@ -139,9 +133,29 @@ Result<std::unique_ptr<TestCluster>> TestCluster::start()
 TestCluster::~TestCluster()
 {
     if (started_)
-        (void)run({postgres_bin() + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dir_ + QStringLiteral("/data"),
-                   QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
+        (void)pg_ctl({QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("-w"), QStringLiteral("stop")});
     QDir(dir_).removeRecursively();
+}
+
+Status TestCluster::pg_ctl(const QStringList& arguments) const
+{
+    return run(QStringList{postgres_bin() + QStringLiteral("pg_ctl"), QStringLiteral("-D"), dir_ + QStringLiteral("/data")}
+               + arguments);
+}
+
+Status TestCluster::start_server()
+{
+    const QString options = QStringLiteral("-c listen_addresses='' -c unix_socket_directories='%1' -c fsync=off "
+                                           "-c full_page_writes=off -c max_connections=60")
+                                .arg(dir_);
+    return pg_ctl({QStringLiteral("-l"), dir_ + QStringLiteral("/log"), QStringLiteral("-o"), options, QStringLiteral("-w"),
+                   QStringLiteral("start")});
+}
+
+// Fast: every session is ended at once, its client reading the server's last message.
+Status TestCluster::stop_server()
+{
+    return pg_ctl({QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
 TestCluster* TestCluster::shared(QString* why)

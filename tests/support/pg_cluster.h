@@ -23,11 +23,16 @@ public:
     Status add_login(const QString& user, const QString& role);
     // A statement as voxa_admin.
     Status admin(const QString& sql);
+    // The server stopped (its sessions ended as by an administrator) and started again on the
+    // same data and socket, as a school's server restarted during a sitting.
+    Status stop_server();
+    Status start_server();
     QString socket_dir() const { return dir_; }
 
 private:
     explicit TestCluster(QString dir) : dir_(std::move(dir)) {}
     Status run(const QStringList& command) const;
+    Status pg_ctl(const QStringList& arguments) const;
     static void stop_orphans();
 
     QString dir_;

@@ -1,5 +1,6 @@
 // The windows with exams on a server: publishing the open correction, opening an exam from the
-// server's list, the password dialog, the .mdb snapshot, a server down.
+// server's list, the password dialog, the .mdb snapshot, the recent exams, a server down or
+// restarted, a candidate deleted by a colleague.
 #include "service_fixture.h"
 
 #include "correction/db/correction_database.h"
@@ -11,8 +12,11 @@
 #include "test_env.h"
 #include "settings/settings.h"
 #include "store/server/server_store.h"
+#include "store/sqlite/sqlite_store.h"
 #include "ui/server/server_dialog.h"
+#include "ui/change_watch.h"
 #include "ui/server/take_questions_dialog.h"
+#include "util/paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,12 +26,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,7 +75,18 @@ protected:
     ServiceFixture exam{StoreKind::Server};
 
     void SetUp() override { ASSERT_TRUE(exam.ready()) << exam.why().toStdString(); }
+
+    // The marking window on the exam, as a login whose password is already known.
+    void open_as(Form_correction& window, const QString& user)
+    {
+        window.show();
+        const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+        window.open_correction(exam.address(user).url());
+        ASSERT_EQ(window.correction_path(), exam.address(user).url());
+    }
 };
+
+#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
 
 TEST_F(ServerWindowsTest, APublishedCorrectionGoesOnOnTheServerAndNoPasswordIsKept)
 {
@@ -254,6 +272,78 @@ TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTo
     EXPECT_EQ(window.Combo_question->currentText(), "3"); // question 2 is prof_c's
 }
 
+TEST_F(ServerWindowsTest, TheRecentMenuNamesAServerExamReadablyAndOpensIt)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("devoir.mdb");
+    Bareme bareme;
+    bareme.load({make_question("1", "2")});
+    ASSERT_TRUE(create_correction_db(bareme, file).ok());
+    Form_correction window;
+    open_as(window, "prof_b");
+    const ServerAddress where = exam.address("prof_b");
+    window.open_correction(file);
+    ASSERT_EQ(window.correction_path(), file);
+    dialogs.messages.clear(); // its "no candidates"
+
+    QAction* server_entry = window.menu_fichier.value(12);
+    ASSERT_NE(server_entry, nullptr);
+    EXPECT_EQ(server_entry->text(), where.exam + " — prof_b@" + where.host);
+    EXPECT_EQ(server_entry->toolTip(), where.url());
+    EXPECT_EQ(window.menu_fichier.value(11)->text(), short_path(file));
+    EXPECT_EQ(get_recent_file(2, RecentCorrection), where.url());
+    server_entry->trigger();
+    EXPECT_EQ(window.correction_path(), where.url());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+}
+
+// A shared exam is a whole class: 150 copies of 20 questions, 100 of them complete, each question
+// with a comment. At 640 and 800 px the bottom line shows the comment and the progress whole.
+TEST_F(ServerWindowsTest, TheBottomLineOfAClassSizedExamStaysWholeAt640And800Pixels)
+{
+    QTemporaryDir tmp;
+    QVector<BaremeQuestion> questions;
+    for (int q = 0; q < 20; ++q)
+        questions << make_question(QString::number(q + 1), "1", false, {}, {-1, 0, 0, 0}, {-1, 0, 0, 0}, "Justifier la réponse");
+    Bareme bareme;
+    bareme.load(questions);
+    const QString file = tmp.filePath("bac.mdb");
+    ASSERT_TRUE(create_correction_db(bareme, file).ok());
+    auto empty = std::move(SqliteStore::open(file)).value()->read_all();
+    ASSERT_TRUE(empty.ok());
+    StoredExam stored = *empty;
+    for (int c = 0; c < 150; ++c) {
+        QVector<float> marks(stored.marks.number_count(), c < 100 ? 1.0f : std::nanf(""));
+        stored.marks.append_row(c + 1, QString("ELEVE %1").arg(c + 1, 3, 10, QChar('0')), marks.constData());
+    }
+    ServerAddress where = exam.address("prof_a");
+    where.exam = unique_exam_name("Bac blanc 2026 Terminale S1");
+    ASSERT_OK(ServerStore::publish(where, {}, stored, {}, false));
+    Form_correction window;
+    window.show();
+    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+    window.open_correction(where.url());
+    ASSERT_EQ(window.correction_path(), where.url());
+    window.Combo_candidat->setCurrentIndex(120);
+    for (int q = 0; q < 12; ++q)
+        QTest::keyClick(window.Combo_question, Qt::Key_Up); // 1, then the next question
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+
+    for (const int width : {640, 800}) {
+        window.resize(width, 420);
+        QApplication::processEvents();
+        const QLabel* progress = window.Label_progress;
+        const QLabel* comment = window.Label_comment;
+        EXPECT_EQ(progress->text(), "Copie 12/20 questions · Classe 100/150 copies complètes") << width << " " << progress->text().toStdString();
+        EXPECT_TRUE(progress->toolTip().isEmpty()) << width;
+        EXPECT_LE(progress->fontMetrics().horizontalAdvance(progress->text()), progress->width()) << width;
+        EXPECT_LE(comment->fontMetrics().horizontalAdvance("Justifier la réponse"), comment->width()) << width;
+        EXPECT_FALSE(comment->geometry().intersects(progress->geometry())) << width;
+        EXPECT_FALSE(window.Label_lastkeys->geometry().intersects(comment->geometry())) << width;
+        EXPECT_LE(progress->geometry().right(), window.centralWidget()->width()) << width;
+    }
+}
+
 TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
 {
     Form_correction window;
@@ -265,6 +355,82 @@ TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
     EXPECT_TRUE(window.correction_path().isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.texts()[0].contains("La connexion au serveur est perdue ou impossible.")) << dialogs.texts()[0].toStdString();
+}
+
+// pg_ctl stop, a key, pg_ctl start, as a school's server restarted during a sitting. The watch's
+// timer is stopped: only the connection's socket, followed again after the reconnection, can
+// bring the colleague's marks to the window.
+TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollowsItsNewConnection)
+{
+    auto colleague = exam.open("prof_c");
+    ASSERT_TRUE(colleague->select("A1"));
+    Form_correction window;
+    open_as(window, "prof_b");
+    ASSERT_EQ(window.Combo_candidat->currentText(), "A1");
+    QTest::keyClick(window.Combo_question, Qt::Key_Up); // 2 on question 1, then question 2
+    QTest::keyClick(window.Combo_question, Qt::Key_Left);
+    ASSERT_EQ(window.Label_note_question->text(), "2");
+    auto* watch = window.findChild<ChangeWatch*>();
+    watch->findChild<QTimer*>()->stop();
+    const QSocketNotifier* notifier = watch->findChild<QSocketNotifier*>();
+    ASSERT_NE(notifier, nullptr);
+    const int old_socket = notifier->socket();
+
+    ASSERT_OK(TestCluster::shared()->stop_server());
+    QTest::keyClick(window.Combo_question, Qt::Key_Down); // 0 while the server is down
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const ServerAddress where = exam.address("prof_b");
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("Impossible d'enregistrer dans la correction : " + where.exam + " — prof_b@" + where.host
+                                              + "\r\nLa connexion au serveur est perdue ou impossible. La note n'a pas été écrite."))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(window.Combo_question->currentIndex(), 0);
+    EXPECT_EQ(window.Label_note_question->text(), "2"); // what the server holds
+    // The lost connection's descriptor number now names a pipe that never turns readable: a
+    // watch left on it would wait forever.
+    ASSERT_EQ(::fcntl(old_socket, F_GETFD), -1);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    ASSERT_EQ(::dup2(pipe_ends[0], old_socket), old_socket);
+    const auto close_pipe = qScopeGuard([&] {
+        ::close(old_socket);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+    });
+    ASSERT_OK(TestCluster::shared()->start_server());
+    ASSERT_OK(colleague->write_mark(1, 3)); // while the window is cut off
+
+    QTest::keyClick(window.Combo_question, Qt::Key_Down); // connects again, writes 0, shows question 2
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    auto check = exam.store("prof_a");
+    EXPECT_EQ(check->read_mark(colleague->table().id(colleague->current_row()), 1).value(), 0.0f);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Label_note_question->text() == "3"; }, 1000))
+        << "the mark written while cut off, read from the feed after the reconnection";
+    QTest::keyClick(window.Combo_question, Qt::Key_Right);
+    ASSERT_OK(colleague->write_mark(2, 5));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Label_note_question->text() == "5"; }, 1000))
+        << "a mark written after it, woken by the new connection's socket";
+}
+
+TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsReportedAndTheWindowGoesOn)
+{
+    auto owner = exam.open("prof_a");
+    Form_correction window;
+    open_as(window, "prof_b");
+    window.Combo_candidat->setCurrentIndex(1);
+    ASSERT_EQ(window.Combo_candidat->currentText(), "B2");
+    ASSERT_TRUE(owner->select("B2"));
+    ASSERT_OK(owner->delete_current());
+
+    QTest::keyClick(window.Combo_question, Qt::Key_Up); // 2 on question 1 of B2
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].contains("B2 : ce candidat a été supprimé ailleurs ; 2 n'a pas été écrit."))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(window.Combo_candidat->count(), 1);
+    EXPECT_EQ(window.Combo_candidat->currentText(), "A1");
+    QTest::keyClick(window.Combo_question, Qt::Key_Up); // the window goes on with A1
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    ASSERT_TRUE(owner->select("A1"));
+    EXPECT_TRUE(refresh_until(*owner, [&] { return owner->mark(0) == 2.0f; }));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -204,18 +206,25 @@ void Form_correction::follow_changes()
         return; // a feed that cannot be read now is read on the next look
     if (update->takers_changed)
         show_caption();
-    if (update->rows_changed) {
-        fill_candidate_combo();
-        const int row = correction_->current_row();
-        if (row < 0 && Combo_candidat->count() > 0) {
-            select_candidate(Combo_candidat->count() - 1); // the copy on screen was deleted elsewhere
-            return;
-        }
-        filling_ = true;
-        Combo_candidat->setCurrentIndex(row);
-        filling_ = false;
-    }
+    if (update->rows_changed && refill_candidates())
+        return;
     refresh_marks();
+}
+
+// The list as the correction holds it now. When the copy on screen was deleted elsewhere the last
+// copy is shown instead, and true returned.
+bool Form_correction::refill_candidates()
+{
+    fill_candidate_combo();
+    const int row = correction_->current_row();
+    if (row < 0 && Combo_candidat->count() > 0) {
+        select_candidate(Combo_candidat->count() - 1);
+        return true;
+    }
+    filling_ = true;
+    Combo_candidat->setCurrentIndex(row);
+    filling_ = false;
+    return false;
 }
 
 void Form_correction::reset_correction()
@@ -417,11 +426,17 @@ void Form_correction::place_progress()
     const int width = centralWidget()->width();
     const int row = centralWidget()->height() - Label_comment->height();
     const int comment_left = 8 + Label_lastkeys->width();
-    const int room = max_of(0, width - 4 - comment_left) * 2 / 3; // a third at least for the comment
-    const int wanted = progress_.isEmpty() ? 0 : Label_progress->fontMetrics().horizontalAdvance(progress_) + 4;
+    const int line = max_of(0, width - 4 - comment_left);
+    // The comment keeps its own width, or a third of the line when it is longer; the progress the rest.
+    const int comment = Label_comment->text().isEmpty() ? 0 : Label_comment->fontMetrics().horizontalAdvance(Label_comment->text()) + 8;
+    const int room = line - min_of(comment, line / 3);
+    // Measured in fractions: a width rounded down would cut a text that fits.
+    const int wanted = progress_.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(Label_progress->font()).horizontalAdvance(progress_))) + 4;
     const int progress_width = min_of(wanted, room);
     Label_progress->setGeometry(width - 4 - progress_width, row, progress_width, Label_comment->height());
-    const QString shown = Label_progress->fontMetrics().elidedText(progress_, Qt::ElideRight, max_of(0, progress_width - 4));
+    const QString shown = wanted <= room
+        ? progress_
+        : Label_progress->fontMetrics().elidedText(progress_, Qt::ElideRight, max_of(0, progress_width - 4));
     Label_progress->setText(shown);
     Label_progress->setToolTip(shown == progress_ ? QString() : progress_);
     Label_comment->setGeometry(comment_left, row, max_of(0, Label_progress->x() - 4 - comment_left), Label_comment->height());

@@ -123,6 +123,7 @@ private:
     void show_questions();
     // The references of every row, in table order, into Combo_candidat.
     void fill_candidate_combo();
+    bool refill_candidates();
 
     std::unique_ptr<Correction> correction_;
     RecentFilesMenu* recent_menu_ = nullptr;

@@ -94,6 +94,7 @@ void Form_correction::open_correction(const QString& chosen)
         warn(QStringLiteral("La correction ") + path + QStringLiteral(" est en lecture seule : les notes ne pourront pas y être enregistrées."));
     take_keyboard();
     watch_->start([this] { return correction_ ? correction_->wake_socket() : -1; });
+    correction_->when_wake_socket_changes([this] { watch_->socket_changed(); });
 }
 
 void Form_correction::new_correction()
@@ -141,7 +142,7 @@ void Form_correction::new_correction()
 void Form_correction::refresh_FileMenu()
 {
     if (!recent_menu_) {
-        recent_menu_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 10, menu_fichier[100], RecentCorrection);
+        recent_menu_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 10, menu_fichier[100], RecentCorrection, recent_caption);
         connect(recent_menu_, &RecentFilesMenu::chosen, this, [this](const QString& path) { open_correction(path); });
     }
     recent_menu_->refresh();

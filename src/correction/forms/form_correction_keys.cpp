@@ -5,6 +5,7 @@
 #include "form_saisie_candidat.h"
 #include "correction/marking/marking_rules.h"
 #include "question_picture.h"
+#include "ui/server/server_opening.h"
 #include "util/numbers.h"
 #include "util/user_dialogs.h"
 
@@ -142,9 +143,12 @@ bool Form_correction::write_mark(std::optional<float> mark)
 }
 
 // The screen already shows what the file holds (the row was reread); say what was not stored.
+// A copy deleted elsewhere leaves the list, and the window goes on with another.
 void Form_correction::report_write_failure(const Status& status)
 {
-    show_error(QStringLiteral("Impossible d'enregistrer dans la correction : ") + correction_->path(), status.error());
+    show_error(QStringLiteral("Impossible d'enregistrer dans la correction : ") + location_caption(correction_->path()), status.error());
+    if (status.error().number == store_error::kCandidateGone && !correction_->has_current() && !refill_candidates())
+        refresh_marks();
 }
 
 void Form_correction::select_candidate(int index)

@@ -1,6 +1,7 @@
 #include "pg_connection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -53,8 +54,19 @@ bool PgRows::null(int row, int column) const { return PQgetisnull(result_.get(),
 QString PgRows::text(int row, int column) const { return QString::fromUtf8(PQgetvalue(result_.get(), row, column)); }
 
 PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password)
-    : conn_(conn), address_(address), password_(password), user_(address.user), pid_(PQbackendPID(conn))
+    : conn_(conn), address_(address), password_(password), user_(address.user), socket_(socket())
 {
+}
+
+// libpq closes the socket as soon as it sees the connection lost.
+void PgConnection::note_socket()
+{
+    const int now = socket();
+    if (now == socket_)
+        return;
+    socket_ = now;
+    if (on_socket_change_)
+        on_socket_change_();
 }
 
 PgConnection::~PgConnection() { PQfinish(conn_); }
@@ -73,6 +85,20 @@ Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress&
 
 bool PgConnection::connected() const { return PQstatus(conn_) == CONNECTION_OK; }
 
+bool PgConnection::alive()
+{
+    // The session's last message, then its end: a few reads at most.
+    for (int reads = 0; reads < 4 && connected(); ++reads) {
+        pollfd waiting{PQsocket(conn_), POLLIN, 0};
+        if (::poll(&waiting, 1, 0) <= 0 || !PQconsumeInput(conn_))
+            break;
+    }
+    note_socket();
+    return connected();
+}
+
+int PgConnection::backend_pid() const { return PQbackendPID(conn_); }
+
 int PgConnection::socket() const { return connected() ? PQsocket(conn_) : -1; }
 
 Status PgConnection::reconnect()
@@ -85,7 +111,9 @@ Status PgConnection::reconnect()
     }
     PQfinish(conn_);
     conn_ = fresh;
-    pid_ = PQbackendPID(conn_);
+    socket_ = socket();
+    if (on_socket_change_)
+        on_socket_change_();
     return on_connect_ ? on_connect_() : Status();
 }
 
@@ -93,6 +121,13 @@ Result<PgRows> PgConnection::exec(const char* sql, const QVector<PgParam>& param
 {
     if (sent)
         *sent = false;
+    auto result = send_and_read(sql, params, sent);
+    note_socket();
+    return result;
+}
+
+Result<PgRows> PgConnection::send_and_read(const char* sql, const QVector<PgParam>& params, bool* sent)
+{
     if (!connected())
         return lost_connection();
     QVector<QByteArray> bytes(params.size());
@@ -102,6 +137,7 @@ Result<PgRows> PgConnection::exec(const char* sql, const QVector<PgParam>& param
             bytes[i] = params[i]->toUtf8();
             values[i] = bytes[i].constData();
         }
+    sent_on_ = PQbackendPID(conn_);
     if (!PQsendQueryParams(conn_, sql, int(params.size()), nullptr, values.constData(), nullptr, nullptr, 0))
         return lost_connection();
     if (sent)
@@ -144,8 +180,10 @@ Status PgConnection::run_script(const QByteArray& sql)
 
 Result<QStringList> PgConnection::take_notifications()
 {
-    if (!connected() || !PQconsumeInput(conn_))
+    if (!connected() || !PQconsumeInput(conn_)) {
+        note_socket();
         return lost_connection();
+    }
     QStringList payloads;
     const int own = PQbackendPID(conn_);
     while (PGnotify* notify = PQnotifies(conn_)) {

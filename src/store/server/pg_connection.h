@@ -49,17 +49,23 @@ public:
     // Several statements without parameters (the schema), in one transaction.
     Status run_script(const QByteArray& sql);
     bool connected() const;
+    // Reads what the socket holds, without a round trip: a session the server ended meanwhile (a
+    // restart, an administrator) is seen before a statement is sent on it. Whether it is connected.
+    bool alive();
     // Connects again after a loss; `on_connect` runs first on the new connection.
     Status reconnect();
     void set_on_connect(std::function<Status()> on_connect) { on_connect_ = std::move(on_connect); }
     // Reads what the socket holds without a round trip: the payloads of notifications sent by
     // other connections. An error when the connection is lost.
     Result<QStringList> take_notifications();
-    // The server process of this connection, or of the one lost and not yet made again (libpq
-    // forgets it once the connection is lost).
-    int backend_pid() const { return pid_; }
+    int backend_pid() const;
+    // The server session the last statement was sent on (its process id), kept after a loss.
+    int sent_on() const { return sent_on_; }
     // The connection's socket, -1 when it is lost.
     int socket() const;
+    // Called as soon as the socket is closed (the loss seen) or replaced (connected again, even
+    // under the same number), before the call that saw it returns.
+    void set_on_socket_change(std::function<void()> on_change) { on_socket_change_ = std::move(on_change); }
     QString user() const { return user_; }
 
     // For the fault tests: the socket is shut after `round_trips` more statements are sent,
@@ -68,14 +74,18 @@ public:
 
 private:
     PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password);
+    Result<PgRows> send_and_read(const char* sql, const QVector<PgParam>& params, bool* sent);
+    void note_socket();
 
     pg_conn* conn_;
     ServerAddress address_;
     QString password_;
     QString user_;
     std::function<Status()> on_connect_;
+    std::function<void()> on_socket_change_;
+    int socket_ = -1; // as last told
+    int sent_on_ = 0;
     int drop_after_ = 0;
-    int pid_ = 0;
 };
 
 // A lost or impossible connection, as the windows show it.

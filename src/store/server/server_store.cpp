@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -158,6 +160,7 @@ ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& 
         missed_ = true;
         return listen();
     });
+    pg_->set_on_socket_change([this] { wake_socket_changed(); });
 }
 
 ServerStore::~ServerStore() = default;
@@ -228,10 +231,11 @@ Status ServerStore::publish(const ServerAddress& address, const QString& passwor
     return published ? Status() : published.status();
 }
 
-// A lost connection is connected again once before the statement.
+// A lost connection, or one the server ended since the last statement, is connected again once
+// before the statement.
 Result<PgRows> ServerStore::exec(const char* sql, const QVector<PgParam>& params, bool* sent)
 {
-    if (!pg_->connected())
+    if (!pg_->alive())
         if (Status again = pg_->reconnect(); !again)
             return again;
     return pg_->exec(sql, params, sent);
@@ -288,20 +292,31 @@ Status ServerStore::write_questions(const QVector<BaremeQuestion>& questions)
     return written ? Status() : written.status();
 }
 
-// `sender`, the server process of the lost connection, may not have run the write yet (it waits in
-// its socket) or may be running it: it is ended first, so that the history read after is final.
-Result<bool> ServerStore::request_stored(qint64 request, int sender)
+Result<bool> ServerStore::request_stored(qint64 request)
 {
-    auto ended = exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE pid = $1 AND usename = session_user",
-                      {int_param(sender)});
-    if (!ended)
-        return ended.status();
-    if (ended->rows() > 0 && ended->text(0, 0) != QLatin1String("t"))
-        return lost_connection(); // still running after 5 s: its outcome is unknown
     auto found = exec("SELECT 1 FROM voxa.history WHERE exam = $1 AND request = $2", {int_param(exam_id_), int_param(request)});
     if (!found)
         return found.status();
     return found->rows() > 0;
+}
+
+// A session whose connection was lost may still be running the statement it was sent, and commit
+// it after a look-up on a new session found nothing. It is given a moment to end by itself (the
+// write then stands), then ended (same login): a session whose client vanished from the network
+// would wait for it for hours.
+bool ServerStore::session_ended(int pid)
+{
+    for (int tries = 0; tries < 25; ++tries) {
+        auto found = exec("SELECT 1 FROM pg_stat_activity WHERE pid = $1", {int_param(pid)});
+        if (!found)
+            return false;
+        if (found->rows() == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto ended = exec("SELECT pg_terminate_backend(pid, 2000) FROM pg_stat_activity WHERE pid = $1 AND usename = session_user",
+                      {int_param(pid)});
+    return ended && (ended->rows() == 0 || ended->text(0, 0) == QLatin1String("t"));
 }
 
 Result<Refusal> ServerStore::write_mark(const Change& change)
@@ -315,19 +330,18 @@ Result<Refusal> ServerStore::write_mark(const Change& change)
                          number_param(change.old_value), number_param(change.new_value), change.source, int_param(request)},
                         &sent);
     if (!written) {
-        if (!sent || written.error().number != server_error::kUnreachable)
+        if (written.error().number != server_error::kUnreachable)
             return written.status();
-        // The reply was lost: the history tells whether the write was committed. The look-up is
-        // made once more on a fresh connection when it is cut too.
-        const int sender = pg_->backend_pid();
-        auto stored = request_stored(request, sender);
-        if (!stored && stored.error().number == server_error::kUnreachable)
-            stored = request_stored(request, sender);
-        if (!stored)
-            return lost_connection(QStringLiteral("La note n'a peut-être pas été écrite."));
-        if (*stored)
+        if (!sent)
+            return lost_connection(QStringLiteral("La note n'a pas été écrite."));
+        // The reply was lost: the history tells whether the write was committed, once the session
+        // it was sent on has ended.
+        const bool ended = session_ended(pg_->sent_on());
+        auto stored = request_stored(request);
+        if (stored && *stored)
             return Refusal{};
-        return lost_connection(QStringLiteral("La note n'a pas été écrite."));
+        return lost_connection(stored && ended ? QStringLiteral("La note n'a pas été écrite.")
+                                               : QStringLiteral("La note n'a peut-être pas été écrite."));
     }
     switch (written->integer(0, 0)) {
     case 0:

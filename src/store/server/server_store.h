@@ -57,7 +57,8 @@ private:
     ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id);
     Status listen();
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
-    Result<bool> request_stored(qint64 request, int sender);
+    Result<bool> request_stored(qint64 request);
+    bool session_ended(int pid);
 
     std::unique_ptr<PgConnection> pg_;
     ServerAddress address_;

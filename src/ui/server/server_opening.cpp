@@ -48,6 +48,18 @@ QString location_name(const QString& location)
     return file_base_name(location);
 }
 
+QString location_caption(const QString& location)
+{
+    if (auto address = ServerAddress::parse(location))
+        return address->exam + QStringLiteral(" — ") + address->user + u'@' + address->host;
+    return location;
+}
+
+QString recent_caption(const QString& location)
+{
+    return ServerAddress::is_url(location) ? location_caption(location) : short_path(location);
+}
+
 Result<std::unique_ptr<Correction>> open_correction_at(const QString& location, QWidget* parent)
 {
     const auto address = ServerAddress::parse(location);

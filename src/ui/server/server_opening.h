@@ -22,3 +22,8 @@ QString publish_correction(const Correction& correction, QWidget* parent);
 void export_snapshot(const Correction& correction, QWidget* parent);
 // What a window's title names: the exam of an address, the base name of a file.
 QString location_name(const QString& location);
+// A location as a message names it: "exam — user@host" for an address, the path of a file.
+QString location_caption(const QString& location);
+// A recent correction as the File menu shows it: the caption of an address (the whole address
+// stays the entry's tooltip), a short path for a file.
+QString recent_caption(const QString& location);
