@@ -2,6 +2,11 @@
 
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 bool is_separator(QChar c) { return c == u'\\' || c == u'/'; }
@@ -77,4 +82,16 @@ QString full_path_from_stored(const QString& dir, const QString& stored)
     if (is_stored_path_absolute(stored))
         return stored;
     return dir + u'/' + QString(stored).replace(u'\\', u'/');
+}
+
+QString login_name()
+{
+    for (const char* variable : {"USER", "USERNAME"})
+        if (const QString user = qEnvironmentVariable(variable); !user.isEmpty())
+            return user;
+#ifdef Q_OS_UNIX
+    if (const passwd* account = getpwuid(getuid()))
+        return QString::fromLocal8Bit(account->pw_name);
+#endif
+    return {};
 }

@@ -16,3 +16,7 @@ bool file_exists(const QString& path);
 // otherwise joined to `dir` with its "\" turned into "/".
 bool is_stored_path_absolute(const QString& stored);
 QString full_path_from_stored(const QString& dir, const QString& stored);
+
+// The user's login, as a correction file's history names who wrote: USER or USERNAME, else the
+// system's account of the process (a session started without them, a service).
+QString login_name();

@@ -5,6 +5,7 @@
 #include "pg_cluster.h"
 #include "store/server/server_store.h"
 #include "store/sqlite/sqlite_store.h"
+#include "util/paths.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -75,10 +76,7 @@ std::unique_ptr<Correction> ServiceFixture::open(const QString& user)
 
 QString ServiceFixture::author(const QString& user) const
 {
-    if (kind_ == StoreKind::Server)
-        return user;
-    const QString login = qEnvironmentVariable("USER");
-    return login.isEmpty() ? qEnvironmentVariable("USERNAME") : login;
+    return kind_ == StoreKind::Server ? user : login_name();
 }
 
 bool refresh_until(Correction& correction, const std::function<bool()>& seen)

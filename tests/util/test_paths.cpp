@@ -1,6 +1,7 @@
 #include "util/paths.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include "test_env.h"
 
@@ -112,6 +113,29 @@ TEST(Paths, FileExists)
     EXPECT_TRUE(file_exists(dir.path()));
     EXPECT_FALSE(file_exists(dir.filePath("missing.brm")));
     EXPECT_FALSE(file_exists(""));
+}
+
+// A session started without USER nor USERNAME (a service, some shells run as root) still names
+// its writer: the account of the process, as `id -un` gives it.
+TEST(Paths, LoginNameWithoutTheUsualVariables)
+{
+    const QByteArray user = qgetenv("USER"), username = qgetenv("USERNAME");
+    qputenv("USER", "prof");
+    EXPECT_EQ(login_name(), "prof");
+    qunsetenv("USER");
+    qunsetenv("USERNAME");
+    QProcess id;
+    id.start("id", {"-un"});
+    ASSERT_TRUE(id.waitForFinished());
+    const QString account = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+    EXPECT_FALSE(account.isEmpty());
+    EXPECT_EQ(login_name(), account);
+    qputenv("USER", user);
+    qputenv("USERNAME", username);
+    if (username.isNull())
+        qunsetenv("USERNAME");
+    if (user.isNull())
+        qunsetenv("USER");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "correction/db/db_errors.h"
 
 #include "bareme/bareme.h"
+#include "util/paths.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -79,12 +80,6 @@ Status history_columns_present(Database& db)
     return {};
 }
 
-QString user_name()
-{
-    const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? qEnvironmentVariable("USERNAME") : user;
-}
-
 Status gone()
 {
     return Status::failure(store_error::kCandidateGone, QStringLiteral("La ligne a été supprimée par un autre programme."));
@@ -93,7 +88,7 @@ Status gone()
 } // namespace
 
 SqliteStore::SqliteStore(std::unique_ptr<Database> db, QStringList fields)
-    : db_(std::move(db)), fields_(std::move(fields)), rowid_(free_rowid_name(fields_)), author_(user_name())
+    : db_(std::move(db)), fields_(std::move(fields)), rowid_(free_rowid_name(fields_)), author_(login_name())
 {
 }
 

@@ -34,7 +34,7 @@ ServerAddress last_server()
     for (int n = 1; n <= 5; ++n)
         if (auto address = ServerAddress::parse(get_recent_file(n, RecentCorrection)))
             return *address;
-    return ServerAddress{{}, 5432, QStringLiteral("voxa"), qEnvironmentVariable("USER"), {}};
+    return ServerAddress{{}, 5432, QStringLiteral("voxa"), login_name(), {}};
 }
 
 } // namespace
