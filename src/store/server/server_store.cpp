@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -419,14 +420,29 @@ Status ServerStore::delete_candidate(qint64 candidate, const QString& reference)
     return {};
 }
 
+// A host that does not answer holds the caller for the connection's timeout (5 s): the window's
+// looks try again after 1, 2, 4 … 30 s, while a teacher's own action always tries at once.
+Status ServerStore::reconnect_spaced()
+{
+    if (retry_ms_ > 0 && last_try_.isValid() && last_try_.elapsed() < retry_ms_)
+        return lost_connection();
+    Status again = pg_->reconnect();
+    last_try_.start();
+    retry_ms_ = again ? 0 : std::min(std::max(2 * retry_ms_, 1000), 30000);
+    return again;
+}
+
 Result<bool> ServerStore::changed_elsewhere()
 {
-    if (!pg_->connected())
-        if (Status again = pg_->reconnect(); !again)
+    if (!pg_->connected()) {
+        if (Status again = reconnect_spaced(); !again)
             return again;
+    } else {
+        retry_ms_ = 0; // connected again by a teacher's action
+    }
     auto notified = pg_->take_notifications();
     if (!notified) {
-        if (Status again = pg_->reconnect(); !again)
+        if (Status again = reconnect_spaced(); !again)
             return again;
         notified = QStringList{};
     }

@@ -7,6 +7,7 @@
 #include "pg_connection.h"
 #include "store/exam_store.h"
 
+#include <QElapsedTimer>
 #include <memory>
 
 // One exam as the list of a server shows it.
@@ -67,4 +68,8 @@ private:
     int question_count_ = 0;
     bool takers_changed_ = false; // a colleague took or gave back questions since the last look
     bool missed_ = false; // reconnected: notifications may have been lost meanwhile
+    // The window's looks connect again less and less often while the server does not answer.
+    Status reconnect_spaced();
+    QElapsedTimer last_try_;
+    int retry_ms_ = 0;
 };
