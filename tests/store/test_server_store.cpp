@@ -4,7 +4,9 @@
 #include "pg_cluster.h"
 #include "store/server/server_store.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <csignal>
 
 namespace {
 
@@ -122,6 +124,33 @@ TEST_F(ServerStoreTest, TheListNamesEachExamWithItsCopiesAndCompleteCopies)
     EXPECT_EQ(found->owner, "prof_a");
     EXPECT_EQ(found->copies, 2);
     EXPECT_EQ(found->complete, 1); // the penalty is not needed for a copy to be complete
+}
+
+// The server process of this client stops answering (hung; the same as a network that drops
+// packets silently): the key is given back with the French message once the reply is overdue,
+// never held for as long as the server hangs, and the screen keeps what the server holds.
+TEST_F(ServerStoreTest, AServerThatStopsAnsweringDoesNotHoldTheKey)
+{
+    ServerStore* store = nullptr;
+    auto a = open("prof_a", &store);
+    ASSERT_TRUE(a->select("A1"));
+    ASSERT_OK(a->write_mark(0, 1));
+    store->connection().set_reply_timeout(300);
+    const int hung = store->connection().backend_pid();
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    QElapsedTimer clock;
+    clock.start();
+    const Status written = a->write_mark(0, 2);
+    const qint64 waited = clock.elapsed();
+    ::kill(hung, SIGCONT);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().number, server_error::kUnreachable) << written.message().toStdString();
+    EXPECT_LT(waited, 8000) << "the key was held for as long as the server hung";
+    auto check = exam.store("prof_c");
+    const qint64 a1 = a->table().id(a->current_row());
+    EXPECT_EQ(a->mark(0), check->read_mark(a1, 1).value());
+    ASSERT_OK(a->write_mark(0, 2)); // connected again by itself
+    EXPECT_EQ(check->read_mark(a1, 1).value(), 2.0f);
 }
 
 // The socket is shut once the write is sent: the server has the statement and commits it while

@@ -1,5 +1,7 @@
 #include "pg_connection.h"
 
+#include <QElapsedTimer>
+#include <cerrno>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -144,6 +146,8 @@ Result<PgRows> PgConnection::send_and_read(const char* sql, const QVector<PgPara
         *sent = true;
     if (drop_after_ > 0 && --drop_after_ == 0)
         ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    if (!reply_in_time())
+        ::shutdown(PQsocket(conn_), SHUT_RDWR); // libpq then sees the connection lost
     PgRows last;
     pg_result* error = nullptr;
     while (pg_result* result = PQgetResult(conn_)) {
@@ -165,6 +169,26 @@ Result<PgRows> PgConnection::send_and_read(const char* sql, const QVector<PgPara
         return found;
     }
     return last;
+}
+
+bool PgConnection::reply_in_time()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (PQisBusy(conn_)) {
+        const qint64 left = reply_timeout_ms_ - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd waiting{PQsocket(conn_), POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        if (!PQconsumeInput(conn_))
+            return true; // lost: the results say so
+    }
+    return true;
 }
 
 Status PgConnection::run_script(const QByteArray& sql)

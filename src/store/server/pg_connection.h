@@ -71,6 +71,10 @@ public:
     // For the fault tests: the socket is shut after `round_trips` more statements are sent,
     // before their reply is read.
     void drop_after(int round_trips) { drop_after_ = round_trips; }
+    // A reply not come within this time counts as a lost connection (a server that hangs, or a
+    // network that drops packets silently, would hold the window for minutes).
+    static constexpr int kReplyTimeoutMs = 10000;
+    void set_reply_timeout(int ms) { reply_timeout_ms_ = ms; }
 
 private:
     PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password);
@@ -86,6 +90,8 @@ private:
     int socket_ = -1; // as last told
     int sent_on_ = 0;
     int drop_after_ = 0;
+    int reply_timeout_ms_ = kReplyTimeoutMs;
+    bool reply_in_time();
 };
 
 // A lost or impossible connection, as the windows show it.

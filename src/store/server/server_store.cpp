@@ -305,19 +305,21 @@ Result<bool> ServerStore::request_stored(qint64 request)
 // it after a look-up on a new session found nothing. It is given a moment to end by itself (the
 // write then stands), then ended (same login): a session whose client vanished from the network
 // would wait for it for hours.
-bool ServerStore::session_ended(int pid)
+Result<bool> ServerStore::session_ended(int pid)
 {
     for (int tries = 0; tries < 25; ++tries) {
         auto found = exec("SELECT 1 FROM pg_stat_activity WHERE pid = $1", {int_param(pid)});
         if (!found)
-            return false;
+            return found.status();
         if (found->rows() == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     auto ended = exec("SELECT pg_terminate_backend(pid, 2000) FROM pg_stat_activity WHERE pid = $1 AND usename = session_user",
                       {int_param(pid)});
-    return ended && (ended->rows() == 0 || ended->text(0, 0) == QLatin1String("t"));
+    if (!ended)
+        return ended.status();
+    return ended->rows() == 0 || ended->text(0, 0) == QLatin1String("t");
 }
 
 Result<Refusal> ServerStore::write_mark(const Change& change)
@@ -337,12 +339,13 @@ Result<Refusal> ServerStore::write_mark(const Change& change)
             return lost_connection(QStringLiteral("La note n'a pas été écrite."));
         // The reply was lost: the history tells whether the write was committed, once the session
         // it was sent on has ended.
-        const bool ended = session_ended(pg_->sent_on());
-        auto stored = request_stored(request);
+        // A server that cannot be reached is not asked twice: the window has waited enough.
+        const auto ended = session_ended(pg_->sent_on());
+        auto stored = ended ? request_stored(request) : Result<bool>(ended.status());
         if (stored && *stored)
             return Refusal{};
-        return lost_connection(stored && ended ? QStringLiteral("La note n'a pas été écrite.")
-                                               : QStringLiteral("La note n'a peut-être pas été écrite."));
+        return lost_connection(stored && *ended ? QStringLiteral("La note n'a pas été écrite.")
+                                                : QStringLiteral("La note n'a peut-être pas été écrite."));
     }
     switch (written->integer(0, 0)) {
     case 0:

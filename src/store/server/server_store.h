@@ -59,7 +59,7 @@ private:
     Status listen();
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
     Result<bool> request_stored(qint64 request);
-    bool session_ended(int pid);
+    Result<bool> session_ended(int pid);
 
     std::unique_ptr<PgConnection> pg_;
     ServerAddress address_;
