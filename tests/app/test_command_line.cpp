@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
+#include "visible_windows.h"
 #include "ui/app_icon.h"
 
 #include <QApplication>
@@ -65,29 +66,6 @@ TEST(AppIcon, TheWindowsShowTheInstalledIconAtEverySize)
 {
     EXPECT_EQ(app_icon().availableSizes(),
               QList<QSize>({{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
-}
-
-QList<QWidget*> visible_windows()
-{
-    QList<QWidget*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            windows << w;
-    return windows;
-}
-
-template <class T>
-T* only_visible()
-{
-    const QList<QWidget*> windows = visible_windows();
-    return windows.size() == 1 ? qobject_cast<T*>(windows.first()) : nullptr;
-}
-
-void settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
 }
 
 // Notes which windows were on screen when each message was shown.

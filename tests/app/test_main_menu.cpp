@@ -11,35 +11,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include "test_env.h"
+#include "visible_windows.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QList<QWidget*> visible_windows()
-{
-    QList<QWidget*> windows;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible())
-            windows << w;
-    return windows;
-}
-
-template <class T>
-T* only_visible()
-{
-    const QList<QWidget*> windows = visible_windows();
-    if (windows.size() != 1)
-        return nullptr;
-    return qobject_cast<T*>(windows.first());
-}
-
-void settle()
-{
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
 
 TEST(MainMenu, CaptionButtonsAndAccessKeys)
 {

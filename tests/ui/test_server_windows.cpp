@@ -76,12 +76,17 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(exam.ready()) << exam.why().toStdString(); }
 
-    // The marking window on the exam, as a login whose password is already known.
-    void open_as(Form_correction& window, const QString& user)
+    // The marking window on an address whose password is already known.
+    void open_at(Form_correction& window, const ServerAddress& where)
     {
         window.show();
         const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
-        window.open_correction(exam.address(user).url());
+        window.open_correction(where.url());
+    }
+    // The marking window on the exam, as that login.
+    void open_as(Form_correction& window, const QString& user)
+    {
+        open_at(window, exam.address(user));
         ASSERT_EQ(window.correction_path(), exam.address(user).url());
     }
 };
@@ -234,9 +239,7 @@ TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
     auto colleague = exam.open("prof_c");
     ASSERT_TRUE(colleague->take_questions(2, 2).ok());
     Form_correction window;
-    window.show();
-    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
-    window.open_correction(exam.address("prof_a").url());
+    open_as(window, "prof_a");
     const QString caption = "Correction des copies [" + exam.address("prof_a").exam + "]";
     EXPECT_EQ(window.windowTitle(), caption + " — 3 : prof_c");
     const auto taking = when_opens<TakeQuestionsDialog>([](TakeQuestionsDialog* dialog) {
@@ -262,9 +265,7 @@ TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTo
     auto colleague = exam.open("prof_c");
     ASSERT_TRUE(colleague->take_questions(1, 1).ok());
     Form_correction window;
-    window.show();
-    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
-    window.open_correction(exam.address("prof_b").url());
+    open_as(window, "prof_b");
     window.menu_candidat[5]->setChecked(true); // question by question, from question 1
     window.Combo_candidat->setCurrentIndex(1);  // B2, the last copy
     QTest::keyClick(window.Combo_question, Qt::Key_Return);
@@ -320,9 +321,7 @@ TEST_F(ServerWindowsTest, TheBottomLineOfAClassSizedExamStaysWholeAt640And800Pix
     where.exam = unique_exam_name("Bac blanc 2026 Terminale S1");
     ASSERT_OK(ServerStore::publish(where, {}, stored, {}, false));
     Form_correction window;
-    window.show();
-    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
-    window.open_correction(where.url());
+    open_at(window, where);
     ASSERT_EQ(window.correction_path(), where.url());
     window.Combo_candidat->setCurrentIndex(120);
     for (int q = 0; q < 12; ++q)
@@ -347,11 +346,9 @@ TEST_F(ServerWindowsTest, TheBottomLineOfAClassSizedExamStaysWholeAt640And800Pix
 TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
 {
     Form_correction window;
-    window.show();
     ServerAddress down = exam.address("prof_a");
     down.host = "/tmp/voxa-no-server-here";
-    const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
-    window.open_correction(down.url());
+    open_at(window, down);
     EXPECT_TRUE(window.correction_path().isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.texts()[0].contains("La connexion au serveur est perdue ou impossible.")) << dialogs.texts()[0].toStdString();
