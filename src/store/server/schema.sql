@@ -7,6 +7,7 @@
 -- Group roles: voxa_owner (publishes) and voxa_marker (every login). Each exam has members: the
 -- login that published it and those its owners add, as marker or co-owner. Every function checks
 -- the caller's membership, and the rows of an exam are readable by its members only.
+SET LOCAL client_min_messages = warning; -- run again, the IF EXISTS and IF NOT EXISTS say nothing
 DO $roles$ BEGIN
   IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'voxa_marker') THEN CREATE ROLE voxa_marker NOLOGIN; END IF;
   IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'voxa_owner') THEN CREATE ROLE voxa_owner NOLOGIN; END IF;
