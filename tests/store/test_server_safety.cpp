@@ -13,7 +13,13 @@
 
 #include <QFile>
 #include <QSet>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -463,6 +469,105 @@ TEST_F(ServerSafetyTest, AServerOfTheFirstVersionIsUpgradedBySchemaSqlAndKeepsIt
     ServerAddress as_d = as_b;
     as_d.user = "prof_d";
     EXPECT_FALSE(ServerStore::open(as_d, {}).ok()); // never wrote in it
+}
+
+} // namespace
+
+namespace {
+
+// The encryption asked by default: verified TLS off this machine, libpq's "prefer" on it; a
+// choice made in the dialog goes with the address.
+TEST(ServerAddressEncryption, VerifiedOffThisMachineAndTheChoiceKeptInTheAddress)
+{
+    const struct {
+        const char* host;
+        const char* chosen;
+        const char* used;
+    } cases[] = {
+        {"/tmp/voxa-pg-1", "", "prefer"},   {"localhost", "", "prefer"},         {"LocalHost", "", "prefer"},
+        {"127.0.0.1", "", "prefer"},        {"::1", "", "prefer"},               {"db.lycee.fr", "", "verify-full"},
+        {"192.0.2.5", "", "verify-full"},   {"127.0.0.2", "", "verify-full"},    {"db.lycee.fr", "require", "require"},
+        {"localhost", "verify-full", "verify-full"},
+    };
+    for (const auto& c : cases) {
+        const ServerAddress address{c.host, 5432, "voxa", "m.durand", "Bac", c.chosen};
+        EXPECT_EQ(address.effective_sslmode(), c.used) << c.host << " " << c.chosen;
+        EXPECT_EQ(ServerAddress::parse(address.url()), address) << address.url().toStdString();
+    }
+    const ServerAddress chosen{"db.lycee.fr", 5433, "notes", "m.durand", "Bac blanc", "require"};
+    EXPECT_EQ(chosen.url(), "postgresql://m.durand@db.lycee.fr:5433/notes?exam=Bac%20blanc&sslmode=require");
+    // A weaker mode written in by hand is not taken: the default by host stands.
+    EXPECT_EQ(ServerAddress::parse("postgresql://u@db.lycee.fr:5432/notes?exam=Bac&sslmode=disable")->effective_sslmode(),
+              "verify-full");
+}
+
+// What a client sends first to a server of another machine: libpq's request for TLS, and when the
+// server has none, nothing more (the password never goes in clear); "prefer", chosen, goes on.
+struct FirstBytes {
+    bool asked_tls = false;
+    bool went_on_in_clear = false;
+};
+
+FirstBytes first_bytes_sent_to(const QString& sslmode)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(0x7f000002); // 127.0.0.2: on this machine, yet not "localhost"
+    socklen_t size = sizeof where;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&where), size) != 0 || ::listen(listener, 1) != 0
+        || ::getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size) != 0) {
+        ADD_FAILURE() << "no listening socket";
+        return {};
+    }
+    FirstBytes seen;
+    std::thread server([&] {
+        const int client = ::accept(listener, nullptr, nullptr);
+        unsigned char request[8] = {};
+        if (client >= 0 && ::recv(client, request, 8, MSG_WAITALL) == 8) {
+            // SSLRequest: length 8, code 80877103.
+            seen.asked_tls = request[3] == 8 && request[4] == 0x04 && request[5] == 0xd2 && request[6] == 0x16 && request[7] == 0x2f;
+            (void)::send(client, "N", 1, 0);
+            pollfd more{client, POLLIN, 0};
+            unsigned char next = 0;
+            seen.went_on_in_clear = ::poll(&more, 1, 2000) == 1 && ::recv(client, &next, 1, 0) == 1;
+        }
+        if (client >= 0)
+            ::close(client);
+    });
+    const ServerAddress address{"127.0.0.2", int(ntohs(where.sin_port)), "voxa", "m.durand", "Bac", sslmode};
+    auto connected = PgConnection::connect(address, QString("mot-de-passe"));
+    server.join();
+    ::close(listener);
+    EXPECT_FALSE(connected.ok());
+    return seen;
+}
+
+TEST(ServerAddressEncryption, AClientAsksAServerOfAnotherMachineForTlsAndStopsWithout)
+{
+    const FirstBytes by_default = first_bytes_sent_to("");
+    EXPECT_TRUE(by_default.asked_tls);
+    EXPECT_FALSE(by_default.went_on_in_clear);
+    const FirstBytes preferred = first_bytes_sent_to("prefer");
+    EXPECT_TRUE(preferred.asked_tls);
+    EXPECT_TRUE(preferred.went_on_in_clear);
+}
+
+// A password given to a connection is kept in bytes of its own and wiped when it is released;
+// from then on the process writes no core dump.
+TEST(SessionPassword, HeldInBytesOfItsOwnAndNoCoreDumpWhileHeld)
+{
+    rlimit core{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    core.rlim_cur = core.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &core), 0);
+    const QString typed = "s3cret-pw";
+    const Secret held(typed);
+    const Secret copy = held;
+    EXPECT_STREQ(copy.utf8(), "s3cret-pw");
+    EXPECT_NE(copy.utf8(), held.utf8()); // a copy of its own, wiped on its own
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &core), 0);
+    EXPECT_EQ(core.rlim_cur, rlim_t(0));
 }
 
 } // namespace

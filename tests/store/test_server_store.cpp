@@ -103,7 +103,7 @@ TEST_F(ServerStoreTest, AServerDownOrAnUnknownExamOpensNothingAndNamesNoPassword
 {
     ServerAddress down = exam.address("prof_a");
     down.host = "/tmp/voxa-no-server-here";
-    auto opened = ServerStore::open(down, "s3cret-pw");
+    auto opened = ServerStore::open(down, QString("s3cret-pw"));
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error().number, server_error::kUnreachable);
     EXPECT_TRUE(opened.error().description.startsWith("La connexion au serveur est perdue ou impossible."));

@@ -262,6 +262,23 @@ TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
     EXPECT_EQ(window.Combo_candidat->currentIndex(), 1);
 }
 
+// The server dialog offers the encryption: the address's own choice shown, the one picked kept
+// in the address it gives (and so in the recent files).
+TEST(ServerDialogEncryption, TheChoiceIsShownAndGoesWithTheAddress)
+{
+    ServerDialog dialog(ServerDialog::Mode::Open, ServerAddress{"db.lycee.fr", 5432, "voxa", "m.durand", {}, "require"});
+    EXPECT_EQ(dialog.encryption->currentText(), "Chiffré, certificat non vérifié");
+    EXPECT_EQ(dialog.address().sslmode, "require");
+    dialog.encryption->setCurrentIndex(0);
+    EXPECT_EQ(dialog.encryption->currentText(), "Automatique (certificat vérifié hors de cette machine)");
+    EXPECT_EQ(dialog.address().effective_sslmode(), "verify-full");
+    dialog.encryption->setCurrentIndex(3);
+    EXPECT_EQ(dialog.address().sslmode, "prefer");
+    ServerDialog password(ServerDialog::Mode::Password, ServerAddress{"db.lycee.fr", 5432, "voxa", "m.durand", "Bac", "verify-full"});
+    EXPECT_FALSE(password.encryption->isEnabled());
+    EXPECT_EQ(password.address().sslmode, "verify-full");
+}
+
 // The owner's "Membres de l'examen...": the members with their roles; a colleague added as
 // co-owner and a marker removed, each at once on the server. A marker's window offers no entry.
 TEST_F(ServerWindowsTest, AnOwnerChoosesTheExamsMembersInTheMarkingWindow)

@@ -8,14 +8,16 @@
 
 namespace {
 
-pg_conn* open_conn(const ServerAddress& address, const QString& password)
+pg_conn* open_conn(const ServerAddress& address, const Secret& password)
 {
     const QByteArray host = address.host.toUtf8(), port = QByteArray::number(address.port),
-                     db = address.database.toUtf8(), user = address.user.toUtf8(), pass = password.toUtf8();
+                     db = address.database.toUtf8(), user = address.user.toUtf8(),
+                     ssl = address.effective_sslmode().toUtf8();
+    // verify-full checks the server's certificate against ~/.postgresql/root.crt (the school's root).
     const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", "connect_timeout",
-                          "client_encoding", nullptr};
+                          "client_encoding", "sslmode", nullptr};
     const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                            password.isEmpty() ? nullptr : pass.constData(), "VOXA", "5", "UTF8", nullptr};
+                            password.isEmpty() ? nullptr : password.utf8(), "VOXA", "5", "UTF8", ssl.constData(), nullptr};
     return PQconnectdbParams(keys, values, 0);
 }
 
@@ -65,7 +67,7 @@ bool PgRows::null(int row, int column) const { return PQgetisnull(result_.get(),
 
 QString PgRows::text(int row, int column) const { return QString::fromUtf8(PQgetvalue(result_.get(), row, column)); }
 
-PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password)
+PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const Secret& password)
     : conn_(conn), address_(address), password_(password), user_(address.user), socket_(socket())
 {
 }
@@ -83,7 +85,7 @@ void PgConnection::note_socket()
 
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
-Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress& address, const QString& password)
+Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress& address, const Secret& password)
 {
     pg_conn* conn = open_conn(address, password);
     if (!conn)

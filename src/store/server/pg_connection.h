@@ -1,7 +1,9 @@
 #pragma once
 // One connection to a PostgreSQL server over libpq's C API: parameters bound apart from the SQL
 // text, results as text, errors as French messages. It reconnects when asked after a loss, and
-// notifications are gathered without a round trip. The password stays in memory only.
+// notifications are gathered without a round trip. The password stays in memory only, wiped
+// when the connection is closed.
+#include "secret.h"
 #include "server_address.h"
 #include "util/result.h"
 
@@ -46,7 +48,7 @@ private:
 
 class PgConnection {
 public:
-    static Result<std::unique_ptr<PgConnection>> connect(const ServerAddress& address, const QString& password);
+    static Result<std::unique_ptr<PgConnection>> connect(const ServerAddress& address, const Secret& password);
     ~PgConnection();
 
     // One statement, one round trip. A lost connection is an error of kUnreachable; `sent` then
@@ -83,14 +85,14 @@ public:
     void set_reply_timeout(int ms) { reply_timeout_ms_ = ms; }
 
 private:
-    PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password);
+    PgConnection(pg_conn* conn, const ServerAddress& address, const Secret& password);
     Result<PgRows> send_and_read(const char* sql, const QVector<PgParam>& params, bool* sent);
     void note_socket();
     Status note_session();
 
     pg_conn* conn_;
     ServerAddress address_;
-    QString password_;
+    Secret password_;
     QString user_;
     std::function<Status()> on_connect_;
     std::function<void()> on_socket_change_;

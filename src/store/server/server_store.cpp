@@ -127,7 +127,7 @@ Status schema_known(PgConnection& pg)
     return {};
 }
 
-Result<std::unique_ptr<PgConnection>> connect_checked(const ServerAddress& address, const QString& password)
+Result<std::unique_ptr<PgConnection>> connect_checked(const ServerAddress& address, const Secret& password)
 {
     auto pg = PgConnection::connect(address, password);
     if (!pg)
@@ -167,7 +167,7 @@ ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& 
 
 ServerStore::~ServerStore() = default;
 
-Status ServerStore::install_schema(const ServerAddress& address, const QString& password)
+Status ServerStore::install_schema(const ServerAddress& address, const Secret& password)
 {
     auto pg = PgConnection::connect(address, password);
     if (!pg)
@@ -175,7 +175,7 @@ Status ServerStore::install_schema(const ServerAddress& address, const QString& 
     return (*pg)->run_script(kSchemaSql);
 }
 
-Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& address, const QString& password)
+Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& address, const Secret& password)
 {
     auto pg = connect_checked(address, password);
     if (!pg)
@@ -206,7 +206,7 @@ Status ServerStore::listen()
     return listened ? Status() : listened.status();
 }
 
-Result<QVector<ServerExam>> ServerStore::list_exams(const ServerAddress& address, const QString& password)
+Result<QVector<ServerExam>> ServerStore::list_exams(const ServerAddress& address, const Secret& password)
 {
     auto pg = connect_checked(address, password);
     if (!pg)
@@ -223,7 +223,7 @@ Result<QVector<ServerExam>> ServerStore::list_exams(const ServerAddress& address
     return exams;
 }
 
-Status ServerStore::publish(const ServerAddress& address, const QString& password, const StoredExam& exam,
+Status ServerStore::publish(const ServerAddress& address, const Secret& password, const StoredExam& exam,
                             const QVector<Change>& history, bool replace)
 {
     auto pg = connect_checked(address, password);

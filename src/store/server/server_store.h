@@ -25,14 +25,14 @@ public:
     static constexpr int kSchemaVersion = 2;
 
     // Connects and finds the exam named in the address; nothing is opened when either fails.
-    static Result<std::unique_ptr<ServerStore>> open(const ServerAddress& address, const QString& password);
-    static Result<QVector<ServerExam>> list_exams(const ServerAddress& address, const QString& password);
+    static Result<std::unique_ptr<ServerStore>> open(const ServerAddress& address, const Secret& password);
+    static Result<QVector<ServerExam>> list_exams(const ServerAddress& address, const Secret& password);
     // Copies an exam to the server under address.exam: barême, candidates, marks and history.
     // An exam of that name is replaced only when `replace` and the login published it.
-    static Status publish(const ServerAddress& address, const QString& password, const StoredExam& exam,
+    static Status publish(const ServerAddress& address, const Secret& password, const StoredExam& exam,
                           const QVector<Change>& history, bool replace);
     // The tables and functions the program needs, for a new database (run by its administrator).
-    static Status install_schema(const ServerAddress& address, const QString& password);
+    static Status install_schema(const ServerAddress& address, const Secret& password);
     ~ServerStore() override;
 
     QString location() const override { return address_.url(); }
