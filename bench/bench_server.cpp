@@ -6,7 +6,8 @@
 //   - a key on the server: Correction::write_mark through ServerStore (what the marking window's
 //     key handler calls: the conditional write function, its history row, the notification);
 //   - the bare write: one libpq statement on its own connection, a conditional UPDATE and the
-//     history INSERT in one transaction (a data-modifying CTE).
+//     history INSERT in one transaction (a data-modifying CTE), on another exam of the same
+//     size, so its history rows and revisions never reach the measured window's feed.
 //   - a colleague's mark: committed by one Correction, seen by another that waits on its wake
 //     socket (as the window's socket notifier does) and reads the feed.
 #include "correction/db/correction_database.h"
@@ -77,11 +78,16 @@ int main(int argc, char** argv)
         (void)(*Correction::open(file))->add_candidates(references);
     }
     auto stored = (*SqliteStore::open(file))->read_all();
-    if (Status published = ServerStore::publish(server.address("bench_a", "Bench"), {}, *stored, {}, false); !published) {
-        std::printf("publish failed: %s\n", qPrintable(published.message()));
+    for (const char* name : {"Bench", "Bench bare"})
+        if (Status published = ServerStore::publish(server.address("bench_a", name), {}, *stored, {}, false); !published) {
+            std::printf("publish failed: %s\n", qPrintable(published.message()));
+            return 1;
+        }
+    auto a = open_as(server, "bench_a", "Bench");
+    if (Status member = a->set_member("bench_b", false); !member) {
+        std::printf("member failed: %s\n", qPrintable(member.message()));
         return 1;
     }
-    auto a = open_as(server, "bench_a", "Bench");
     auto b = open_as(server, "bench_b", "Bench");
 
     // The bare write, on a connection of its own as the same login's rights would not allow it.
@@ -98,7 +104,7 @@ int main(int argc, char** argv)
     std::mt19937 random(42);
     std::vector<double> ours, baseline;
     std::vector<std::optional<float>> bare_cells(20);
-    const qint64 bare_row = a->table().id(149);
+    const qint64 bare_row = open_as(server, "bench_a", "Bench bare")->table().id(149);
     for (int i = 0; i < 1000; ++i) {
         const float mark = float(random() % 40 + 1) / 2;
         const int question = int(random() % 20);

@@ -390,8 +390,10 @@ Result<Correction::Update> Correction::refresh()
     if (Status read = read_takers(&update); !read)
         return read;
     // Something was committed without a history row (another tool): everything is read again.
+    // Where every change has its row, an empty feed was a notification with nothing behind it
+    // (anyone may send one): nothing more is read.
     if (changes->isEmpty())
-        return update.takers_changed ? update : reload();
+        return update.takers_changed || store_->every_change_in_feed() ? update : reload();
     for (const Change& change : *changes)
         apply(change, &update);
     if (update.rows_changed) {
@@ -533,6 +535,12 @@ bool Correction::taken_by_other(int question) const
     const QString taker = takers_.value(question);
     return !taker.isEmpty() && taker != store_->author();
 }
+
+Result<QVector<ExamMember>> Correction::members() const { return store_->members(); }
+
+Status Correction::set_member(const QString& login, bool owner) { return store_->set_member(login, owner); }
+
+Status Correction::remove_member(const QString& login) { return store_->remove_member(login); }
 
 Status Correction::take_questions(int first, int last)
 {

@@ -132,6 +132,13 @@ public:
     // only gives back. Refused with a message naming the colleague who holds one of them.
     Status take_questions(int first, int last);
 
+    // The exam's members (on a server): who may open it, as marker or owner. Only an owner
+    // (is_owner()) adds one, changes its role or removes it; the server checks it.
+    bool is_owner() const { return store_->is_owner(); }
+    Result<QVector<ExamMember>> members() const;
+    Status set_member(const QString& login, bool owner);
+    Status remove_member(const QString& login);
+
     // Progress: marks given to the current copy, and copies with every mark given.
     int marked_count() const;
     int complete_count() const { return complete_count_; }

@@ -33,6 +33,14 @@ struct StoredExam {
     QStringList takers;
 };
 
+// A login allowed on an exam kept on a server.
+struct ExamMember {
+    QString login;
+    bool owner = false;     // may change candidates and members too; otherwise marks only
+    bool publisher = false; // published the exam: stays an owner
+    bool operator==(const ExamMember&) const = default;
+};
+
 // What a conditional write found when it was refused.
 struct Refusal {
     bool refused = false;
@@ -82,6 +90,22 @@ public:
         return Error{store_error::kConflict, QStringLiteral("Les questions ne se partagent que sur un examen publié sur un serveur."), {}};
     }
 
+    // Whether this store's login may change the candidates and the members (a file's user does).
+    virtual bool is_owner() const { return true; }
+    // The exam's members, by login (an exam on a server); an owner adds one, changes its role
+    // or removes it.
+    virtual Result<QVector<ExamMember>> members() { return not_shared(); }
+    virtual Status set_member(const QString& login, bool owner)
+    {
+        (void)login, (void)owner;
+        return not_shared();
+    }
+    virtual Status remove_member(const QString& login)
+    {
+        (void)login;
+        return not_shared();
+    }
+
     // Who holds each question now, when a colleague took or gave back questions since the last
     // look at changed_elsewhere(); none when nothing changed (always, on a file).
     virtual Result<std::optional<QStringList>> takers_changed() { return std::optional<QStringList>{}; }
@@ -97,8 +121,15 @@ public:
     void when_wake_socket_changes(std::function<void()> call) { wake_socket_changed_ = std::move(call); }
     // The changes after a revision, oldest first.
     virtual Result<QVector<Change>> changes_since(qint64 revision) = 0;
+    // Whether every change has its row in the feed: then an empty feed means nothing changed
+    // (a notification anyone may send), not a change made past the history.
+    virtual bool every_change_in_feed() const { return false; }
 
 protected:
+    static Error not_shared()
+    {
+        return {store_error::kConflict, QStringLiteral("Les membres ne se gèrent que sur un examen publié sur un serveur."), {}};
+    }
     void questions_read(const QVector<BaremeQuestion>& questions) const
     {
         if (questions_read_)

@@ -46,6 +46,12 @@ ServiceFixture::ServiceFixture(StoreKind kind) : kind_(kind), file_(tmp_.path() 
             why_ = published.message();
             return;
         }
+        auto owner = ServerStore::open(address("prof_a"), {});
+        for (const char* marker : {"prof_b", "prof_c"})
+            if (Status added = owner ? (*owner)->set_member(marker, false) : owner.status(); !added) {
+                why_ = added.message();
+                return;
+            }
     }
     ready_ = true;
 }

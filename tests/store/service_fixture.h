@@ -20,7 +20,8 @@ public:
     bool ready() const { return ready_; }
     QString why() const { return why_; }
     StoreKind kind() const { return kind_; }
-    // A window of a teacher: prof_a published the exam (owner), prof_b and prof_c mark it.
+    // A window of a teacher: prof_a published the exam (owner), prof_b and prof_c mark it (its
+    // members as markers).
     std::unique_ptr<Correction> open(const QString& user = QStringLiteral("prof_a"));
     // The store alone, as the same login.
     std::unique_ptr<ExamStore> store(const QString& user = QStringLiteral("prof_a"));

@@ -47,10 +47,13 @@ TEST(ServerLoad, TwentyMarkersOnOneExamLoseNothingAndOverwriteNothingUnseen)
         auto stored = (*SqliteStore::open(file))->read_all();
         ASSERT_TRUE(ServerStore::publish(cluster->address("load_owner", name), {}, *stored, {}, false).ok());
     }
+    auto owner = ServerStore::open(cluster->address("load_owner", name), {});
+    ASSERT_TRUE(owner.ok()) << owner.message().toStdString();
     std::vector<std::unique_ptr<Correction>> windows(kMarkers);
     for (int m = 0; m < kMarkers; ++m) {
         const QString login = QStringLiteral("load_marker_%1").arg(m);
         ASSERT_TRUE(cluster->add_login(login, "voxa_marker").ok());
+        ASSERT_TRUE((*owner)->set_member(login, false).ok());
         auto store = ServerStore::open(cluster->address(login, name), {});
         ASSERT_TRUE(store.ok()) << store.message().toStdString();
         auto opened = Correction::open(std::move(store).value(), QString());

@@ -81,23 +81,29 @@ TEST_F(ServerStoreTest, AMarkerMarksButTheServerRefusesItsCandidateChanges)
 
 TEST_F(ServerStoreTest, ANewerSchemaIsRefusedWithAMessage)
 {
-    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 2"));
+    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 3"));
     auto opened = ServerStore::open(exam.address("prof_a"), {});
     auto listed = ServerStore::list_exams(exam.address("prof_a"), {});
     ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 1"));
+    auto older = ServerStore::open(exam.address("prof_a"), {});
+    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 2"));
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error().number, server_error::kNewerSchema);
     EXPECT_EQ(opened.error().description,
-              "Les examens de ce serveur ont été enregistrés par une version plus récente de VOXA (schéma 2) ; "
+              "Les examens de ce serveur ont été enregistrés par une version plus récente de VOXA (schéma 3) ; "
               "mettez le programme à jour pour les ouvrir.");
     EXPECT_FALSE(listed.ok());
+    // Tables of version 1 lack the members: the administrator runs schema.sql again.
+    ASSERT_FALSE(older.ok());
+    EXPECT_EQ(older.error().description, "Les tables de VOXA sur ce serveur sont d'une version antérieure (schéma 1) : "
+                                         "demandez à l'administrateur de les mettre à jour (schema.sql).");
 }
 
 TEST_F(ServerStoreTest, AServerDownOrAnUnknownExamOpensNothingAndNamesNoPassword)
 {
     ServerAddress down = exam.address("prof_a");
     down.host = "/tmp/voxa-no-server-here";
-    auto opened = ServerStore::open(down, "s3cret-pw");
+    auto opened = ServerStore::open(down, QString("s3cret-pw"));
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error().number, server_error::kUnreachable);
     EXPECT_TRUE(opened.error().description.startsWith("La connexion au serveur est perdue ou impossible."));
@@ -107,7 +113,7 @@ TEST_F(ServerStoreTest, AServerDownOrAnUnknownExamOpensNothingAndNamesNoPassword
     missing.exam = "Pas publié";
     auto absent = ServerStore::open(missing, {});
     ASSERT_FALSE(absent.ok());
-    EXPECT_EQ(absent.error().description, "L'examen « Pas publié » n'existe pas sur ce serveur.");
+    EXPECT_EQ(absent.error().description, "L'examen « Pas publié » n'existe pas sur ce serveur, ou votre compte n'en est pas membre.");
 }
 
 TEST_F(ServerStoreTest, TheListNamesEachExamWithItsCopiesAndCompleteCopies)

@@ -15,6 +15,7 @@
 #include "store/sqlite/sqlite_store.h"
 #include "ui/server/server_dialog.h"
 #include "ui/change_watch.h"
+#include "ui/server/members_dialog.h"
 #include "ui/server/take_questions_dialog.h"
 #include "util/paths.h"
 
@@ -24,6 +25,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -258,6 +260,68 @@ TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.windowTitle() == caption + " — 1–2 : prof_a"; }, 2000))
         << window.windowTitle().toStdString();
     EXPECT_EQ(window.Combo_candidat->currentIndex(), 1);
+}
+
+// The server dialog offers the encryption: the address's own choice shown, the one picked kept
+// in the address it gives (and so in the recent files).
+TEST(ServerDialogEncryption, TheChoiceIsShownAndGoesWithTheAddress)
+{
+    ServerDialog dialog(ServerDialog::Mode::Open, ServerAddress{"db.lycee.fr", 5432, "voxa", "m.durand", {}, "require"});
+    EXPECT_EQ(dialog.encryption->currentText(), "Chiffré, certificat non vérifié");
+    EXPECT_EQ(dialog.address().sslmode, "require");
+    dialog.encryption->setCurrentIndex(0);
+    EXPECT_EQ(dialog.encryption->currentText(), "Automatique (certificat vérifié hors de cette machine)");
+    EXPECT_EQ(dialog.address().effective_sslmode(), "verify-full");
+    dialog.encryption->setCurrentIndex(3);
+    EXPECT_EQ(dialog.address().sslmode, "prefer");
+    ServerDialog password(ServerDialog::Mode::Password, ServerAddress{"db.lycee.fr", 5432, "voxa", "m.durand", "Bac", "verify-full"});
+    EXPECT_FALSE(password.encryption->isEnabled());
+    EXPECT_EQ(password.address().sslmode, "verify-full");
+}
+
+// The owner's "Membres de l'examen...": the members with their roles; a colleague added as
+// co-owner and a marker removed, each at once on the server. A marker's window offers no entry.
+TEST_F(ServerWindowsTest, AnOwnerChoosesTheExamsMembersInTheMarkingWindow)
+{
+    auto rows = [](const MembersDialog* dialog) {
+        QStringList shown;
+        for (int i = 0; i < dialog->list->topLevelItemCount(); ++i)
+            shown << dialog->list->topLevelItem(i)->text(0) + " " + dialog->list->topLevelItem(i)->text(1);
+        return shown;
+    };
+    Form_correction marker;
+    open_as(marker, "prof_b");
+    emit marker.menu_fichier_menu->aboutToShow();
+    EXPECT_FALSE(marker.menu_fichier[7]->isEnabled());
+
+    Form_correction window;
+    open_as(window, "prof_a");
+    emit window.menu_fichier_menu->aboutToShow();
+    ASSERT_TRUE(window.menu_fichier[7]->isEnabled());
+    EXPECT_EQ(window.menu_fichier[7]->text(), "&Membres de l'examen...");
+    dialogs.answers.push_back(UserDialogs::Answer::Yes); // remove prof_b
+    QStringList before, after;
+    const auto members = when_opens<MembersDialog>([&](MembersDialog* dialog) {
+        before = rows(dialog);
+        dialog->list->setCurrentItem(dialog->list->topLevelItem(0));
+        EXPECT_FALSE(dialog->remove_button->isEnabled()) << "the publisher stays";
+        QTest::keyClicks(dialog->login, "prof_c");
+        dialog->role->setCurrentIndex(1);
+        dialog->add_button->click();
+        dialog->list->setCurrentItem(dialog->list->topLevelItem(1));
+        dialog->remove_button->click();
+        after = rows(dialog);
+        dialog->reject();
+    });
+    window.menu_fichier[7]->trigger();
+    EXPECT_EQ(before, (QStringList{"prof_a Propriétaire (a publié l'examen)", "prof_b Correcteur", "prof_c Correcteur"}));
+    EXPECT_EQ(after, (QStringList{"prof_a Propriétaire (a publié l'examen)", "prof_c Copropriétaire"}));
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(dialogs.messages[0].text, "Retirer prof_b des membres de l'examen ? Ses notes restent ; il ne pourra plus ouvrir "
+                                        "l'examen.");
+    EXPECT_FALSE(ServerStore::open(exam.address("prof_b"), {}).ok());
+    auto co_owner = exam.open("prof_c");
+    EXPECT_TRUE(co_owner->is_owner());
 }
 
 TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTook)

@@ -1,7 +1,9 @@
 // The File menu's entries for exams on a server: publish the open correction, open an exam
-// from a server, bring an exam back as a .mdb file.
+// from a server, bring an exam back as a .mdb file, the questions taken, the exam's members.
 #include "form_correction.h"
 
+#include "store/server/server_address.h"
+#include "ui/server/members_dialog.h"
 #include "ui/server/server_opening.h"
 #include "ui/server/take_questions_dialog.h"
 #include "util/user_dialogs.h"
@@ -55,6 +57,20 @@ void Form_correction::add_server_entries()
         if (Status taken = correction_->take_questions(dialog.first(), dialog.last()); !taken)
             show_error(QStringLiteral("Je corrige : "), taken.error());
         show_caption();
+    });
+    // An owner of a shared exam says who may open it.
+    add(7, QStringLiteral("&Membres de l'examen..."), [this] {
+        if (!correction_ || !correction_->is_owner())
+            return;
+        MembersDialog dialog(*correction_, this);
+        dialog.exec();
+    });
+    connect(menu_fichier_menu, &QMenu::aboutToShow, this, [this] {
+        const bool owner = correction_ && ServerAddress::is_url(correction_->path()) && correction_->is_owner();
+        menu_fichier[7]->setEnabled(owner);
+        menu_fichier[7]->setToolTip(owner ? QString()
+                                          : QStringLiteral("Seul un propriétaire d'un examen publié sur un serveur "
+                                                           "choisit ses membres."));
     });
 }
 

@@ -8,14 +8,16 @@
 
 namespace {
 
-pg_conn* open_conn(const ServerAddress& address, const QString& password)
+pg_conn* open_conn(const ServerAddress& address, const Secret& password)
 {
     const QByteArray host = address.host.toUtf8(), port = QByteArray::number(address.port),
-                     db = address.database.toUtf8(), user = address.user.toUtf8(), pass = password.toUtf8();
+                     db = address.database.toUtf8(), user = address.user.toUtf8(),
+                     ssl = address.effective_sslmode().toUtf8();
+    // verify-full checks the server's certificate against ~/.postgresql/root.crt (the school's root).
     const char* keys[] = {"host", "port", "dbname", "user", "password", "application_name", "connect_timeout",
-                          "client_encoding", nullptr};
+                          "client_encoding", "sslmode", nullptr};
     const char* values[] = {host.constData(), port.constData(), db.constData(), user.constData(),
-                            password.isEmpty() ? nullptr : pass.constData(), "VOXA", "5", "UTF8", nullptr};
+                            password.isEmpty() ? nullptr : password.utf8(), "VOXA", "5", "UTF8", ssl.constData(), nullptr};
     return PQconnectdbParams(keys, values, 0);
 }
 
@@ -29,7 +31,17 @@ Error server_error_of(pg_result* result)
     if (code == "42501")
         return {server_error::kNotAllowed,
                 QStringLiteral("Votre compte sur le serveur n'a pas le droit de faire cette modification "
-                               "(seul le propriétaire de l'examen peut changer les candidats)."),
+                               "(seuls les propriétaires de l'examen peuvent changer les candidats et les membres)."),
+                {}};
+    if (code == "VX001")
+        return {server_error::kNotAllowed,
+                QStringLiteral("Votre compte n'est pas membre de cet examen, ou l'examen a été retiré du serveur : "
+                               "demandez à son propriétaire de vous y ajouter."),
+                {}};
+    if (code.startsWith("VX")) // the schema's own refusals, written in French
+        return {server_error::kServer,
+                QStringLiteral("Le serveur a refusé l'opération : ")
+                    + text_of(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) + u'.',
                 {}};
     if (code == "23505")
         return {server_error::kExamExists, QStringLiteral("Un examen de ce nom existe déjà sur le serveur."), {}};
@@ -55,7 +67,7 @@ bool PgRows::null(int row, int column) const { return PQgetisnull(result_.get(),
 
 QString PgRows::text(int row, int column) const { return QString::fromUtf8(PQgetvalue(result_.get(), row, column)); }
 
-PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password)
+PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const Secret& password)
     : conn_(conn), address_(address), password_(password), user_(address.user), socket_(socket())
 {
 }
@@ -73,7 +85,7 @@ void PgConnection::note_socket()
 
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
-Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress& address, const QString& password)
+Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress& address, const Secret& password)
 {
     pg_conn* conn = open_conn(address, password);
     if (!conn)
@@ -82,6 +94,8 @@ Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress&
     if (PQstatus(conn) != CONNECTION_OK)
         // libpq's reason (server down, login refused) names no password.
         return lost_connection(QStringLiteral("(") + text_of(PQerrorMessage(conn)) + u')');
+    if (Status noted = connection->note_session(); !noted)
+        return noted;
     return connection;
 }
 
@@ -116,7 +130,19 @@ Status PgConnection::reconnect()
     socket_ = socket();
     if (on_socket_change_)
         on_socket_change_();
+    if (Status noted = note_session(); !noted)
+        return noted;
     return on_connect_ ? on_connect_() : Status();
+}
+
+// A lost reply's session is looked up by id and start: the id alone may name a later session.
+Status PgConnection::note_session()
+{
+    auto started = send_and_read("SELECT backend_start::text FROM pg_stat_activity WHERE pid = pg_backend_pid()", {}, nullptr);
+    if (!started)
+        return started.status();
+    session_ = PgSession{PQbackendPID(conn_), started->rows() > 0 ? started->text(0, 0) : QString()};
+    return {};
 }
 
 Result<PgRows> PgConnection::exec(const char* sql, const QVector<PgParam>& params, bool* sent)
@@ -139,7 +165,7 @@ Result<PgRows> PgConnection::send_and_read(const char* sql, const QVector<PgPara
             bytes[i] = params[i]->toUtf8();
             values[i] = bytes[i].constData();
         }
-    sent_on_ = PQbackendPID(conn_);
+    sent_on_ = session_;
     if (!PQsendQueryParams(conn_, sql, int(params.size()), nullptr, values.constData(), nullptr, nullptr, 0))
         return lost_connection();
     if (sent)

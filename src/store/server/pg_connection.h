@@ -1,7 +1,9 @@
 #pragma once
 // One connection to a PostgreSQL server over libpq's C API: parameters bound apart from the SQL
 // text, results as text, errors as French messages. It reconnects when asked after a loss, and
-// notifications are gathered without a round trip. The password stays in memory only.
+// notifications are gathered without a round trip. The password stays in memory only, wiped
+// when the connection is closed.
+#include "secret.h"
 #include "server_address.h"
 #include "util/result.h"
 
@@ -25,6 +27,12 @@ constexpr int kServer = 3146;        // any other error the server reported
 
 using PgParam = std::optional<QString>; // empty: SQL NULL
 
+// One server session: its process id and when it started (a later session may get the same id).
+struct PgSession {
+    int pid = 0;
+    QString started; // pg_stat_activity.backend_start, as the server writes it
+};
+
 // The rows of one result, as text; a NULL cell is an empty optional.
 class PgRows {
 public:
@@ -40,7 +48,7 @@ private:
 
 class PgConnection {
 public:
-    static Result<std::unique_ptr<PgConnection>> connect(const ServerAddress& address, const QString& password);
+    static Result<std::unique_ptr<PgConnection>> connect(const ServerAddress& address, const Secret& password);
     ~PgConnection();
 
     // One statement, one round trip. A lost connection is an error of kUnreachable; `sent` then
@@ -59,8 +67,8 @@ public:
     // other connections. An error when the connection is lost.
     Result<QStringList> take_notifications();
     int backend_pid() const;
-    // The server session the last statement was sent on (its process id), kept after a loss.
-    int sent_on() const { return sent_on_; }
+    // The server session the last statement was sent on, kept after a loss.
+    PgSession sent_on() const { return sent_on_; }
     // The connection's socket, -1 when it is lost.
     int socket() const;
     // Called as soon as the socket is closed (the loss seen) or replaced (connected again, even
@@ -77,18 +85,20 @@ public:
     void set_reply_timeout(int ms) { reply_timeout_ms_ = ms; }
 
 private:
-    PgConnection(pg_conn* conn, const ServerAddress& address, const QString& password);
+    PgConnection(pg_conn* conn, const ServerAddress& address, const Secret& password);
     Result<PgRows> send_and_read(const char* sql, const QVector<PgParam>& params, bool* sent);
     void note_socket();
+    Status note_session();
 
     pg_conn* conn_;
     ServerAddress address_;
-    QString password_;
+    Secret password_;
     QString user_;
     std::function<Status()> on_connect_;
     std::function<void()> on_socket_change_;
     int socket_ = -1; // as last told
-    int sent_on_ = 0;
+    PgSession session_; // the one connected now
+    PgSession sent_on_;
     int drop_after_ = 0;
     int reply_timeout_ms_ = kReplyTimeoutMs;
     bool reply_in_time();

@@ -1,40 +1,43 @@
--- The VOXA exams on a PostgreSQL server: exam-keyed tables in the schema voxa. Run once per
--- database by its administrator (a superuser or the database owner with CREATEROLE). Clients only
--- read the tables and call the functions below, which write with their history row and set the
--- author from session_user: a client can neither skip the history nor name another author.
--- Group roles: voxa_owner (publishes, changes candidates of the exams it published) and
--- voxa_marker (marks and penalties only). Logins are made members of one of them.
+-- The VOXA exams on a PostgreSQL server: exam-keyed tables in the schema voxa. Run by the
+-- database's administrator (a superuser or the database owner with CREATEROLE) to install them,
+-- and again, the same file, to bring an installed server up to this version: every statement
+-- may run twice. Clients only read the tables and call the functions below, which write with
+-- their history row and set the author from session_user: a client can neither skip the history
+-- nor name another author.
+-- Group roles: voxa_owner (publishes) and voxa_marker (every login). Each exam has members: the
+-- login that published it and those its owners add, as marker or co-owner. Every function checks
+-- the caller's membership, and the rows of an exam are readable by its members only.
+SET LOCAL client_min_messages = warning; -- run again, the IF EXISTS and IF NOT EXISTS say nothing
 DO $roles$ BEGIN
   IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'voxa_marker') THEN CREATE ROLE voxa_marker NOLOGIN; END IF;
   IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'voxa_owner') THEN CREATE ROLE voxa_owner NOLOGIN; END IF;
 END $roles$;
 GRANT voxa_marker TO voxa_owner;
 
-CREATE SCHEMA voxa;
+CREATE SCHEMA IF NOT EXISTS voxa;
 REVOKE ALL ON SCHEMA voxa FROM PUBLIC;
 GRANT USAGE ON SCHEMA voxa TO voxa_marker;
 
-CREATE TABLE voxa.schema_version (version int NOT NULL);
-INSERT INTO voxa.schema_version VALUES (1);
+CREATE TABLE IF NOT EXISTS voxa.schema_version (version int NOT NULL);
 
-CREATE TABLE voxa.exams (
+CREATE TABLE IF NOT EXISTS voxa.exams (
   id serial PRIMARY KEY,
   name text NOT NULL UNIQUE,
-  owner name NOT NULL DEFAULT session_user,
+  owner name NOT NULL DEFAULT session_user, -- who published it
   field_names text[] NOT NULL,      -- Numéro, the questions, Minoration
   questions jsonb NOT NULL,         -- the barême, one object per question
   revision bigint NOT NULL DEFAULT 0, -- the last history row's; its row lock orders the writes
   published timestamptz NOT NULL DEFAULT now());
 
-CREATE TABLE voxa.candidates (
+CREATE TABLE IF NOT EXISTS voxa.candidates (
   id bigserial PRIMARY KEY,
   exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
   reference text NOT NULL,
   marks real[] NOT NULL);           -- marks[field]: the questions, then the penalty; NULL = none
-CREATE INDEX ON voxa.candidates (exam, lower(reference));
+CREATE INDEX IF NOT EXISTS candidates_exam_lower_idx ON voxa.candidates (exam, lower(reference));
 
 -- The change feed: revision counts per exam, in commit order (the exam row is locked first).
-CREATE TABLE voxa.history (
+CREATE TABLE IF NOT EXISTS voxa.history (
   exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
   revision bigint NOT NULL,
   time timestamptz NOT NULL DEFAULT clock_timestamp(),
@@ -48,19 +51,91 @@ CREATE TABLE voxa.history (
   file_author text,                 -- rows copied from a file at publishing: the author it named
   request bigint,                   -- the client's token, to learn a write's fate after a lost reply
   PRIMARY KEY (exam, revision));
-CREATE INDEX ON voxa.history (exam, request) WHERE request IS NOT NULL;
+CREATE INDEX IF NOT EXISTS history_exam_request_idx ON voxa.history (exam, request) WHERE request IS NOT NULL;
 
 -- Questions a teacher has taken ("Je corrige : 1a–2b"): the others' walks skip them.
-CREATE TABLE voxa.takers (
+CREATE TABLE IF NOT EXISTS voxa.takers (
   exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
   question int NOT NULL,            -- 1 … question count
   login name NOT NULL,
   PRIMARY KEY (exam, question));
 
-GRANT SELECT ON voxa.schema_version, voxa.exams, voxa.candidates, voxa.history, voxa.takers TO voxa_marker;
+-- Who may open an exam: its publisher (an owner for good) and the logins its owners added.
+CREATE TABLE IF NOT EXISTS voxa.exam_members (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  login name NOT NULL,
+  role text NOT NULL CHECK (role IN ('marker', 'owner')),
+  PRIMARY KEY (exam, login));
+
+-- Version 1 let every login reach every exam. Upgraded, an exam keeps its publisher as owner and
+-- those who already wrote in it or took questions as markers; its owners add the others.
+DO $version$ DECLARE found int;
+BEGIN
+  SELECT max(version) INTO found FROM voxa.schema_version;
+  IF found IS NULL THEN
+    INSERT INTO voxa.schema_version VALUES (2);
+  ELSIF found < 2 THEN
+    INSERT INTO voxa.exam_members SELECT id, owner, 'owner' FROM voxa.exams ON CONFLICT DO NOTHING;
+    INSERT INTO voxa.exam_members
+      SELECT DISTINCT h.exam, h.author, 'marker' FROM voxa.history h
+      UNION SELECT DISTINCT t.exam, t.login, 'marker' FROM voxa.takers t
+      ON CONFLICT DO NOTHING;
+    UPDATE voxa.schema_version SET version = 2;
+  END IF;
+END $version$;
+
+-- The caller's role in an exam: 'owner', 'marker', or NULL when it is no member (or the exam is gone).
+CREATE OR REPLACE FUNCTION voxa.member_role(p_exam int) RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+  SELECT role FROM exam_members WHERE exam = p_exam AND login = session_user
+$$;
+
+-- The exams whose rows the caller may read; the policies below call it once per statement.
+CREATE OR REPLACE FUNCTION voxa.my_exams() RETURNS int[]
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+  SELECT ARRAY(SELECT exam FROM exam_members WHERE login = session_user)
+$$;
+
+-- Rows of an exam for its members only. The functions below run as the tables' owner, past these.
+ALTER TABLE voxa.exams ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.candidates ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.history ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.takers ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.exam_members ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS members_read ON voxa.exams;
+CREATE POLICY members_read ON voxa.exams FOR SELECT USING (id = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.candidates;
+CREATE POLICY members_read ON voxa.candidates FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.history;
+CREATE POLICY members_read ON voxa.history FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.takers;
+CREATE POLICY members_read ON voxa.takers FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.exam_members;
+CREATE POLICY members_read ON voxa.exam_members FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+
+GRANT SELECT ON voxa.schema_version, voxa.exams, voxa.candidates, voxa.history, voxa.takers, voxa.exam_members
+  TO voxa_marker;
+
+-- Raises unless the caller is a member of the exam; with p_owner, one of its owners.
+CREATE OR REPLACE FUNCTION voxa.check_member(p_exam int, p_owner boolean) RETURNS void
+LANGUAGE plpgsql SET search_path = voxa, pg_temp AS $$
+DECLARE found text := member_role(p_exam);
+BEGIN
+  IF found IS NULL THEN
+    RAISE EXCEPTION 'not a member of exam %', p_exam USING ERRCODE = 'VX001';
+  END IF;
+  IF p_owner AND found <> 'owner' THEN
+    RAISE EXCEPTION 'only an owner of the exam may do that' USING ERRCODE = 'insufficient_privilege';
+  END IF;
+END $$;
+
+-- A stored mark as the program reads it: a number no teacher could have typed (±Infinity, NaN,
+-- beyond ±10⁶, set by another tool) counts as none.
+CREATE OR REPLACE FUNCTION voxa.readable(p_mark real) RETURNS real
+LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN p_mark BETWEEN -1e6 AND 1e6 THEN p_mark END $$;
 
 -- Locks the exam and gives the next revision; raises when the exam is gone.
-CREATE FUNCTION voxa.next_revision(p_exam int) RETURNS bigint
+CREATE OR REPLACE FUNCTION voxa.next_revision(p_exam int) RETURNS bigint
 LANGUAGE plpgsql SET search_path = voxa, pg_temp AS $$
 DECLARE rev bigint;
 BEGIN
@@ -70,28 +145,34 @@ BEGIN
   RETURN rev;
 END $$;
 
--- Raises unless the caller published the exam.
-CREATE FUNCTION voxa.check_owner(p_exam int) RETURNS void
+-- Raises unless the caller is an owner of the exam (its publisher or a co-owner).
+CREATE OR REPLACE FUNCTION voxa.check_owner(p_exam int) RETURNS void
 LANGUAGE plpgsql SET search_path = voxa, pg_temp AS $$
 BEGIN
-  IF NOT EXISTS (SELECT FROM exams WHERE id = p_exam AND owner = session_user) THEN
-    RAISE EXCEPTION 'only the owner may change the candidates' USING ERRCODE = 'insufficient_privilege';
-  END IF;
+  PERFORM check_member(p_exam, true);
 END $$;
 
--- Writes one cell when it still holds p_old. outcome 0: written; 1: refused, value_now holds the
--- value now; 2: the candidate is gone.
-CREATE FUNCTION voxa.write_mark(p_exam int, p_candidate bigint, p_field int, p_old real, p_new real,
-                                p_source text, p_request bigint, OUT outcome int, OUT value_now real)
+-- Writes one cell when it still holds p_old (an unreadable value counts as none). outcome 0:
+-- written; 1: refused, value_now holds the value now; 2: the candidate is gone. Refused with an
+-- error: a field outside the questions and the penalty, a value not finite or beyond ±10⁶.
+CREATE OR REPLACE FUNCTION voxa.write_mark(p_exam int, p_candidate bigint, p_field int, p_old real, p_new real,
+                                           p_source text, p_request bigint, OUT outcome int, OUT value_now real)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
-DECLARE ref text; rev bigint;
+DECLARE ref text; rev bigint; width int;
 BEGIN
-  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  PERFORM check_member(p_exam, false);
+  SELECT cardinality(field_names) - 1 INTO width FROM exams WHERE id = p_exam FOR UPDATE;
+  IF p_field IS NULL OR p_field < 1 OR p_field > width THEN
+    RAISE EXCEPTION 'la case % n''existe pas dans cet examen', p_field USING ERRCODE = 'VX002';
+  END IF;
+  IF p_new IS NOT NULL AND NOT p_new BETWEEN -1e6 AND 1e6 THEN
+    RAISE EXCEPTION 'la note % n''est pas un nombre entre -1000000 et 1000000', p_new USING ERRCODE = 'VX002';
+  END IF;
   UPDATE candidates SET marks[p_field] = p_new
-    WHERE id = p_candidate AND exam = p_exam AND marks[p_field] IS NOT DISTINCT FROM p_old
+    WHERE id = p_candidate AND exam = p_exam AND readable(marks[p_field]) IS NOT DISTINCT FROM p_old
     RETURNING reference INTO ref;
   IF NOT FOUND THEN
-    SELECT marks[p_field] INTO value_now FROM candidates WHERE id = p_candidate AND exam = p_exam;
+    SELECT readable(marks[p_field]) INTO value_now FROM candidates WHERE id = p_candidate AND exam = p_exam;
     outcome := CASE WHEN FOUND THEN 1 ELSE 2 END;
     RETURN;
   END IF;
@@ -102,7 +183,7 @@ BEGIN
 END $$;
 
 -- Adds each reference not yet in the exam (case ignored); the new ids in order, 0 for a taken one.
-CREATE FUNCTION voxa.add_candidates(p_exam int, p_references text[], p_source text) RETURNS bigint[]
+CREATE OR REPLACE FUNCTION voxa.add_candidates(p_exam int, p_references text[], p_source text) RETURNS bigint[]
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
 DECLARE ids bigint[] := '{}'; r text; new_id bigint; width int;
 BEGIN
@@ -124,8 +205,8 @@ END $$;
 
 -- outcome 0: renamed; 1: the new reference is taken; 2: the candidate is gone; 3: it was renamed
 -- elsewhere, reference_now holds its reference now.
-CREATE FUNCTION voxa.rename_candidate(p_exam int, p_candidate bigint, p_old text, p_new text,
-                                      OUT outcome int, OUT reference_now text)
+CREATE OR REPLACE FUNCTION voxa.rename_candidate(p_exam int, p_candidate bigint, p_old text, p_new text,
+                                                 OUT outcome int, OUT reference_now text)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
 BEGIN
   PERFORM check_owner(p_exam);
@@ -143,7 +224,7 @@ BEGIN
 END $$;
 
 -- False when the candidate was gone already.
-CREATE FUNCTION voxa.delete_candidate(p_exam int, p_candidate bigint, p_reference text) RETURNS boolean
+CREATE OR REPLACE FUNCTION voxa.delete_candidate(p_exam int, p_candidate bigint, p_reference text) RETURNS boolean
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
 BEGIN
   PERFORM check_owner(p_exam);
@@ -155,36 +236,83 @@ BEGIN
   RETURN true;
 END $$;
 
--- The caller takes questions p_first … p_last and gives back those it held; p_first > p_last only
--- gives back. Refused, nothing changed, when one is held by someone else: returns that login.
-CREATE FUNCTION voxa.take_questions(p_exam int, p_first int, p_last int) RETURNS text
+-- The caller takes questions p_first … p_last (kept within the exam's questions) and gives back
+-- those it held; p_first > p_last only gives back. Refused, nothing changed, when one is held by
+-- someone else: returns that login.
+CREATE OR REPLACE FUNCTION voxa.take_questions(p_exam int, p_first int, p_last int) RETURNS text
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
-DECLARE holder name;
+DECLARE holder name; questions int; first int; last int;
 BEGIN
-  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  PERFORM check_member(p_exam, false);
+  SELECT cardinality(field_names) - 2 INTO questions FROM exams WHERE id = p_exam FOR UPDATE;
+  first := greatest(p_first, 1);
+  last := least(p_last, questions);
   SELECT login INTO holder FROM takers
-    WHERE exam = p_exam AND question BETWEEN p_first AND p_last AND login <> session_user LIMIT 1;
+    WHERE exam = p_exam AND question BETWEEN first AND last AND login <> session_user LIMIT 1;
   IF FOUND THEN RETURN holder; END IF;
   DELETE FROM takers WHERE exam = p_exam AND login = session_user;
-  INSERT INTO takers SELECT p_exam, q, session_user FROM generate_series(p_first, p_last) AS q;
+  INSERT INTO takers SELECT p_exam, q, session_user FROM generate_series(first, last) AS q;
   PERFORM pg_notify('voxa_exam_' || p_exam, 'takers');
   RETURN '';
 END $$;
 
-CREATE FUNCTION voxa.write_questions(p_exam int, p_questions jsonb) RETURNS void
+CREATE OR REPLACE FUNCTION voxa.write_questions(p_exam int, p_questions jsonb) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
 BEGIN
   PERFORM check_owner(p_exam);
   UPDATE exams SET questions = p_questions WHERE id = p_exam;
 END $$;
 
+-- Adds a login to the exam as 'marker' or 'owner', or changes its role; owners only. The login
+-- must be a VOXA login of this server; the publisher stays an owner.
+CREATE OR REPLACE FUNCTION voxa.set_member(p_exam int, p_login name, p_role text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF p_role IS NULL OR p_role NOT IN ('marker', 'owner') THEN
+    RAISE EXCEPTION 'rôle inconnu : %', p_role USING ERRCODE = 'VX002';
+  END IF;
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = p_login AND rolcanlogin) THEN
+    RAISE EXCEPTION 'le compte « % » n''existe pas sur ce serveur', p_login USING ERRCODE = 'VX003';
+  END IF;
+  IF NOT pg_has_role(p_login, 'voxa_marker', 'MEMBER') THEN
+    RAISE EXCEPTION 'le compte « % » n''est pas un compte VOXA (rôle voxa_marker ou voxa_owner)', p_login
+      USING ERRCODE = 'VX003';
+  END IF;
+  IF p_role <> 'owner' AND EXISTS (SELECT FROM exams WHERE id = p_exam AND owner = p_login) THEN
+    RAISE EXCEPTION 'le compte « % » a publié l''examen : il en reste propriétaire', p_login USING ERRCODE = 'VX003';
+  END IF;
+  INSERT INTO exam_members VALUES (p_exam, p_login, p_role)
+    ON CONFLICT (exam, login) DO UPDATE SET role = EXCLUDED.role;
+END $$;
+
+-- Removes a login from the exam and gives back the questions it held; owners only, never the
+-- publisher. False when it was no member.
+CREATE OR REPLACE FUNCTION voxa.remove_member(p_exam int, p_login name) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF EXISTS (SELECT FROM exams WHERE id = p_exam AND owner = p_login) THEN
+    RAISE EXCEPTION 'le compte « % » a publié l''examen : il en reste propriétaire', p_login USING ERRCODE = 'VX003';
+  END IF;
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  DELETE FROM exam_members WHERE exam = p_exam AND login = p_login;
+  IF NOT FOUND THEN RETURN false; END IF;
+  DELETE FROM takers WHERE exam = p_exam AND login = p_login;
+  IF FOUND THEN PERFORM pg_notify('voxa_exam_' || p_exam, 'takers'); END IF;
+  RETURN true;
+END $$;
+
 -- Copies an exam: p_candidates [{"id", "reference", "marks": [...]}], p_history [{"candidate"
 -- (a file id), "reference", "field", "old", "new", "old_reference", "new_reference", "source",
--- "author", "time"}]. An exam of that name is replaced only when the caller owns it and asks to.
-CREATE FUNCTION voxa.publish(p_name text, p_fields text[], p_questions jsonb, p_candidates jsonb,
-                             p_history jsonb, p_replace boolean) RETURNS int
+-- "author", "time"}]. An exam of that name is replaced only when the caller owns it and asks to;
+-- its members stay. Rows copied from the file keep the author the file named ('' when none):
+-- the publisher did not type them.
+CREATE OR REPLACE FUNCTION voxa.publish(p_name text, p_fields text[], p_questions jsonb, p_candidates jsonb,
+                                        p_history jsonb, p_replace boolean) RETURNS int
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
 DECLARE e int; c jsonb; h jsonb; new_id bigint; ids jsonb := '{}'; rev bigint := 0;
+        width int := cardinality(p_fields) - 1; kept jsonb := '[]';
 BEGIN
   SELECT id INTO e FROM exams WHERE name = p_name FOR UPDATE;
   IF FOUND THEN
@@ -192,13 +320,16 @@ BEGIN
       RAISE EXCEPTION 'exam % exists', p_name USING ERRCODE = 'unique_violation';
     END IF;
     PERFORM check_owner(e);
+    SELECT coalesce(jsonb_agg(jsonb_build_array(login, role)), '[]') INTO kept FROM exam_members WHERE exam = e;
     DELETE FROM exams WHERE id = e;
   END IF;
   INSERT INTO exams (name, field_names, questions) VALUES (p_name, p_fields, p_questions) RETURNING id INTO e;
+  INSERT INTO exam_members SELECT e, m->>0, m->>1 FROM jsonb_array_elements(kept) AS m;
+  INSERT INTO exam_members VALUES (e, session_user, 'owner') ON CONFLICT (exam, login) DO UPDATE SET role = 'owner';
   FOR c IN SELECT * FROM jsonb_array_elements(p_candidates) LOOP
     INSERT INTO candidates (exam, reference, marks)
       VALUES (e, c->>'reference',
-              ARRAY(SELECT (m #>> '{}')::real FROM jsonb_array_elements(c->'marks') WITH ORDINALITY AS t(m, n) ORDER BY n))
+              ARRAY(SELECT readable((c->'marks'->>(i - 1))::real) FROM generate_series(1, width) AS i))
       RETURNING id INTO new_id;
     ids := ids || jsonb_build_object(c->>'id', new_id);
   END LOOP;
@@ -208,15 +339,18 @@ BEGIN
                          old_reference, new_reference, source, file_author)
       VALUES (e, rev, coalesce((h->>'time')::timestamptz, now()), coalesce((ids->>(h->>'candidate'))::bigint, 0),
               h->>'reference', (h->>'field')::int, (h->>'old')::real, (h->>'new')::real,
-              h->>'old_reference', h->>'new_reference', h->>'source', h->>'author');
+              h->>'old_reference', h->>'new_reference', h->>'source', coalesce(h->>'author', ''));
   END LOOP;
   UPDATE exams SET revision = rev WHERE id = e;
   RETURN e;
 END $$;
 
 REVOKE ALL ON ALL FUNCTIONS IN SCHEMA voxa FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION voxa.my_exams() TO voxa_marker;
+-- Candidates and members are changed by an exam's owners, who need not be voxa_owner: the
+-- functions check the role in the exam.
 GRANT EXECUTE ON FUNCTION voxa.write_mark(int, bigint, int, real, real, text, bigint),
-  voxa.take_questions(int, int, int) TO voxa_marker;
-GRANT EXECUTE ON FUNCTION voxa.add_candidates(int, text[], text), voxa.rename_candidate(int, bigint, text, text),
-  voxa.delete_candidate(int, bigint, text), voxa.write_questions(int, jsonb),
-  voxa.publish(text, text[], jsonb, jsonb, jsonb, boolean) TO voxa_owner;
+  voxa.take_questions(int, int, int), voxa.add_candidates(int, text[], text),
+  voxa.rename_candidate(int, bigint, text, text), voxa.delete_candidate(int, bigint, text),
+  voxa.write_questions(int, jsonb), voxa.set_member(int, name, text), voxa.remove_member(int, name) TO voxa_marker;
+GRANT EXECUTE ON FUNCTION voxa.publish(text, text[], jsonb, jsonb, jsonb, boolean) TO voxa_owner;

@@ -13,9 +13,29 @@ QString ServerAddress::url() const
     const QString host_part = host.startsWith(u'/') ? QString::fromLatin1(QUrl::toPercentEncoding(host)) : host;
     QString text = kScheme + QStringLiteral("://") + QString::fromLatin1(QUrl::toPercentEncoding(user)) + u'@' + host_part
                    + u':' + QString::number(port) + u'/' + QString::fromLatin1(QUrl::toPercentEncoding(database));
+    QStringList query;
     if (!exam.isEmpty())
-        text += QStringLiteral("?exam=") + QString::fromLatin1(QUrl::toPercentEncoding(exam));
+        query << QStringLiteral("exam=") + QString::fromLatin1(QUrl::toPercentEncoding(exam));
+    if (!sslmode.isEmpty())
+        query << QStringLiteral("sslmode=") + sslmode;
+    if (!query.isEmpty())
+        text += u'?' + query.join(u'&');
     return text;
+}
+
+const QStringList& ServerAddress::sslmodes()
+{
+    static const QStringList modes{QStringLiteral("verify-full"), QStringLiteral("require"), QStringLiteral("prefer")};
+    return modes;
+}
+
+QString ServerAddress::effective_sslmode() const
+{
+    if (!sslmode.isEmpty())
+        return sslmode;
+    const bool local = host.startsWith(u'/') || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+                       || host == QLatin1String("127.0.0.1") || host == QLatin1String("::1");
+    return local ? QStringLiteral("prefer") : QStringLiteral("verify-full");
 }
 
 bool ServerAddress::is_url(const QString& text) { return text.startsWith(kScheme + QStringLiteral("://")); }
@@ -46,6 +66,10 @@ std::optional<ServerAddress> ServerAddress::parse(const QString& url)
     if (question >= 0) {
         const QUrlQuery query(path.mid(question + 1));
         address.exam = query.queryItemValue(QStringLiteral("exam"), QUrl::FullyDecoded);
+        // Another mode (disable, allow…) is not offered: the default by host stands.
+        const QString mode = query.queryItemValue(QStringLiteral("sslmode"));
+        if (sslmodes().contains(mode))
+            address.sslmode = mode;
         path = path.left(question);
     }
     address.database = QUrl::fromPercentEncoding(path.toLatin1());

@@ -22,9 +22,15 @@ PgParam number_param(std::optional<float> value)
 
 PgParam int_param(qint64 value) { return QString::number(value); }
 
+// A mark a teacher could have typed; a number set by another tool (±Infinity, NaN, beyond ±10⁶)
+// reads as none, as in a file.
+bool typable(float mark) { return std::isfinite(mark) && std::abs(mark) <= 1e6f; }
+
 std::optional<float> number_of(const PgRows& rows, int row, int column)
 {
-    return rows.null(row, column) ? std::nullopt : std::optional<float>(rows.text(row, column).toFloat());
+    bool ok = false;
+    const float value = rows.text(row, column).toFloat(&ok);
+    return !rows.null(row, column) && ok && typable(value) ? std::optional<float>(value) : std::nullopt;
 }
 
 QJsonObject question_json(const BaremeQuestion& q)
@@ -108,6 +114,11 @@ Status schema_known(PgConnection& pg)
                                QStringLiteral("Ce serveur ne contient pas les tables de VOXA, ou votre compte ne peut pas "
                                               "les lire : demandez à l'administrateur de les installer."));
     const qint64 found = version->integer(0, 0);
+    if (found < ServerStore::kSchemaVersion)
+        return Status::failure(server_error::kNewerSchema,
+                               QStringLiteral("Les tables de VOXA sur ce serveur sont d'une version antérieure (schéma %1) : "
+                                              "demandez à l'administrateur de les mettre à jour (schema.sql).")
+                                   .arg(found));
     if (found > ServerStore::kSchemaVersion)
         return Status::failure(server_error::kNewerSchema,
                                QStringLiteral("Les examens de ce serveur ont été enregistrés par une version plus récente "
@@ -116,7 +127,7 @@ Status schema_known(PgConnection& pg)
     return {};
 }
 
-Result<std::unique_ptr<PgConnection>> connect_checked(const ServerAddress& address, const QString& password)
+Result<std::unique_ptr<PgConnection>> connect_checked(const ServerAddress& address, const Secret& password)
 {
     auto pg = PgConnection::connect(address, password);
     if (!pg)
@@ -131,16 +142,6 @@ Error gone()
     return {store_error::kCandidateGone, QStringLiteral("La ligne a été supprimée par un autre programme."), {}};
 }
 
-QVector<std::optional<float>> marks_of(const QString& text)
-{
-    QVector<std::optional<float>> marks;
-    const QString inner = text.mid(1, text.size() - 2);
-    if (inner.isEmpty())
-        return marks;
-    for (const QString& item : inner.split(u','))
-        marks << (item == QLatin1String("NULL") ? std::nullopt : std::optional<float>(item.toFloat()));
-    return marks;
-}
 
 // The payload take_questions() sends, where a mark's commit sends its revision.
 const QString kTakersPayload = QStringLiteral("takers");
@@ -154,8 +155,8 @@ void set_taker(QStringList* takers, qint64 question, const QString& login)
 
 } // namespace
 
-ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id)
-    : pg_(std::move(pg)), address_(address), exam_id_(exam_id)
+ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner)
+    : pg_(std::move(pg)), address_(address), exam_id_(exam_id), owner_(owner)
 {
     pg_->set_on_connect([this] {
         missed_ = true;
@@ -166,7 +167,7 @@ ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& 
 
 ServerStore::~ServerStore() = default;
 
-Status ServerStore::install_schema(const ServerAddress& address, const QString& password)
+Status ServerStore::install_schema(const ServerAddress& address, const Secret& password)
 {
     auto pg = PgConnection::connect(address, password);
     if (!pg)
@@ -174,18 +175,24 @@ Status ServerStore::install_schema(const ServerAddress& address, const QString& 
     return (*pg)->run_script(kSchemaSql);
 }
 
-Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& address, const QString& password)
+Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& address, const Secret& password)
 {
     auto pg = connect_checked(address, password);
     if (!pg)
         return pg.status();
-    auto exam = (*pg)->exec("SELECT id FROM voxa.exams WHERE name = $1", {address.exam});
+    // An exam of which the login is no member is not readable: it looks missing.
+    auto exam = (*pg)->exec("SELECT e.id, m.role = 'owner' FROM voxa.exams e JOIN voxa.exam_members m "
+                            "ON m.exam = e.id AND m.login = session_user WHERE e.name = $1",
+                            {address.exam});
     if (!exam)
         return exam.status();
     if (exam->rows() == 0)
-        return Error{server_error::kExamMissing, QStringLiteral("L'examen « ") + address.exam
-                                                     + QStringLiteral(" » n'existe pas sur ce serveur."), {}};
-    std::unique_ptr<ServerStore> store(new ServerStore(std::move(pg).value(), address, int(exam->integer(0, 0))));
+        return Error{server_error::kExamMissing,
+                     QStringLiteral("L'examen « ") + address.exam
+                         + QStringLiteral(" » n'existe pas sur ce serveur, ou votre compte n'en est pas membre."),
+                     {}};
+    std::unique_ptr<ServerStore> store(new ServerStore(std::move(pg).value(), address, int(exam->integer(0, 0)),
+                                                       exam->text(0, 1) == QLatin1String("t")));
     // Listening before the first read: nothing committed after that read goes unnoticed.
     if (Status listening = store->listen(); !listening)
         return listening;
@@ -199,7 +206,7 @@ Status ServerStore::listen()
     return listened ? Status() : listened.status();
 }
 
-Result<QVector<ServerExam>> ServerStore::list_exams(const ServerAddress& address, const QString& password)
+Result<QVector<ServerExam>> ServerStore::list_exams(const ServerAddress& address, const Secret& password)
 {
     auto pg = connect_checked(address, password);
     if (!pg)
@@ -216,7 +223,7 @@ Result<QVector<ServerExam>> ServerStore::list_exams(const ServerAddress& address
     return exams;
 }
 
-Status ServerStore::publish(const ServerAddress& address, const QString& password, const StoredExam& exam,
+Status ServerStore::publish(const ServerAddress& address, const Secret& password, const StoredExam& exam,
                             const QVector<Change>& history, bool replace)
 {
     auto pg = connect_checked(address, password);
@@ -245,8 +252,12 @@ Result<PgRows> ServerStore::exec(const char* sql, const QVector<PgParam>& params
 Result<StoredExam> ServerStore::read_all()
 {
     // One statement, one snapshot: the barême, the rows and the revision are of one moment.
+    // A row's marks as JSON (Infinity and NaN come as strings); an array whose first index is
+    // not 1 (written by another tool) is read index by index, never shifted.
     auto rows = exec("SELECT 0, revision, array_to_json(field_names)::text, questions::text FROM voxa.exams WHERE id = $1 "
-                     "UNION ALL SELECT 1, id, reference, marks::text FROM voxa.candidates WHERE exam = $1 "
+                     "UNION ALL SELECT 1, id, reference, array_to_json(CASE WHEN array_lower(marks, 1) = 1 THEN marks "
+                     "ELSE ARRAY(SELECT marks[i] FROM generate_series(1, array_upper(marks, 1)) AS i) END)::text "
+                     "FROM voxa.candidates WHERE exam = $1 "
                      "UNION ALL SELECT 2, question, login, NULL FROM voxa.takers WHERE exam = $1 ORDER BY 1, 2",
                      {int_param(exam_id_)});
     if (!rows)
@@ -272,15 +283,14 @@ Result<StoredExam> ServerStore::read_all()
             continue;
         }
         const qint64 id = rows->integer(i, 1);
-        const QVector<std::optional<float>> marks = marks_of(rows->text(i, 3));
+        const QJsonArray marks = QJsonDocument::fromJson(rows->text(i, 3).toUtf8()).array();
         for (int field = 0; field < numbers; ++field) {
-            std::optional<float> mark = field < marks.size() ? marks[field] : std::nullopt;
-            // A cell no teacher could have typed (set by another tool) reads as Null.
-            if (mark && !(std::isfinite(*mark) && std::abs(*mark) <= 1e6f)) {
-                exam.odd_values.append({id, field + 1, QString::number(*mark)});
-                mark.reset();
-            }
-            values[field] = mark ? *mark : std::nanf("");
+            const QJsonValue mark = marks.at(field); // Undefined past the end
+            values[field] = std::nanf("");
+            if (mark.isDouble() && typable(float(mark.toDouble())))
+                values[field] = float(mark.toDouble());
+            else if (mark.isDouble() || mark.isString()) // a cell no teacher could have typed reads as Null
+                exam.odd_values.append({id, field + 1, mark.isString() ? mark.toString() : QString::number(mark.toDouble())});
         }
         exam.marks.append_row(id, rows->text(i, 2), values.constData());
     }
@@ -305,18 +315,20 @@ Result<bool> ServerStore::request_stored(qint64 request)
 // it after a look-up on a new session found nothing. It is given a moment to end by itself (the
 // write then stands), then ended (same login): a session whose client vanished from the network
 // would wait for it for hours.
-Result<bool> ServerStore::session_ended(int pid)
+Result<bool> ServerStore::session_ended(const PgSession& session)
 {
+    const QVector<PgParam> params{int_param(session.pid), session.started};
     for (int tries = 0; tries < 25; ++tries) {
-        auto found = exec("SELECT 1 FROM pg_stat_activity WHERE pid = $1", {int_param(pid)});
+        auto found = exec("SELECT 1 FROM pg_stat_activity WHERE pid = $1 AND backend_start = $2::timestamptz", params);
         if (!found)
             return found.status();
         if (found->rows() == 0)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    auto ended = exec("SELECT pg_terminate_backend(pid, 2000) FROM pg_stat_activity WHERE pid = $1 AND usename = session_user",
-                      {int_param(pid)});
+    auto ended = exec("SELECT pg_terminate_backend(pid, 2000) FROM pg_stat_activity "
+                      "WHERE pid = $1 AND backend_start = $2::timestamptz AND usename = session_user",
+                      params);
     if (!ended)
         return ended.status();
     return ended->rows() == 0 || ended->text(0, 0) == QLatin1String("t");
@@ -473,7 +485,7 @@ Result<std::optional<QStringList>> ServerStore::takers_changed()
 Result<QVector<Change>> ServerStore::changes_since(qint64 revision)
 {
     auto rows = exec("SELECT revision, (extract(epoch FROM time) * 1000)::bigint, candidate, reference, field, old_value, "
-                     "new_value, old_reference, new_reference, source, author FROM voxa.history "
+                     "new_value, old_reference, new_reference, source, coalesce(file_author, author) FROM voxa.history "
                      "WHERE exam = $1 AND revision > $2 ORDER BY revision",
                      {int_param(exam_id_), int_param(revision)});
     if (!rows)
@@ -501,4 +513,35 @@ Result<QVector<Change>> ServerStore::changes_since(qint64 revision)
         changes << c;
     }
     return changes;
+}
+
+Result<QVector<ExamMember>> ServerStore::members()
+{
+    auto rows = exec("SELECT m.login, m.role = 'owner', m.login = e.owner FROM voxa.exam_members m "
+                     "JOIN voxa.exams e ON e.id = m.exam WHERE m.exam = $1 ORDER BY m.login",
+                     {int_param(exam_id_)});
+    if (!rows)
+        return rows.status();
+    QVector<ExamMember> found;
+    for (int i = 0; i < rows->rows(); ++i)
+        found << ExamMember{rows->text(i, 0), rows->text(i, 1) == QLatin1String("t"), rows->text(i, 2) == QLatin1String("t")};
+    return found;
+}
+
+Status ServerStore::set_member(const QString& login, bool owner)
+{
+    auto set = exec("SELECT voxa.set_member($1, $2, $3)",
+                    {int_param(exam_id_), login, owner ? QStringLiteral("owner") : QStringLiteral("marker")});
+    return set ? Status() : set.status();
+}
+
+Status ServerStore::remove_member(const QString& login)
+{
+    auto removed = exec("SELECT voxa.remove_member($1, $2)", {int_param(exam_id_), login});
+    if (!removed)
+        return removed.status();
+    if (removed->text(0, 0) != QLatin1String("t"))
+        return Status::failure(store_error::kConflict,
+                               QStringLiteral("Le compte ") + login + QStringLiteral(" n'est pas membre de cet examen."));
+    return {};
 }

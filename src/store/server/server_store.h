@@ -20,17 +20,19 @@ struct ServerExam {
 
 class ServerStore final : public ExamStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    // 2: exam members, reads for members only, checked fields and values. A server of version 1
+    // is brought up to it by running schema.sql again.
+    static constexpr int kSchemaVersion = 2;
 
     // Connects and finds the exam named in the address; nothing is opened when either fails.
-    static Result<std::unique_ptr<ServerStore>> open(const ServerAddress& address, const QString& password);
-    static Result<QVector<ServerExam>> list_exams(const ServerAddress& address, const QString& password);
+    static Result<std::unique_ptr<ServerStore>> open(const ServerAddress& address, const Secret& password);
+    static Result<QVector<ServerExam>> list_exams(const ServerAddress& address, const Secret& password);
     // Copies an exam to the server under address.exam: barême, candidates, marks and history.
     // An exam of that name is replaced only when `replace` and the login published it.
-    static Status publish(const ServerAddress& address, const QString& password, const StoredExam& exam,
+    static Status publish(const ServerAddress& address, const Secret& password, const StoredExam& exam,
                           const QVector<Change>& history, bool replace);
     // The tables and functions the program needs, for a new database (run by its administrator).
-    static Status install_schema(const ServerAddress& address, const QString& password);
+    static Status install_schema(const ServerAddress& address, const Secret& password);
     ~ServerStore() override;
 
     QString location() const override { return address_.url(); }
@@ -51,19 +53,30 @@ public:
     Result<QString> take_questions(int first, int last) override;
     Result<std::optional<QStringList>> takers_changed() override;
     int wake_socket() const override { return pg_->socket(); }
+    // Only the schema's functions write, each with its history row.
+    bool every_change_in_feed() const override { return true; }
+    bool is_owner() const override { return owner_; }
+    Result<QVector<ExamMember>> members() override;
+    Status set_member(const QString& login, bool owner) override;
+    Status remove_member(const QString& login) override;
+
+    // Whether that session has ended, once given a moment to end by itself, else ended (same
+    // login): a write whose reply was lost may still be committed by it until then. A later
+    // session that got the same process id is left alone.
+    Result<bool> session_ended(const PgSession& session);
 
     PgConnection& connection() { return *pg_; }
 
 private:
-    ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id);
+    ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner);
     Status listen();
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
     Result<bool> request_stored(qint64 request);
-    Result<bool> session_ended(int pid);
 
     std::unique_ptr<PgConnection> pg_;
     ServerAddress address_;
     int exam_id_;
+    bool owner_;
     int field_count_ = 0;
     int question_count_ = 0;
     bool takers_changed_ = false; // a colleague took or gave back questions since the last look

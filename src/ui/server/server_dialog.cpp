@@ -2,6 +2,7 @@
 
 #include "util/user_dialogs.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
@@ -33,6 +34,13 @@ ServerDialog::ServerDialog(Mode mode, const ServerAddress& start, QWidget* paren
     form->addRow(QStringLiteral("&Base :"), database);
     form->addRow(QStringLiteral("&Utilisateur :"), user);
     form->addRow(QStringLiteral("&Mot de passe :"), password_edit);
+    encryption = new QComboBox(this);
+    encryption->addItem(QStringLiteral("Automatique (certificat vérifié hors de cette machine)"), QString());
+    encryption->addItem(QStringLiteral("Certificat du serveur vérifié"), QStringLiteral("verify-full"));
+    encryption->addItem(QStringLiteral("Chiffré, certificat non vérifié"), QStringLiteral("require"));
+    encryption->addItem(QStringLiteral("Chiffré si le serveur le propose"), QStringLiteral("prefer"));
+    encryption->setCurrentIndex(std::max(0, encryption->findData(start.sslmode)));
+    form->addRow(QStringLiteral("&Chiffrement :"), encryption);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     if (mode == Mode::Publish) {
@@ -53,7 +61,7 @@ ServerDialog::ServerDialog(Mode mode, const ServerAddress& start, QWidget* paren
     } else {
         // Only the password is asked: the address is the one the recent files keep.
         for (QWidget* fixed : {static_cast<QWidget*>(host), static_cast<QWidget*>(port), static_cast<QWidget*>(database),
-                               static_cast<QWidget*>(user)})
+                               static_cast<QWidget*>(user), static_cast<QWidget*>(encryption)})
             fixed->setEnabled(false);
         fixed_exam_ = start.exam;
         layout->addWidget(new QLabel(QStringLiteral("Examen : ") + start.exam, this));
@@ -71,7 +79,8 @@ ServerDialog::ServerDialog(Mode mode, const ServerAddress& start, QWidget* paren
 
 ServerAddress ServerDialog::address() const
 {
-    ServerAddress address{host->text().trimmed(), port->value(), database->text().trimmed(), user->text().trimmed(), {}};
+    ServerAddress address{host->text().trimmed(), port->value(), database->text().trimmed(), user->text().trimmed(), {},
+                          encryption->currentData().toString()};
     if (exam)
         address.exam = exam->text().trimmed();
     else if (exams && exams->currentItem())

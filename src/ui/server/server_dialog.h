@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <functional>
 
+class QComboBox;
 class QLineEdit;
 class QSpinBox;
 class QTreeWidget;
@@ -28,6 +29,7 @@ public:
     QLineEdit* database;
     QLineEdit* user;
     QLineEdit* password_edit;
+    QComboBox* encryption;       // the sslmode; automatic: verified off this machine
     QLineEdit* exam;             // Publish
     QPushButton* list_button;    // Open
     QTreeWidget* exams;          // Open

@@ -15,16 +15,17 @@ namespace {
 
 constexpr int kCancelled = -1;
 
-// Address without the exam → password, for this process only.
-QHash<QString, QString>& passwords()
+// Address without the exam → password, for this process only; wiped when it ends.
+QHash<QString, Secret>& passwords()
 {
-    static QHash<QString, QString> known;
+    static QHash<QString, Secret> known;
     return known;
 }
 
 QString server_key(ServerAddress address)
 {
     address.exam.clear();
+    address.sslmode.clear();
     return address.url();
 }
 
