@@ -389,9 +389,11 @@ Result<Correction::Update> Correction::refresh()
     Update update;
     if (Status read = read_takers(&update); !read)
         return read;
-    // Something was committed without a history row (another tool): everything is read again.
-    if (changes->isEmpty())
-        return update.takers_changed ? update : reload();
+    // Something was committed without a history row (another tool), or with one that does not
+    // say which candidate (the first version of the history): everything is read again.
+    const bool unplaced = std::any_of(changes->cbegin(), changes->cend(), [](const Change& c) { return c.candidate == 0; });
+    if (changes->isEmpty() ? !update.takers_changed : unplaced)
+        return reload();
     for (const Change& change : *changes)
         apply(change, &update);
     if (update.rows_changed) {
