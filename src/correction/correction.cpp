@@ -101,7 +101,10 @@ Result<std::unique_ptr<Correction>> Correction::open(std::unique_ptr<ExamStore> 
         if (!reconciled)
             return reconciled.error();
         notices = reconciled->notices;
-        if (reconciled->update) {
+        // A file opened for reading only is only read: it keeps the barême it holds.
+        if (reconciled->update && store->read_only()) {
+            notices << correction_not_updated_notice();
+        } else if (reconciled->update) {
             if (Status written = store->write_questions(*reconciled->update); !written)
                 return naming(written.error(), location);
             StoredExam updated = std::move(exam).value();
@@ -271,14 +274,31 @@ QVector<std::optional<float>> Correction::marks() const
 
 Status Correction::write_mark(int question, std::optional<float> mark)
 {
-    return write(current_row(), question + 1, mark, change_source::kKeyboard, true);
+    if (Status written = write(current_row(), question + 1, mark, change_source::kKeyboard, UndoAs::kStep); !written)
+        return written;
+    return fit_penalty(UndoAs::kSameStep);
+}
+
+// Only a mark of this correction refits the penalty: showing a copy keeps whatever it holds
+// (given in the grid, or under another largest penalty).
+Status Correction::fit_penalty(UndoAs undo_as)
+{
+    const std::optional<float> stored = penalty();
+    if (!penalty_limit_ || !stored)
+        return {};
+    const QVector<int> choices = penalty_choices(sum().sum, *penalty_limit_);
+    const float offered = float(choices.value(penalty_position(choices, stored)));
+    if (offered == *stored)
+        return {};
+    return write(current_row(), table_.penalty_field(), offered, change_source::kKeyboard, undo_as);
 }
 
 Status Correction::write_penalty(float penalty, bool undoable)
 {
     if (this->penalty() == penalty)
         return {};
-    return write(current_row(), table_.penalty_field(), penalty, change_source::kKeyboard, undoable);
+    return write(current_row(), table_.penalty_field(), penalty, change_source::kKeyboard,
+                 undoable ? UndoAs::kStep : UndoAs::kNone);
 }
 
 Status Correction::write_first_penalty(float penalty)
@@ -286,7 +306,7 @@ Status Correction::write_first_penalty(float penalty)
     const int row = current_row();
     if (row < 0 || this->penalty())
         return {};
-    const Status status = write(row, table_.penalty_field(), penalty, change_source::kFirstDisplay, false);
+    const Status status = write(row, table_.penalty_field(), penalty, change_source::kFirstDisplay, UndoAs::kNone);
     if (!status && status.error().number == store_error::kConflict)
         return {}; // a penalty given elsewhere meanwhile stays, and is now shown
     return status;
@@ -294,12 +314,12 @@ Status Correction::write_first_penalty(float penalty)
 
 Status Correction::write_cell(int row, int field, std::optional<float> value, const QString& source)
 {
-    return write(row, field, value, source, false);
+    return write(row, field, value, source, UndoAs::kNone);
 }
 
 // One cell, one transaction with its history row, committed before it returns. The table
 // changes only once the store has it.
-Status Correction::write(int row, int field, std::optional<float> value, const QString& source, bool undoable)
+Status Correction::write(int row, int field, std::optional<float> value, const QString& source, UndoAs undo_as)
 {
     if (row < 0 || row >= table_.row_count())
         return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
@@ -328,8 +348,8 @@ Status Correction::write(int row, int field, std::optional<float> value, const Q
     table_.set_number(row, field, value);
     complete_count_ += table_.complete(row);
     note_marker(change.candidate, field, store_->author(), value);
-    if (undoable)
-        undo_.append({change.candidate, field, change.old_value, value});
+    if (undo_as != UndoAs::kNone)
+        undo_.append({change.candidate, field, change.old_value, value, undo_as == UndoAs::kSameStep});
     return {};
 }
 
@@ -353,25 +373,41 @@ Status Correction::refused(int row, int field, std::optional<float> value, const
                                                        + value_text(value) + QStringLiteral(")."));
 }
 
+QVector<Correction::Written> Correction::take_last_step()
+{
+    qsizetype first = undo_.size() - 1;
+    while (first > 0 && undo_[first].with_previous)
+        --first;
+    const QVector<Written> step = undo_.mid(first);
+    undo_.resize(first);
+    return step;
+}
+
 Result<std::optional<Correction::Undone>> Correction::undo()
 {
     while (!undo_.isEmpty()) {
-        const Written last = undo_.takeLast();
-        const int row = table_.row_of(last.candidate);
+        const QVector<Written> step = take_last_step();
+        const int row = table_.row_of(step.front().candidate);
         if (row < 0)
             continue; // the candidate was deleted since
-        current_id_ = last.candidate;
-        // Conditional on what this sitting wrote: a value given since elsewhere is not undone.
-        if (table_.number(row, last.field) != last.written) {
-            const Status status = refused(row, last.field, last.before, {true, table_.number(row, last.field), false});
-            return status;
+        current_id_ = step.front().candidate;
+        // Conditional on what this sitting wrote: a value given since elsewhere is not undone,
+        // nor is the rest of its step.
+        for (const Written& written : step)
+            if (table_.number(row, written.field) != written.written)
+                return refused(row, written.field, written.before, {true, table_.number(row, written.field), false});
+        for (qsizetype i = step.size() - 1; i >= 0; --i) {
+            if (Status status = write(row, step[i].field, step[i].before, change_source::kUndo, UndoAs::kNone); !status) {
+                if (status.error().number != store_error::kConflict && status.error().number != store_error::kCandidateGone)
+                    undo_ += step.mid(0, i + 1); // the file could not be written: what is left can be tried again
+                return status;
+            }
         }
-        if (Status status = write(row, last.field, last.before, change_source::kUndo, false); !status) {
-            if (status.error().number != store_error::kConflict && status.error().number != store_error::kCandidateGone)
-                undo_.append(last); // the file could not be written: it can be tried again
-            return status;
-        }
-        return std::optional<Undone>(Undone{row, last.field});
+        const int field = step.front().field;
+        if (!is_penalty_field(field))
+            if (Status fitted = fit_penalty(UndoAs::kNone); !fitted)
+                return fitted;
+        return std::optional<Undone>(Undone{row, field});
     }
     return std::optional<Undone>();
 }
