@@ -59,7 +59,7 @@ Correction::Correction(std::unique_ptr<ExamStore> store, StoredExam exam)
     bareme_.mark_last_subtotal();
     for (int i = 0; i < bareme_.count(); ++i)
         section_ends_ << bareme_.get(i).FinSection;
-    index_rows();
+    rows_moved();
     count_complete();
 }
 
@@ -138,9 +138,11 @@ Status Correction::remove_file(const QString& path)
     return {};
 }
 
-// The first row of a reference wins, as a search from the top finds it.
-void Correction::index_rows()
+// Every change of rows passes here. The first row of a reference wins, as a search from the
+// top finds it.
+void Correction::rows_moved()
 {
+    ++rows_version_;
     index_.clear();
     for (int row = table_.row_count() - 1; row >= 0; --row)
         index_.insert(table_.reference(row).toCaseFolded(), table_.id(row));
@@ -184,6 +186,7 @@ Status Correction::add_candidate(const QString& reference)
     }
     const QVector<float> nulls(table_.number_count(), std::numeric_limits<float>::quiet_NaN());
     table_.append_row(added->first(), reference, nulls.constData());
+    ++rows_version_; // one row more at the end: the index only takes it
     if (!index_.contains(reference.toCaseFolded()))
         index_.insert(reference.toCaseFolded(), added->first());
     current_id_ = added->first();
@@ -211,7 +214,7 @@ Result<int> Correction::add_candidates(const QStringList& references)
         table_.append_row((*added)[i], missing[i], nulls.constData());
         ++count;
     }
-    index_rows();
+    rows_moved();
     count_complete();
     return count;
 }
@@ -233,7 +236,7 @@ Result<bool> Correction::rename_current(const QString& reference)
         return false;
     }
     table_.set_reference(row, reference);
-    index_rows();
+    rows_moved();
     return true;
 }
 
@@ -247,7 +250,7 @@ Status Correction::delete_current()
         return erased;
     complete_count_ -= table_.complete(row);
     table_.remove_row(row);
-    index_rows();
+    rows_moved();
     select_row(table_.row_count() - 1);
     return erased;
 }
@@ -360,7 +363,7 @@ Status Correction::refused(int row, int field, std::optional<float> value, const
     if (refusal.candidate_gone) {
         complete_count_ -= table_.complete(row);
         table_.remove_row(row);
-        index_rows();
+        rows_moved();
         return Status::failure(store_error::kCandidateGone, reference + QStringLiteral(" : ce candidat a été supprimé ailleurs ; ")
                                                                 + value_text(value) + QStringLiteral(" n'a pas été écrit."));
     }
@@ -433,7 +436,7 @@ Result<Correction::Update> Correction::refresh()
     for (const Change& change : *changes)
         apply(change, &update);
     if (update.rows_changed) {
-        index_rows();
+        rows_moved();
         count_complete();
     }
     return update;
@@ -494,7 +497,7 @@ Result<Correction::Update> Correction::reload()
         table_.sort_by_reference();
     revision_ = exam->revision;
     takers_ = exam->takers;
-    index_rows();
+    rows_moved();
     count_complete();
     if (following_markers_)
         (void)follow_markers(); // the feed was passed over

@@ -50,6 +50,9 @@ public:
     const MarksTable& table() const { return table_; }
     // Shows the rows in the order of their references (the analysis grid).
     void sort_by_reference() { table_.sort_by_reference(); }
+    // Moves on whenever a row is added, renamed or removed, whatever did it (a write refused for
+    // a candidate deleted elsewhere, the feed, a reading again): what lays the rows out compares it.
+    quint64 rows_version() const { return rows_version_; }
 
     int candidate_count() const { return table_.row_count(); }
     // Every reference, in row order.
@@ -157,7 +160,7 @@ public:
 
 private:
     Correction(std::unique_ptr<ExamStore> store, StoredExam exam);
-    void index_rows();
+    void rows_moved();
     void count_complete();
     // How a write joins the undo list: not at all, as a step of its own, or with the write before it.
     enum class UndoAs { kNone, kStep, kSameStep };
@@ -189,6 +192,7 @@ private:
     QVector<Notice> notices_;
     QHash<QString, qint64> index_; // case-folded reference → candidate id
     qint64 current_id_ = 0;
+    quint64 rows_version_ = 0;
     int complete_count_ = 0;
     QVector<Written> undo_;
     std::optional<int> penalty_limit_;
