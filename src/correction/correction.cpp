@@ -59,7 +59,7 @@ Correction::Correction(std::unique_ptr<ExamStore> store, StoredExam exam)
     bareme_.mark_last_subtotal();
     for (int i = 0; i < bareme_.count(); ++i)
         section_ends_ << bareme_.get(i).FinSection;
-    index_rows();
+    rows_moved();
     count_complete();
 }
 
@@ -101,7 +101,10 @@ Result<std::unique_ptr<Correction>> Correction::open(std::unique_ptr<ExamStore> 
         if (!reconciled)
             return reconciled.error();
         notices = reconciled->notices;
-        if (reconciled->update) {
+        // A file opened for reading only is only read: it keeps the barême it holds.
+        if (reconciled->update && store->read_only()) {
+            notices << correction_not_updated_notice();
+        } else if (reconciled->update) {
             if (Status written = store->write_questions(*reconciled->update); !written)
                 return naming(written.error(), location);
             StoredExam updated = std::move(exam).value();
@@ -135,9 +138,11 @@ Status Correction::remove_file(const QString& path)
     return {};
 }
 
-// The first row of a reference wins, as a search from the top finds it.
-void Correction::index_rows()
+// Every change of rows passes here. The first row of a reference wins, as a search from the
+// top finds it.
+void Correction::rows_moved()
 {
+    ++rows_version_;
     index_.clear();
     for (int row = table_.row_count() - 1; row >= 0; --row)
         index_.insert(table_.reference(row).toCaseFolded(), table_.id(row));
@@ -181,6 +186,7 @@ Status Correction::add_candidate(const QString& reference)
     }
     const QVector<float> nulls(table_.number_count(), std::numeric_limits<float>::quiet_NaN());
     table_.append_row(added->first(), reference, nulls.constData());
+    ++rows_version_; // one row more at the end: the index only takes it
     if (!index_.contains(reference.toCaseFolded()))
         index_.insert(reference.toCaseFolded(), added->first());
     current_id_ = added->first();
@@ -208,7 +214,7 @@ Result<int> Correction::add_candidates(const QStringList& references)
         table_.append_row((*added)[i], missing[i], nulls.constData());
         ++count;
     }
-    index_rows();
+    rows_moved();
     count_complete();
     return count;
 }
@@ -230,7 +236,7 @@ Result<bool> Correction::rename_current(const QString& reference)
         return false;
     }
     table_.set_reference(row, reference);
-    index_rows();
+    rows_moved();
     return true;
 }
 
@@ -244,7 +250,7 @@ Status Correction::delete_current()
         return erased;
     complete_count_ -= table_.complete(row);
     table_.remove_row(row);
-    index_rows();
+    rows_moved();
     select_row(table_.row_count() - 1);
     return erased;
 }
@@ -271,14 +277,31 @@ QVector<std::optional<float>> Correction::marks() const
 
 Status Correction::write_mark(int question, std::optional<float> mark)
 {
-    return write(current_row(), question + 1, mark, change_source::kKeyboard, true);
+    if (Status written = write(current_row(), question + 1, mark, change_source::kKeyboard, UndoAs::kStep); !written)
+        return written;
+    return fit_penalty(UndoAs::kSameStep);
+}
+
+// Only a mark of this correction refits the penalty: showing a copy keeps whatever it holds
+// (given in the grid, or under another largest penalty).
+Status Correction::fit_penalty(UndoAs undo_as)
+{
+    const std::optional<float> stored = penalty();
+    if (!penalty_limit_ || !stored)
+        return {};
+    const QVector<int> choices = penalty_choices(sum().sum, *penalty_limit_);
+    const float offered = float(choices.value(penalty_position(choices, stored)));
+    if (offered == *stored)
+        return {};
+    return write(current_row(), table_.penalty_field(), offered, change_source::kKeyboard, undo_as);
 }
 
 Status Correction::write_penalty(float penalty, bool undoable)
 {
     if (this->penalty() == penalty)
         return {};
-    return write(current_row(), table_.penalty_field(), penalty, change_source::kKeyboard, undoable);
+    return write(current_row(), table_.penalty_field(), penalty, change_source::kKeyboard,
+                 undoable ? UndoAs::kStep : UndoAs::kNone);
 }
 
 Status Correction::write_first_penalty(float penalty)
@@ -286,7 +309,7 @@ Status Correction::write_first_penalty(float penalty)
     const int row = current_row();
     if (row < 0 || this->penalty())
         return {};
-    const Status status = write(row, table_.penalty_field(), penalty, change_source::kFirstDisplay, false);
+    const Status status = write(row, table_.penalty_field(), penalty, change_source::kFirstDisplay, UndoAs::kNone);
     if (!status && status.error().number == store_error::kConflict)
         return {}; // a penalty given elsewhere meanwhile stays, and is now shown
     return status;
@@ -294,12 +317,12 @@ Status Correction::write_first_penalty(float penalty)
 
 Status Correction::write_cell(int row, int field, std::optional<float> value, const QString& source)
 {
-    return write(row, field, value, source, false);
+    return write(row, field, value, source, UndoAs::kNone);
 }
 
 // One cell, one transaction with its history row, committed before it returns. The table
 // changes only once the store has it.
-Status Correction::write(int row, int field, std::optional<float> value, const QString& source, bool undoable)
+Status Correction::write(int row, int field, std::optional<float> value, const QString& source, UndoAs undo_as)
 {
     if (row < 0 || row >= table_.row_count())
         return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
@@ -328,8 +351,8 @@ Status Correction::write(int row, int field, std::optional<float> value, const Q
     table_.set_number(row, field, value);
     complete_count_ += table_.complete(row);
     note_marker(change.candidate, field, store_->author(), value);
-    if (undoable)
-        undo_.append({change.candidate, field, change.old_value, value});
+    if (undo_as != UndoAs::kNone)
+        undo_.append({change.candidate, field, change.old_value, value, undo_as == UndoAs::kSameStep});
     return {};
 }
 
@@ -340,7 +363,7 @@ Status Correction::refused(int row, int field, std::optional<float> value, const
     if (refusal.candidate_gone) {
         complete_count_ -= table_.complete(row);
         table_.remove_row(row);
-        index_rows();
+        rows_moved();
         return Status::failure(store_error::kCandidateGone, reference + QStringLiteral(" : ce candidat a été supprimé ailleurs ; ")
                                                                 + value_text(value) + QStringLiteral(" n'a pas été écrit."));
     }
@@ -353,25 +376,41 @@ Status Correction::refused(int row, int field, std::optional<float> value, const
                                                        + value_text(value) + QStringLiteral(")."));
 }
 
+QVector<Correction::Written> Correction::take_last_step()
+{
+    qsizetype first = undo_.size() - 1;
+    while (first > 0 && undo_[first].with_previous)
+        --first;
+    const QVector<Written> step = undo_.mid(first);
+    undo_.resize(first);
+    return step;
+}
+
 Result<std::optional<Correction::Undone>> Correction::undo()
 {
     while (!undo_.isEmpty()) {
-        const Written last = undo_.takeLast();
-        const int row = table_.row_of(last.candidate);
+        const QVector<Written> step = take_last_step();
+        const int row = table_.row_of(step.front().candidate);
         if (row < 0)
             continue; // the candidate was deleted since
-        current_id_ = last.candidate;
-        // Conditional on what this sitting wrote: a value given since elsewhere is not undone.
-        if (table_.number(row, last.field) != last.written) {
-            const Status status = refused(row, last.field, last.before, {true, table_.number(row, last.field), false});
-            return status;
+        current_id_ = step.front().candidate;
+        // Conditional on what this sitting wrote: a value given since elsewhere is not undone,
+        // nor is the rest of its step.
+        for (const Written& written : step)
+            if (table_.number(row, written.field) != written.written)
+                return refused(row, written.field, written.before, {true, table_.number(row, written.field), false});
+        for (qsizetype i = step.size() - 1; i >= 0; --i) {
+            if (Status status = write(row, step[i].field, step[i].before, change_source::kUndo, UndoAs::kNone); !status) {
+                if (status.error().number != store_error::kConflict && status.error().number != store_error::kCandidateGone)
+                    undo_ += step.mid(0, i + 1); // the file could not be written: what is left can be tried again
+                return status;
+            }
         }
-        if (Status status = write(row, last.field, last.before, change_source::kUndo, false); !status) {
-            if (status.error().number != store_error::kConflict && status.error().number != store_error::kCandidateGone)
-                undo_.append(last); // the file could not be written: it can be tried again
-            return status;
-        }
-        return std::optional<Undone>(Undone{row, last.field});
+        const int field = step.front().field;
+        if (!is_penalty_field(field))
+            if (Status fitted = fit_penalty(UndoAs::kNone); !fitted)
+                return fitted;
+        return std::optional<Undone>(Undone{row, field});
     }
     return std::optional<Undone>();
 }
@@ -394,10 +433,14 @@ Result<Correction::Update> Correction::refresh()
     // (anyone may send one): nothing more is read.
     if (changes->isEmpty())
         return update.takers_changed || store_->every_change_in_feed() ? update : reload();
+    // A row that does not say which candidate (the first version of the history) cannot be
+    // applied in place.
+    if (std::any_of(changes->cbegin(), changes->cend(), [](const Change& c) { return c.candidate == 0; }))
+        return reload();
     for (const Change& change : *changes)
         apply(change, &update);
     if (update.rows_changed) {
-        index_rows();
+        rows_moved();
         count_complete();
     }
     return update;
@@ -458,7 +501,7 @@ Result<Correction::Update> Correction::reload()
         table_.sort_by_reference();
     revision_ = exam->revision;
     takers_ = exam->takers;
-    index_rows();
+    rows_moved();
     count_complete();
     if (following_markers_)
         (void)follow_markers(); // the feed was passed over

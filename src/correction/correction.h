@@ -50,6 +50,9 @@ public:
     const MarksTable& table() const { return table_; }
     // Shows the rows in the order of their references (the analysis grid).
     void sort_by_reference() { table_.sort_by_reference(); }
+    // Moves on whenever a row is added, renamed or removed, whatever did it (a write refused for
+    // a candidate deleted elsewhere, the feed, a reading again): what lays the rows out compares it.
+    quint64 rows_version() const { return rows_version_; }
 
     int candidate_count() const { return table_.row_count(); }
     // Every reference, in row order.
@@ -81,7 +84,11 @@ public:
     // Each write is refused, nothing written, when the cell no longer holds what this
     // correction last saw: the table then holds the value found, and the error says both.
     // A mark and a chosen penalty can be taken back with undo().
+    // Once a penalty limit is set, a mark that leaves the copy's penalty no longer offered by its
+    // sum brings the penalty back to 0 in the same undo step: undo() takes back both.
     Status write_mark(int question, std::optional<float> mark);
+    // The largest penalty in percent of the sum (the settings' "Minoration maximale").
+    void set_penalty_limit(int mino_max) { penalty_limit_ = mino_max; }
     // Written only when it differs from the stored penalty.
     Status write_penalty(float penalty, bool undoable = false);
     // The penalty a first display gives: written only while the current candidate has none;
@@ -96,8 +103,9 @@ public:
         int row;
         int field;
     };
-    // Writes back the value before the last write of this sitting not yet taken back, when the
-    // cell still holds what this sitting wrote. Empty when there is none left.
+    // Writes back the values before the last step of this sitting not yet taken back (a write,
+    // or a mark with the penalty it brought back), when every cell still holds what this sitting
+    // wrote. Empty when there is none left.
     Result<std::optional<Undone>> undo();
     bool is_penalty_field(int field) const { return field == table_.penalty_field(); }
 
@@ -159,9 +167,13 @@ public:
 
 private:
     Correction(std::unique_ptr<ExamStore> store, StoredExam exam);
-    void index_rows();
+    void rows_moved();
     void count_complete();
-    Status write(int row, int field, std::optional<float> value, const QString& source, bool undoable);
+    // How a write joins the undo list: not at all, as a step of its own, or with the write before it.
+    enum class UndoAs { kNone, kStep, kSameStep };
+    Status write(int row, int field, std::optional<float> value, const QString& source, UndoAs undo_as);
+    // A penalty the current copy's sum no longer offers falls back to 0.
+    Status fit_penalty(UndoAs undo_as);
     Status refused(int row, int field, std::optional<float> value, const Refusal& refusal);
     void apply(const Change& change, Update* update);
     // Whether the cell's author changed.
@@ -174,7 +186,10 @@ private:
         int field;
         std::optional<float> before;
         std::optional<float> written;
+        bool with_previous = false; // taken back with the write before it
     };
+    // The last undo step, taken off the list.
+    QVector<Written> take_last_step();
 
     std::unique_ptr<ExamStore> store_;
     Bareme bareme_;
@@ -184,8 +199,10 @@ private:
     QVector<Notice> notices_;
     QHash<QString, qint64> index_; // case-folded reference → candidate id
     qint64 current_id_ = 0;
+    quint64 rows_version_ = 0;
     int complete_count_ = 0;
     QVector<Written> undo_;
+    std::optional<int> penalty_limit_;
     QStringList takers_;
     // (candidate, field) → the author of its last history row and the value that row wrote.
     struct Marking {

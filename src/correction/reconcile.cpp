@@ -83,3 +83,9 @@ Notice correction_updated_notice()
     return {QStringLiteral("la correction a été mise à jour à partir du fichier barême."), UserDialogs::Icon::Information,
             kAttention};
 }
+
+Notice correction_not_updated_notice()
+{
+    return warning(QStringLiteral("La correction est en lecture seule : elle n'a pas été mise à jour à partir du fichier barême.")
+                   + kCrLf + kCorrectionKept);
+}

@@ -19,3 +19,5 @@ Result<Reconciliation> reconcile_with_file(const QVector<BaremeQuestion>& questi
 
 // The notice told once the correction took the file's version.
 Notice correction_updated_notice();
+// The notice told when it could not take it: the correction is read-only.
+Notice correction_not_updated_notice();

@@ -186,6 +186,31 @@ TEST_F(MarkingWindowTest, MarksPenaltiesAndTotals)
     EXPECT_EQ(window->Label_lastkeys->text(), QString("[40][7]") + QChar(0x22C5) + QChar(0x2022));
 }
 
+// The penalty a mark made fall back comes back with the mark: both are one undo step.
+TEST_F(MarkingWindowTest, UndoBringsBackTheMarkAndThePenaltyItMadeFallBack)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up);
+    key(Qt::Key_Up); // 47: the penalty offers 0, 2 … 10, 11
+    window->Combo_minoration->setCurrentIndex(6);
+    emit window->Combo_minoration->activated(6);
+    ASSERT_EQ(stored("D123", kMinorationField), QVariant(11.0f));
+    key(Qt::Key_Left);
+    key(Qt::Key_Delete); // 40: 11 is no longer offered
+    ASSERT_EQ(stored("D123", kMinorationField), QVariant(0.0f));
+
+    shortcut("Ctrl+Z");
+    EXPECT_EQ(stored("D123", "Q2"), QVariant(7.0f));
+    EXPECT_EQ(stored("D123", kMinorationField), QVariant(11.0f)) << "the penalty comes back with its mark";
+    EXPECT_EQ(window->Combo_minoration->currentText(), QString("11"));
+    EXPECT_EQ(window->Label_total->text(), QString("36"));
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+
+    shortcut("Ctrl+Z"); // the chosen penalty, a step of its own
+    EXPECT_EQ(stored("D123", kMinorationField), QVariant(0.0f));
+    EXPECT_EQ(stored("D123", "Q2"), QVariant(7.0f));
+}
+
 // A penalty the copy's sum does not offer (given in the grid, or under a larger "Minoration
 // maximale") is shown and kept when the copy is shown again; only a mark changed here refits it.
 TEST_F(MarkingWindowTest, ShowingACopyKeepsAPenaltyItsSumDoesNotOffer)

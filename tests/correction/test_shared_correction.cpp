@@ -62,7 +62,12 @@ protected:
         ASSERT_TRUE(second->select("N1"));
     }
 
-    qint64 history(const QString& where) { return scalar(path(), "SELECT count(*) FROM \"Historique\" WHERE " + where); }
+    // History rows with what later versions note beside each.
+    qint64 history(const QString& where)
+    {
+        return scalar(path(), "SELECT count(*) FROM \"Historique\" JOIN \"HistoriqueDétail\" ON \"Ligne\" = "
+                              "\"Historique\".rowid WHERE " + where);
+    }
 };
 
 TEST_F(SharedCorrection, AMarkWrittenByOneIsSeenByTheOtherAndAStaleWriteIsRefused)
@@ -214,7 +219,7 @@ TEST(Correction, TwoExamsOpenInOneProcess)
 }
 
 // A correction made by the previous version: it opens, marks and exports as before, and gets
-// the history's new columns once opened for writing.
+// the history's details table once opened for writing.
 TEST(Correction, AFileOfThePreviousVersionOpensMarksAndExportsAsBefore)
 {
     QTemporaryDir tmp;
@@ -231,8 +236,11 @@ TEST(Correction, AFileOfThePreviousVersionOpensMarksAndExportsAsBefore)
     ASSERT_TRUE(correction->select("martin"));
     ASSERT_TRUE(correction->write_mark(2, 2.5f).ok());
     EXPECT_EQ(exported(*correction), file_bytes(test_data("ancienne_export_apres.txt")));
-    EXPECT_EQ(scalar(path, "SELECT count(*) FROM \"Historique\" WHERE \"Source\" IS NULL"), 14) << "the old rows stay";
-    EXPECT_EQ(scalar(path, "SELECT count(*) FROM \"Historique\" WHERE \"Source\" = 'clavier' AND \"Champ\" = 'Exercice 2'"), 1);
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM \"Historique\" WHERE rowid NOT IN (SELECT \"Ligne\" FROM \"HistoriqueDétail\")"), 14)
+        << "the old rows stay";
+    EXPECT_EQ(scalar(path, "SELECT count(*) FROM \"Historique\" JOIN \"HistoriqueDétail\" ON \"Ligne\" = \"Historique\".rowid "
+                           "WHERE \"Source\" = 'clavier' AND \"Champ\" = 'Exercice 2'"),
+              1);
 }
 
 TEST(Correction, CellsThatHoldNoMarkAreListedAndReadAsEmpty)

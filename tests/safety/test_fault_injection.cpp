@@ -238,7 +238,7 @@ qint64 grid_history_rows(const QString& file)
     EXPECT_TRUE(db.ok());
     if (!db)
         return -1;
-    auto count = (*db)->prepare("SELECT count(*) FROM \"Historique\" WHERE \"Source\" = 'grille'");
+    auto count = (*db)->prepare("SELECT count(*) FROM \"HistoriqueDétail\" WHERE \"Source\" = 'grille'");
     EXPECT_TRUE(count.ok());
     return count && (*count)->step() == SQLITE_ROW ? (*count)->column_int64(0) : -1;
 }

@@ -118,6 +118,36 @@ Status check_size(Database& db)
     return {};
 }
 
+// A trigger could change marks behind the program's back, a view or index run what its
+// author wrote: a file sent by someone else holds nothing but our own tables.
+Status check_schema_objects(Database& db)
+{
+    const QStringList ours{kBaremeTable, kCandidatsTable, kHistoryTable, kHistoryDetailsTable};
+    auto objects = db.prepare(QStringLiteral("SELECT type, name FROM sqlite_schema ORDER BY rowid"));
+    if (!objects)
+        return objects.status();
+    int code;
+    while ((code = (*objects)->step()) == SQLITE_ROW) {
+        const QString type = (*objects)->column_text(0);
+        const QString name = (*objects)->column_text(1);
+        // SQLite's own tables (statistics of ANALYZE) and the indexes of its constraints.
+        if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && (type == u"table" || type == u"index"))
+            continue;
+        if (type == u"table" && ours.contains(name))
+            continue;
+        const bool feminine = type == u"table" || type == u"view";
+        const QString what = type == u"trigger" ? QStringLiteral("un déclencheur")
+                             : type == u"view"  ? QStringLiteral("une vue")
+                             : type == u"index" ? QStringLiteral("un index")
+                                                : QStringLiteral("une table");
+        return Status::failure(db_error::kForeignObject, QStringLiteral("Par sécurité, cette correction n'est pas ouverte : elle contient ")
+                                                             + what + QStringLiteral(" « ") + name
+                                                             + QStringLiteral(" » que VOXA n'a pas ")
+                                                             + (feminine ? QStringLiteral("créée.") : QStringLiteral("créé.")));
+    }
+    return sqlite_status(db.handle(), code);
+}
+
 Status check_correction(Database& db)
 {
     auto id = db.pragma_integer(QStringLiteral("application_id"));
@@ -127,6 +157,8 @@ Status check_correction(Database& db)
         return not_a_correction(QStringLiteral("base d'un autre programme"));
     if (!db.has_table(kBaremeTable) || !db.has_table(kCandidatsTable))
         return not_a_correction(QStringLiteral("tables Barême et Candidats absentes"));
+    if (Status objects = check_schema_objects(db); !objects)
+        return objects;
     auto check = db.prepare(QStringLiteral("PRAGMA quick_check"));
     if (!check)
         return check.status();

@@ -10,6 +10,10 @@ inline const QString kCandidatsTable = QStringLiteral("Candidats");
 inline const QString kBaremeTable = QStringLiteral("Barême");
 inline const QString kNumeroField = QStringLiteral("Numéro");
 inline const QString kMinorationField = QStringLiteral("Minoration");
+// The history of changes: five columns that every version since its first writes (time,
+// reference, field, old and new value), and beside it, row for row, what later versions add.
+inline const QString kHistoryTable = QStringLiteral("Historique");
+inline const QString kHistoryDetailsTable = QStringLiteral("HistoriqueDétail");
 // Marks the file as ours ("VOXA"), so another program's SQLite file is never taken for one.
 constexpr qint32 kCorrectionApplicationId = 0x564F5841;
 constexpr int kCorrectionSchemaVersion = 1;
@@ -21,7 +25,8 @@ constexpr int kMaxCorrectionQuestions = 1997;
 Status create_correction_db(const Bareme& bareme, const QString& path);
 
 // Opens an existing correction. Anything that is not one (another file type, another program's
-// database, missing tables, a damaged file) is refused before a byte of it is written.
+// database, missing tables, a damaged file) is refused before a byte of it is written, and so is
+// a file whose schema holds a trigger, view, index or table this program does not make.
 Result<std::unique_ptr<Database>> open_correction_db(const QString& path);
 
 // The Barême rows as questions, image paths made full against the database's directory.

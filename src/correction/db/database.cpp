@@ -84,6 +84,12 @@ Status Database::configure()
     // A misspelled column name must be an error, never a comparison with a string.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    // A file may come from anyone: ordinary SQL must not be able to damage it (writable_schema,
+    // journal_mode=OFF…), and whatever its schema names runs no function with side effects.
+    if (int code = sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr); code != SQLITE_OK)
+        return sqlite_status(db_, code);
+    if (int code = sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr); code != SQLITE_OK)
+        return sqlite_status(db_, code);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     return sqlite_status(db_, sqlite3_create_collation_v2(db_, kReferenceCollation, SQLITE_UTF16_ALIGNED,
                                                           nullptr, compare_references, nullptr));

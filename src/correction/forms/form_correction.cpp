@@ -324,26 +324,6 @@ void Form_correction::fill_minoration(float sum, std::optional<float> stored)
     filling_ = false;
 }
 
-// The penalty follows the copy: a copy shown for the first time gets 0, and after a mark of this
-// window changed the sum, a penalty the sum no longer offers falls back to 0. Only showing a copy
-// keeps its penalty whatever it is (given in the grid, or under another largest penalty).
-void Form_correction::fit_penalty(bool marks_changed)
-{
-    if (!correction_ || !correction_->has_current())
-        return;
-    const std::optional<float> stored = correction_->penalty();
-    Status status;
-    if (!stored) {
-        status = correction_->write_first_penalty(0);
-    } else if (marks_changed) {
-        const QVector<int> choices = penalty_choices(correction_->sum().sum, app_settings().MinoMax);
-        const float offered = float(choices.value(penalty_position(choices, stored)));
-        status = correction_->write_penalty(offered);
-    }
-    if (!status)
-        report_write_failure(status);
-}
-
 // The chosen penalty goes to the file; one that already holds it is not written again.
 void Form_correction::write_minoration(int position)
 {
@@ -373,7 +353,9 @@ void Form_correction::on_candidat_click()
     if (filling_ || Combo_candidat->currentIndex() < 0 || !correction_)
         return;
     correction_->select(Combo_candidat->currentText());
-    fit_penalty(false);
+    // A copy shown for the first time gets the penalty 0; any other keeps what it holds.
+    if (Status status = correction_->write_first_penalty(0); !status)
+        report_write_failure(status);
     Label_lastkeys->clear();
     // Once: the move to the first question shows the marks with its picture.
     if (Combo_question->currentIndex() != 0)

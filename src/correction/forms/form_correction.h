@@ -76,7 +76,6 @@ private:
     void close_correction();
     void refresh_marks();
     void fill_minoration(float sum, std::optional<float> stored);
-    void fit_penalty(bool marks_changed);
     // The penalty chosen by the teacher; it can be taken back.
     void write_minoration(int position);
     void show_total();

@@ -74,6 +74,7 @@ void Form_correction::open_correction(const QString& chosen)
         return;
     }
     correction_ = std::move(opened).value();
+    correction_->set_penalty_limit(app_settings().MinoMax);
     for (const Notice& notice : correction_->notices())
         inform(notice);
     show_questions();

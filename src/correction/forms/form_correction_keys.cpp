@@ -138,7 +138,6 @@ bool Form_correction::write_mark(std::optional<float> mark)
         report_write_failure(status);
         return false;
     }
-    fit_penalty(true);
     return true;
 }
 

@@ -44,10 +44,6 @@ void Form_correction::undo_last_write()
         return;
     }
     const int field = (*undone)->field;
-    if (!correction_->is_penalty_field(field)) {
-        correction_->select_row((*undone)->row);
-        fit_penalty(true);
-    }
     show_position((*undone)->row, correction_->is_penalty_field(field) ? std::max(question, 0) : field - 1);
 }
 

@@ -13,12 +13,10 @@
 
 namespace {
 
-const QString kHistoryTable = QStringLiteral("Historique");
 constexpr float kNull = std::numeric_limits<float>::quiet_NaN();
 
-// Columns of the history added after its first version, each with its type.
-const std::pair<const char*, const char*> kLaterHistoryColumns[] = {
-    {"Source", "TEXT"}, {"Auteur", "TEXT"}, {"Candidat", "INTEGER"}};
+// What later versions note of each history row, once kept as columns of the history itself.
+const char* const kDetailColumns[] = {"Source", "Auteur", "Candidat"};
 
 // A cell as a teacher could have typed it: Null, or a finite number within ±10⁶. Anything else
 // (text, a blob, an infinite or huge number from another tool) is odd and reads as Null.
@@ -59,25 +57,72 @@ QString stored_text(const Statement& row, int column)
 
 QVariant as_value(std::optional<float> mark) { return mark ? QVariant(*mark) : QVariant(); }
 
-Status history_columns_present(Database& db)
+// Where a history row's source, author and candidate are: beside it in the details table, in
+// columns of the history (as a version of this program once wrote them), or nowhere (a file of
+// the first history, not yet opened for writing).
+enum class HistoryLayout { Details, Columns, Bare };
+
+Result<HistoryLayout> history_layout(Database& db)
 {
-    if (Status created = db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quote_identifier(kHistoryTable)
-                                 + QStringLiteral(" (\"Horodatage\" TEXT NOT NULL, \"Numéro\" TEXT NOT NULL, "
-                                                  "\"Champ\" TEXT NOT NULL, \"Ancienne\", \"Nouvelle\", "
-                                                  "\"Source\" TEXT, \"Auteur\" TEXT, \"Candidat\" INTEGER)"));
-        !created)
-        return created;
+    if (db.has_table(kHistoryDetailsTable))
+        return HistoryLayout::Details;
+    if (!db.has_table(kHistoryTable))
+        return HistoryLayout::Bare;
     auto columns = db.field_names(kHistoryTable);
     if (!columns)
         return columns.status();
-    for (const auto& [name, type] : kLaterHistoryColumns)
-        if (!columns->contains(QLatin1String(name)))
-            if (Status added = db.exec(QStringLiteral("ALTER TABLE ") + quote_identifier(kHistoryTable)
-                                       + QStringLiteral(" ADD COLUMN ") + quote_identifier(QLatin1String(name)) + u' '
-                                       + QLatin1String(type));
-                !added)
-                return added;
-    return {};
+    return columns->contains(QLatin1String(kDetailColumns[0])) ? HistoryLayout::Columns : HistoryLayout::Bare;
+}
+
+Result<bool> history_up_to_date(Database& db)
+{
+    if (!db.has_table(kHistoryDetailsTable) || !db.has_table(kHistoryTable))
+        return false;
+    auto columns = db.field_names(kHistoryTable);
+    if (!columns)
+        return columns.status();
+    return columns->size() == 5;
+}
+
+// The history as the first version made it, so that its `INSERT INTO "Historique" VALUES (?1, ?2,
+// ?3, ?4, ?5)` goes on working on a file opened here; the details go beside it. Checked and
+// changed in one write transaction: two windows opening one old file at once upgrade it once.
+Status upgrade_history(Database& db)
+{
+    auto current = history_up_to_date(db);
+    if (!current)
+        return current.status();
+    if (*current)
+        return {};
+    return db.transaction([&]() -> Status {
+        if (Status created = db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quote_identifier(kHistoryTable)
+                                     + QStringLiteral(" (\"Horodatage\" TEXT NOT NULL, \"Numéro\" TEXT NOT NULL, "
+                                                      "\"Champ\" TEXT NOT NULL, \"Ancienne\", \"Nouvelle\"); CREATE TABLE IF NOT EXISTS ")
+                                     + quote_identifier(kHistoryDetailsTable)
+                                     + QStringLiteral(" (\"Ligne\" INTEGER PRIMARY KEY, \"Source\" TEXT, \"Auteur\" TEXT, "
+                                                      "\"Candidat\" INTEGER)"));
+            !created)
+            return created;
+        auto columns = db.field_names(kHistoryTable);
+        if (!columns)
+            return columns.status();
+        if (!columns->contains(QLatin1String(kDetailColumns[0])))
+            return {};
+        // Columns added by a version between: their values move beside their rows (same row id).
+        const QString history = quote_identifier(kHistoryTable);
+        if (Status moved = db.exec(QStringLiteral("INSERT INTO ") + quote_identifier(kHistoryDetailsTable)
+                                   + QStringLiteral(" SELECT rowid, \"Source\", \"Auteur\", \"Candidat\" FROM ") + history
+                                   + QStringLiteral(" WHERE \"Source\" IS NOT NULL OR \"Auteur\" IS NOT NULL OR \"Candidat\" IS NOT NULL"));
+            !moved)
+            return moved;
+        for (const char* column : kDetailColumns)
+            if (columns->contains(QLatin1String(column)))
+                if (Status dropped = db.exec(QStringLiteral("ALTER TABLE ") + history + QStringLiteral(" DROP COLUMN ")
+                                             + quote_identifier(QLatin1String(column)));
+                    !dropped)
+                    return dropped;
+        return {};
+    });
 }
 
 Status gone()
@@ -106,7 +151,7 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path)
         return Error{db_error::kFieldNotFound, QStringLiteral("Table Candidats incomplète."), {}};
     // A read-only file is only read: its history stays as it is.
     if (!(*db)->read_only())
-        if (Status history = history_columns_present(**db); !history)
+        if (Status history = upgrade_history(**db); !history)
             return history.error();
     std::unique_ptr<SqliteStore> store(new SqliteStore(std::move(db).value(), *fields));
     if (auto version = store->data_version(); !version)
@@ -178,10 +223,14 @@ Status SqliteStore::write_questions(const QVector<BaremeQuestion>& questions) { 
 Status SqliteStore::append_history(const Change& change)
 {
     auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kHistoryTable)
-                               + QStringLiteral(" (\"Horodatage\", \"Numéro\", \"Champ\", \"Ancienne\", \"Nouvelle\", "
-                                                "\"Source\", \"Auteur\", \"Candidat\") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+                               + QStringLiteral(" (\"Horodatage\", \"Numéro\", \"Champ\", \"Ancienne\", \"Nouvelle\") "
+                                                "VALUES (?1, ?2, ?3, ?4, ?5)"));
     if (!insert)
         return insert.status();
+    auto details = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kHistoryDetailsTable)
+                                + QStringLiteral(" (\"Ligne\", \"Source\", \"Auteur\", \"Candidat\") VALUES (?1, ?2, ?3, ?4)"));
+    if (!details)
+        return details.status();
     QVariant old_value, new_value;
     QString field = kNumeroField;
     QString reference = change.reference;
@@ -206,13 +255,19 @@ Status SqliteStore::append_history(const Change& change)
     }
     // A change copied from another store keeps its time and author.
     const QDateTime time = change.time.isValid() ? change.time.toUTC() : QDateTime::currentDateTimeUtc();
-    const QVariant values[] = {time.toString(Qt::ISODateWithMs), reference, field, old_value,
-                               new_value, change.source, change.author.isEmpty() ? author_ : change.author, change.candidate};
+    const QVariant values[] = {time.toString(Qt::ISODateWithMs), reference, field, old_value, new_value};
     Statement& statement = **insert;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 5; ++i)
         if (int code = statement.bind(i + 1, values[i]); code != SQLITE_OK)
             return sqlite_status(db_->handle(), code);
-    return sqlite_status(db_->handle(), statement.step());
+    if (Status stepped = sqlite_status(db_->handle(), statement.step()); !stepped)
+        return stepped;
+    const QVariant facts[] = {qint64(sqlite3_last_insert_rowid(db_->handle())), change.source,
+                              change.author.isEmpty() ? author_ : change.author, change.candidate};
+    for (int i = 0; i < 4; ++i)
+        if (int code = (*details)->bind(i + 1, facts[i]); code != SQLITE_OK)
+            return sqlite_status(db_->handle(), code);
+    return sqlite_status(db_->handle(), (*details)->step());
 }
 
 Result<Refusal> SqliteStore::write_mark(const Change& change)
@@ -471,9 +526,20 @@ Result<QVector<Change>> SqliteStore::changes_since(qint64 revision)
     QVector<Change> changes;
     if (!db_->has_table(kHistoryTable))
         return changes;
-    auto select = db_->prepare(QStringLiteral("SELECT rowid, \"Horodatage\", \"Numéro\", \"Champ\", \"Ancienne\", \"Nouvelle\", "
-                                              "\"Source\", \"Auteur\", \"Candidat\" FROM ")
-                               + quote_identifier(kHistoryTable) + QStringLiteral(" WHERE rowid > ?1 ORDER BY rowid"));
+    // A file opened for reading only keeps the layout it came with.
+    auto layout = history_layout(*db_);
+    if (!layout)
+        return layout.status();
+    const QString details = *layout == HistoryLayout::Details ? QStringLiteral("d.\"Source\", d.\"Auteur\", d.\"Candidat\" FROM ")
+                            : *layout == HistoryLayout::Columns ? QStringLiteral("h.\"Source\", h.\"Auteur\", h.\"Candidat\" FROM ")
+                                                                : QStringLiteral("NULL, NULL, NULL FROM ");
+    const QString joined = *layout == HistoryLayout::Details ? QStringLiteral(" LEFT JOIN ") + quote_identifier(kHistoryDetailsTable)
+                                                                   + QStringLiteral(" AS d ON d.\"Ligne\" = h.rowid")
+                                                             : QString();
+    auto select = db_->prepare(QStringLiteral("SELECT h.rowid, h.\"Horodatage\", h.\"Numéro\", h.\"Champ\", h.\"Ancienne\", "
+                                              "h.\"Nouvelle\", ")
+                               + details + quote_identifier(kHistoryTable) + QStringLiteral(" AS h") + joined
+                               + QStringLiteral(" WHERE h.rowid > ?1 ORDER BY h.rowid"));
     if (!select)
         return select.status();
     Statement& rows = **select;
