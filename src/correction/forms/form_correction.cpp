@@ -403,14 +403,14 @@ void Form_correction::layout_controls()
     Label_time->move(Command_candidat->x(), Label_time->y());
     Combo_minoration->move(Label_time->x() - 4 - max_of(Combo_minoration->width(), Label_minor->width()), Combo_minoration->y());
     Label_minor->move(Combo_minoration->x(), Label_minor->y());
-    // The candidate list as wide as its longest reference, up to twice its design width and as
-    // far as the line has room; the controls after it move along.
+    // The candidate list as wide as its longest reference, as far as the line has room; the
+    // controls after it move along.
     const auto design_left = [this](const QWidget* w) {
         return std::find_if(after_candidates_.begin(), after_candidates_.end(), [w](const auto& e) { return e.first == w; })->second;
     };
     const int room = min_of(Label_minor->x() - 4 - (design_left(Label6) + Label6->width()),
                             Label_minor->x() - 4 - kSubtotalsWidth - design_left(Label_sous_totaux));
-    Combo_candidat->resize(Combo_candidat->wanted_width(kCandidateWidth, min_of(2 * kCandidateWidth, kCandidateWidth + room)),
+    Combo_candidat->resize(Combo_candidat->wanted_width(kCandidateWidth, kCandidateWidth + room),
                            Combo_candidat->height());
     for (const auto& [widget, left] : after_candidates_)
         widget->move(left + Combo_candidat->width() - kCandidateWidth, widget->y());
