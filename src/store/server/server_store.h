@@ -51,12 +51,15 @@ public:
     Result<QString> take_questions(int first, int last) override;
     Result<std::optional<QStringList>> takers_changed() override;
     int wake_socket() const override { return pg_->socket(); }
+    Rights rights() const override { return rights_; }
+    std::optional<qint64> reconnect_in_ms() const override;
 
     PgConnection& connection() { return *pg_; }
 
 private:
     ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id);
     Status listen();
+    Status read_rights();
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
     Result<bool> request_stored(qint64 request);
     Result<bool> session_ended(int pid);
@@ -72,4 +75,5 @@ private:
     Status reconnect_spaced();
     QElapsedTimer last_try_;
     int retry_ms_ = 0;
+    Rights rights_;
 };
