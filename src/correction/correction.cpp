@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace {
@@ -30,6 +31,11 @@ QByteArray export_bytes(const QString& text)
     if (std::optional<QByteArray> ansi = encode_cp1252(text))
         return *ansi;
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+qint64 steady_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 QString value_text(std::optional<float> value) { return value ? general_text(*value) : QStringLiteral("vide"); }
@@ -53,7 +59,7 @@ Notice odd_values_notice(const StoredExam& exam)
 } // namespace
 
 Correction::Correction(std::unique_ptr<ExamStore> store, StoredExam exam)
-    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers)
+    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers), clock_(steady_ms)
 {
     bareme_.load(exam.questions);
     bareme_.mark_last_subtotal();
@@ -326,6 +332,9 @@ Status Correction::write(int row, int field, std::optional<float> value, const Q
 {
     if (row < 0 || row >= table_.row_count())
         return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
+    // A key (a mark, a chosen penalty) on a value a colleague gave a moment ago: typed before it showed.
+    if (auto since = since_changed_elsewhere(row, field); undo_as == UndoAs::kStep && since && colleague_change::unseen(*since))
+        return refused(row, field, value, {true, table_.number(row, field), false});
     Change change;
     change.candidate = table_.id(row);
     change.reference = table_.reference(row);
@@ -351,6 +360,7 @@ Status Correction::write(int row, int field, std::optional<float> value, const Q
     table_.set_number(row, field, value);
     complete_count_ += table_.complete(row);
     note_marker(change.candidate, field, store_->author(), value);
+    reached_.remove({change.candidate, field});
     if (undo_as != UndoAs::kNone)
         undo_.append({change.candidate, field, change.old_value, value, undo_as == UndoAs::kSameStep});
     return {};
@@ -361,6 +371,8 @@ Status Correction::refused(int row, int field, std::optional<float> value, const
 {
     const QString reference = table_.reference(row);
     if (refusal.candidate_gone) {
+        if (table_.id(row) == current_id_)
+            deleted_ = Deletion{current_id_, reference, {}}; // who did it comes with the feed
         complete_count_ -= table_.complete(row);
         table_.remove_row(row);
         rows_moved();
@@ -462,6 +474,7 @@ void Correction::apply(const Change& change, Update* update)
             return;
         }
         note_marker(change.candidate, change.field, change.author, change.new_value);
+        reached_.insert({change.candidate, change.field}, clock_());
         complete_count_ -= table_.complete(row);
         table_.set_number(row, change.field, change.new_value);
         complete_count_ += table_.complete(row);
@@ -481,6 +494,8 @@ void Correction::apply(const Change& change, Update* update)
         table_.set_reference(row, change.reference);
         break;
     case Change::Kind::Deleted:
+        if (change.candidate == current_id_)
+            deleted_ = Deletion{current_id_, row >= 0 ? table_.reference(row) : change.old_reference, change.author};
         if (row < 0)
             return;
         table_.remove_row(row);
@@ -496,7 +511,11 @@ Result<Correction::Update> Correction::reload()
     if (!exam)
         return exam.status();
     const bool sorted = table_.sorted(); // the order the window shows stays
+    const int current = current_row();
+    const QString reference = current >= 0 ? table_.reference(current) : QString();
     table_ = exam->marks;
+    if (current >= 0 && current_row() < 0)
+        deleted_ = Deletion{current_id_, reference, {}};
     if (sorted)
         table_.sort_by_reference();
     revision_ = exam->revision;
@@ -571,6 +590,23 @@ QStringList Correction::markers() const
     QStringList sorted(logins.cbegin(), logins.cend());
     sorted.sort();
     return sorted;
+}
+
+std::optional<qint64> Correction::since_changed_elsewhere(int row, int field) const
+{
+    if (row < 0 || row >= table_.row_count())
+        return std::nullopt;
+    const auto found = reached_.constFind({table_.id(row), field});
+    if (found == reached_.constEnd())
+        return std::nullopt;
+    return clock_() - *found;
+}
+
+std::optional<Correction::Deletion> Correction::current_deleted() const
+{
+    if (!deleted_ || deleted_->candidate != current_id_ || has_current())
+        return std::nullopt;
+    return deleted_;
 }
 
 bool Correction::taken_by_other(int question) const

@@ -9,6 +9,7 @@
 #include "store/exam_store.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -119,9 +120,30 @@ public:
     // Reads the changes committed elsewhere since the last look (another window, another copy
     // of the program) into the table. Cheap when there is none.
     Result<Update> refresh();
+    // While the store's connection is lost: how long before a look tries it again.
+    std::optional<qint64> reconnect_in_ms() const { return store_->reconnect_in_ms(); }
+    // What this login may do besides marking.
+    Rights rights() const { return store_->rights(); }
     // Readable when a change may wait in the feed; -1 when the store has no such socket.
     int wake_socket() const { return store_->wake_socket(); }
     void when_wake_socket_changes(std::function<void()> call) { store_->when_wake_socket_changes(std::move(call)); }
+
+    // How long ago a colleague's change of the cell reached this correction through the feed; empty
+    // when its value was last set here. A mark or a chosen penalty written within
+    // colleague_change::kUnseenMs of it is refused as a conflict: the teacher could not have seen
+    // the new value.
+    std::optional<qint64> since_changed_elsewhere(int row, int field) const;
+    // The clock of that rule, in milliseconds (a monotonic one unless a test sets its own).
+    void set_clock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+
+    // The current candidate when someone else deleted it: it stays current, with no row, until
+    // another is chosen. `author` is empty when the feed does not say who.
+    struct Deletion {
+        qint64 candidate = 0;
+        QString reference;
+        QString author;
+    };
+    std::optional<Deletion> current_deleted() const;
 
     // Who wrote each mark: the whole history is read at the first call; this correction's writes
     // and the feed keep it up to date afterwards. Failing, every marker stays unknown.
@@ -211,4 +233,7 @@ private:
     };
     bool following_markers_ = false;
     QHash<std::pair<qint64, int>, Marking> markers_;
+    std::function<qint64()> clock_;
+    QHash<std::pair<qint64, int>, qint64> reached_; // (candidate, field) → when a colleague's change came
+    std::optional<Deletion> deleted_;
 };

@@ -41,6 +41,12 @@ struct ExamMember {
     bool operator==(const ExamMember&) const = default;
 };
 
+// What a login may do besides marking; each refusal is the reason, empty when allowed.
+struct Rights {
+    QString candidates; // add, rename, delete candidates
+    QString publish;    // publish an exam on a server
+};
+
 // What a conditional write found when it was refused.
 struct Refusal {
     bool refused = false;
@@ -109,6 +115,12 @@ public:
     // Who holds each question now, when a colleague took or gave back questions since the last
     // look at changed_elsewhere(); none when nothing changed (always, on a file).
     virtual Result<std::optional<QStringList>> takers_changed() { return std::optional<QStringList>{}; }
+
+    // What this store's login may do; everything, unless the store says otherwise.
+    virtual Rights rights() const { return {}; }
+    // While the connection is lost: how long before changed_elsewhere() tries it again; empty
+    // while connected, and always for a file.
+    virtual std::optional<qint64> reconnect_in_ms() const { return std::nullopt; }
 
     // Cheap: whether anything may have been committed by someone else since the last call.
     virtual Result<bool> changed_elsewhere() = 0;

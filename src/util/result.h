@@ -14,7 +14,8 @@ struct Error {
 
 inline QString error_text(const Error& error)
 {
-    return error.description + u'(' + QString::number(error.number) + u')';
+    // A space apart: a description ending in a number or a bracket stays readable.
+    return error.description + QStringLiteral(" (") + QString::number(error.number) + u')';
 }
 
 // The file an error comes from, when it does not name one yet: the windows say which file failed.
@@ -36,7 +37,7 @@ public:
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
     const Error& error() const { return *error_; }
-    // "description(number)", the form the windows show after their context text.
+    // "description (number)", the form the windows show after their context text.
     QString message() const { return ok() ? QString() : error_text(*error_); }
 
 private:

@@ -748,6 +748,32 @@ TEST_F(MarkingWindowTest, TextsStayWholeOrCutWithATooltipAndNeverOverlap)
     }
 }
 
+// The list grows with the window up to its longest reference: whole at 1920 px, however long.
+TEST_F(MarkingWindowTest, TheCandidateListGrowsWithTheWindowUpToTheLongestReference)
+{
+    const QString longest = QString::fromUtf8("DE LA TOUR D'AUVERGNE-LAURAGUAIS Marie-Éléonore");
+    for (const QString& reference : {QString::fromUtf8("MARTIN Hélène"), longest}) {
+        when_dialog_opens<Form_saisie_candidat>([reference](Form_saisie_candidat* dialog) {
+            dialog->Text_candidat->setText(reference);
+            QTest::keyClick(dialog->Text_candidat, Qt::Key_Return);
+        });
+        window->Command_candidat->click();
+    }
+    int previous = 0;
+    for (const int width : {800, 1024, 1280, 1920}) {
+        window->resize(width, 600);
+        QApplication::processEvents();
+        EXPECT_GE(window->Combo_candidat->width(), previous) << width;
+        previous = window->Combo_candidat->width();
+    }
+    EXPECT_EQ(window->Combo_candidat->currentText(), longest);
+    EXPECT_EQ(window->Combo_candidat->shown_text(), longest) << "whole at 1920 px";
+    EXPECT_TRUE(window->Combo_candidat->toolTip().isEmpty());
+    EXPECT_EQ(window->Combo_candidat->width(), window->Combo_candidat->wanted_width(0, 10000)) << "no wider than it needs";
+    EXPECT_FALSE(window->Combo_candidat->geometry().intersects(window->Combo_question->geometry()));
+    EXPECT_FALSE(window->Label_sous_totaux->geometry().intersects(window->Combo_minoration->geometry()));
+}
+
 TEST_F(MarkingWindowTest, AreasOfAHandEditedBaremeStayWithinBounds)
 {
     constexpr int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();

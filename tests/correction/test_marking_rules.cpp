@@ -101,6 +101,82 @@ TEST(MarkingRules, KeyHistoryKeepsNineteenCharacters)
     EXPECT_EQ(key_history::add("", key_history::kCleared), QString(QChar(0x2022)));
 }
 
+// Up on 1 (2), Right, Down on 2, Up on 1 again (1,5): a colleague's 0 on question 1 replaces the
+// latest key on it only; a value equal to the last given changes nothing.
+TEST(MarkingRules, TheKeyHistoryShowsAMarkAColleagueReplaced)
+{
+    LocaleScope french(QLocale::French);
+    const QString moved(key_history::kMoved), zero(key_history::kZero), cleared(key_history::kCleared);
+    const struct {
+        const char* name;
+        int question;
+        std::optional<float> now;
+        bool changed;
+        QString text;
+    } cases[] = {
+        {"same value", 0, 1.5f, false, "[2]" + moved + zero + "[1,5]"},
+        {"a zero", 0, 0.0f, true, "[2]" + moved + zero + "[0]"},
+        {"cleared", 0, std::nullopt, true, "[2]" + moved + zero + cleared},
+        {"the zero replaced", 1, 3.0f, true, "[2]" + moved + "[3]" + "[1,5]"},
+        {"a question without a key", 2, 1.0f, false, "[2]" + moved + zero + "[1,5]"},
+    };
+    for (const auto& c : cases) {
+        KeyHistory history;
+        history.add(QChar(), "2", 0, 2.0f);
+        history.add(key_history::kMoved);
+        history.add(key_history::kZero, {}, 1, 0.0f);
+        history.add(QChar(), "1,5", 0, 1.5f);
+        EXPECT_EQ(history.questions(), (QVector<int>{0, 1})) << c.name;
+        EXPECT_EQ(history.follow(c.question, c.now), c.changed) << c.name;
+        EXPECT_EQ(history.text(), c.text) << c.name;
+    }
+}
+
+TEST(MarkingRules, TheKeyHistoryObjectKeepsNineteenCharacters)
+{
+    KeyHistory history;
+    for (int i = 0; i < 30; ++i) {
+        history.add(key_history::kZero, {}, 0, 0.0f);
+        history.add(QChar(), "1,5", 1, 1.5f);
+        ASSERT_LE(history.text().size(), 19);
+    }
+    EXPECT_TRUE(history.text().endsWith(QString(key_history::kZero) + "[1,5]"));
+    history.clear();
+    EXPECT_EQ(history.text(), QString());
+    EXPECT_TRUE(history.questions().isEmpty());
+}
+
+// A colleague's change that reached the window less than a second before a key counts as unseen;
+// the cell shows it for three seconds.
+TEST(MarkingRules, AColleaguesChangeIsUnseenForASecondAndTintedForThree)
+{
+    const struct {
+        qint64 since_ms;
+        bool unseen, tinted;
+    } cases[] = {{0, true, true},       {26, true, true},      {90, true, true},   {999, true, true},
+                 {1000, false, true},   {2999, false, true},   {3000, false, false}, {60000, false, false},
+                 {-1, false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(colleague_change::unseen(c.since_ms), c.unseen) << c.since_ms;
+        EXPECT_EQ(colleague_change::tinted(c.since_ms), c.tinted) << c.since_ms;
+    }
+}
+
+TEST(MarkingRules, TheStatusLineCountsDownToTheNextTry)
+{
+    const struct {
+        qint64 ms;
+        const char* text;
+    } cases[] = {{8000, "Serveur injoignable — nouvel essai dans 8 s"},
+                 {7001, "Serveur injoignable — nouvel essai dans 8 s"},
+                 {7000, "Serveur injoignable — nouvel essai dans 7 s"},
+                 {400, "Serveur injoignable — nouvel essai dans 1 s"},
+                 {0, "Serveur injoignable — nouvel essai dans 1 s"},
+                 {30000, "Serveur injoignable — nouvel essai dans 30 s"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(unreachable_text(c.ms), QString::fromUtf8(c.text)) << c.ms;
+}
+
 TEST(MarkingRules, CopyClock)
 {
     const struct {

@@ -9,6 +9,7 @@
 
 namespace {
 
+#define EXPECT_OK_WRITE(status) do { const auto& s_ = (status); EXPECT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
 #define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
 
 class ExamService : public testing::TestWithParam<StoreKind> {
@@ -79,7 +80,10 @@ TEST_P(ExamService, UndoOverAMarkChangedElsewhereIsRefusedAndReported)
     auto a = exam.open("prof_a"), b = exam.open("prof_b");
     ASSERT_TRUE(a->select("A1") && b->select("A1"));
     ASSERT_OK(a->write_mark(1, 1));
+    qint64 now = 0;
+    b->set_clock([&] { return now; });
     ASSERT_TRUE(refresh_until(*b, [&] { return b->mark(1) == 1.0f; }));
+    now += colleague_change::kUnseenMs; // seen by prof_b before the key
     ASSERT_OK(b->write_mark(1, 1.5f));
     auto undone = a->undo();
     ASSERT_FALSE(undone.ok());
@@ -129,6 +133,79 @@ TEST_P(ExamService, MarkingACandidateDeletedElsewhereIsReported)
     EXPECT_TRUE(late.error().description.startsWith("B2 : ce candidat a été supprimé ailleurs"));
     EXPECT_FALSE(b->contains("B2"));
     EXPECT_EQ(exam.open()->references(), QStringList{"A1"});
+}
+
+// The deleted copy stays the current one, with no row, until another is chosen: nothing is
+// written elsewhere in its place, and who deleted it is known once the feed is read.
+TEST_P(ExamService, TheCopyOnScreenDeletedElsewhereStaysCurrentAndNamesWhoDeletedIt)
+{
+    auto owner = exam.open("prof_a"), marker = exam.open("prof_b"), late = exam.open("prof_c");
+    ASSERT_TRUE(owner->select("B2") && marker->select("B2") && late->select("B2"));
+    ASSERT_OK(owner->delete_current());
+
+    // Read from the feed.
+    ASSERT_TRUE(refresh_until(*marker, [&] { return marker->current_deleted().has_value(); }));
+    EXPECT_EQ(marker->current_deleted()->reference, "B2");
+    EXPECT_EQ(marker->current_deleted()->author, exam.author("prof_a"));
+    EXPECT_FALSE(marker->has_current());
+    EXPECT_FALSE(marker->write_mark(0, 1).ok());
+    EXPECT_EQ(stored("A1", 1), std::nullopt) << "never written to another copy";
+
+    // Found by a write the store refused, before the feed was read: who comes with the feed.
+    const Status refused = late->write_mark(0, 1);
+    ASSERT_EQ(refused.error().number, store_error::kCandidateGone);
+    ASSERT_TRUE(late->current_deleted().has_value());
+    EXPECT_EQ(late->current_deleted()->reference, "B2");
+    EXPECT_TRUE(late->current_deleted()->author.isEmpty());
+    ASSERT_TRUE(refresh_until(*late, [&] { return !late->current_deleted()->author.isEmpty(); }));
+    EXPECT_EQ(late->current_deleted()->author, exam.author("prof_a"));
+
+    ASSERT_TRUE(marker->select("A1"));
+    EXPECT_FALSE(marker->current_deleted().has_value());
+    EXPECT_OK_WRITE(marker->write_mark(0, 2));
+}
+
+// prof_a gives question 1 of A1 a mark; it reaches prof_b's correction at a moment of its clock,
+// and prof_b's key comes that long after. Within a second it is taken as typed before the change.
+TEST_P(ExamService, AKeyLessThanASecondAfterAColleaguesChangeReachedTheWindowIsRefused)
+{
+    const struct {
+        qint64 after_ms;
+        bool refused;
+    } cases[] = {{0, true}, {26, true}, {90, true}, {999, true}, {1000, false}, {5000, false}};
+    auto a = exam.open("prof_a"), b = exam.open("prof_b");
+    qint64 now = 1'000'000, slow = 0;
+    b->set_clock([&] { return now; });
+    a->set_clock([&] { return slow += 2000; }); // prof_a has seen everything before typing
+    ASSERT_TRUE(a->select("A1") && b->select("A1"));
+    float given = 0;
+    for (const auto& c : cases) {
+        given += 1;
+        ASSERT_TRUE(refresh_until(*a, [&] { return a->mark(0) == b->mark(0); }));
+        ASSERT_OK(a->write_mark(0, given));
+        ASSERT_TRUE(refresh_until(*b, [&] { return b->mark(0) == given; })) << c.after_ms;
+        now += c.after_ms;
+        const Status typed = b->write_mark(0, 0.5f);
+        EXPECT_EQ(!typed.ok(), c.refused) << c.after_ms;
+        if (c.refused) {
+            EXPECT_EQ(typed.error().number, store_error::kConflict) << c.after_ms;
+            EXPECT_EQ(typed.error().description, "A1, question 1 : la valeur a été changée ailleurs (trouvée : "
+                                                     + general_text(given) + " ; non écrite : " + general_text(0.5f) + ").");
+            EXPECT_EQ(stored("A1", 1), given) << c.after_ms;
+            EXPECT_EQ(b->mark(0), given);
+        } else {
+            EXPECT_EQ(stored("A1", 1), 0.5f) << c.after_ms;
+            // Its own value now: the next key on it is not held back.
+            EXPECT_OK_WRITE(b->write_mark(0, 1.5f));
+        }
+        now += 10'000;
+    }
+    // The rule holds on the cell that changed only.
+    ASSERT_OK(a->write_mark(1, 3));
+    ASSERT_TRUE(refresh_until(*b, [&] { return b->mark(1) == 3.0f; }));
+    EXPECT_EQ(b->since_changed_elsewhere(b->current_row(), 2), 0);
+    EXPECT_EQ(b->since_changed_elsewhere(b->current_row(), 3), std::nullopt);
+    EXPECT_OK_WRITE(b->write_mark(2, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ExamService, testing::Values(StoreKind::File, StoreKind::Server),

@@ -30,6 +30,11 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSpinBox>
+#include <QMenu>
+#include <QStatusBar>
+#include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QImage>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -472,7 +477,9 @@ TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollo
         << "a mark written after it, woken by the new connection's socket";
 }
 
-TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsReportedAndTheWindowGoesOn)
+// The key comes before the window has read the deletion: the server refuses it, and the window
+// says which copy went and who deleted it; no other copy is marked in its place.
+TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsRefusedAndNoOtherCopyTakesItsPlace)
 {
     auto owner = exam.open("prof_a");
     Form_correction window;
@@ -484,14 +491,150 @@ TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsReportedAndTheWind
 
     QTest::keyClick(window.Combo_question, Qt::Key_Up); // 2 on question 1 of B2
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.texts()[0].contains("B2 : ce candidat a été supprimé ailleurs ; 2 n'a pas été écrit."))
-        << dialogs.texts()[0].toStdString();
+    EXPECT_EQ(dialogs.texts()[0], "La copie B2 a été supprimée par prof_a.\r\nRien n'a été écrit.");
     EXPECT_EQ(window.Combo_candidat->count(), 1);
-    EXPECT_EQ(window.Combo_candidat->currentText(), "A1");
-    QTest::keyClick(window.Combo_question, Qt::Key_Up); // the window goes on with A1
+    EXPECT_EQ(window.Combo_candidat->currentIndex(), -1);
+    QTest::keyClick(window.Combo_question, Qt::Key_Up); // taken by no copy
+    QTest::qWait(300);
     EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
     ASSERT_TRUE(owner->select("A1"));
+    ASSERT_TRUE(owner->refresh().ok());
+    EXPECT_EQ(owner->mark(0), std::nullopt);
+
+    window.Combo_candidat->setCurrentIndex(0); // the teacher goes on with A1
+    QTest::keyClick(window.Combo_question, Qt::Key_Up);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
     EXPECT_TRUE(refresh_until(*owner, [&] { return owner->mark(0) == 2.0f; }));
+}
+
+// The owner deletes the copy a marker has on screen: the marker's window says so at once and
+// shows no other copy until the marker chooses one.
+TEST_F(ServerWindowsTest, ACopyTheOwnerDeletesIsSaidToTheMarkerWhoSeesNoOtherCopy)
+{
+    const QString ebrard = QString::fromUtf8("Ébrard Noémie"), zidane = QStringLiteral("Zidane Yanis");
+    auto owner = exam.open("prof_a");
+    ASSERT_TRUE(owner->add_candidates({ebrard, zidane}).ok());
+    Form_correction window;
+    open_as(window, "prof_b");
+    window.Combo_candidat->setCurrentIndex(window.Combo_candidat->findText(ebrard));
+    QTest::keyClick(window.Combo_question, Qt::Key_Right);
+    QTest::keyClick(window.Combo_question, Qt::Key_Right);
+    ASSERT_EQ(window.Combo_question->currentText(), "3");
+    ASSERT_TRUE(owner->select(ebrard));
+    ASSERT_OK(owner->delete_current());
+
+    const QString said = "La copie " + ebrard + " a été supprimée par prof_a.";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 2000));
+    EXPECT_EQ(dialogs.texts(), QStringList{said});
+    EXPECT_EQ(window.Combo_candidat->currentIndex(), -1);
+    EXPECT_EQ(window.Label_comment->text(), said);
+    EXPECT_EQ(window.Label_note_question->text(), "");
+    for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Left})
+        QTest::keyClick(window.Combo_question, k);
+    EXPECT_EQ(window.Combo_question->currentText(), "3");
+    ASSERT_TRUE(owner->select(zidane));
+    ASSERT_TRUE(owner->refresh().ok());
+    EXPECT_EQ(owner->marks(), (QVector<std::optional<float>>{std::nullopt, std::nullopt, std::nullopt}));
+
+    window.Combo_candidat->setCurrentIndex(window.Combo_candidat->findText(zidane));
+    QTest::keyClick(window.Combo_question, Qt::Key_Down);
+    EXPECT_TRUE(refresh_until(*owner, [&] { return owner->mark(0) == 0.0f; }));
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+}
+
+// prof_b gives 2 to A1's question 1; prof_c's window shows it within milliseconds, and prof_c's
+// key that follows at once is refused as if it had come first. A second later it is taken, and
+// prof_b's window shows the mark that replaced its own.
+TEST_F(ServerWindowsTest, AColleaguesMarkJustBeforeAKeyIsNotOverwrittenWithoutAWord)
+{
+    LocaleScope french(QLocale::French);
+    Form_correction b, c;
+    open_as(b, "prof_b");
+    open_as(c, "prof_c");
+    const auto background = [](QLabel* label) { return label->grab().toImage().pixelColor(3, 3); };
+    const QColor plain = background(c.Label_note_question);
+    const QColor plain_keys = background(b.Label_lastkeys);
+    QTest::keyClick(b.Combo_question, Qt::Key_Up);
+    ASSERT_EQ(b.Label_lastkeys->text(), "[2]");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.Label_note_question->text() == "2"; }, 2000));
+    EXPECT_NE(background(c.Label_note_question), plain);
+    QTest::keyClick(c.Combo_question, Qt::Key_Down);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].endsWith("A1, question 1 : la valeur a été changée ailleurs (trouvée : 2 ; non écrite : 0). (3197)"))
+        << dialogs.texts()[0].toStdString();
+    auto check = exam.open("prof_a");
+    ASSERT_TRUE(check->select("A1"));
+    EXPECT_EQ(check->mark(0), 2.0f);
+
+    QTest::qWait(1100);
+    QTest::keyClick(c.Combo_question, Qt::Key_Down);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(refresh_until(*check, [&] { return check->mark(0) == 0.0f; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.Label_lastkeys->text() == "[0]"; }, 2000)) << b.Label_lastkeys->text().toStdString();
+    EXPECT_NE(background(b.Label_lastkeys), plain_keys);
+}
+
+// A marker is offered only what the server lets a marker do; the owner everything.
+TEST_F(ServerWindowsTest, WhatTheLoginMayNotDoIsDisabledWithTheReason)
+{
+    const QString why = "Seuls les propriétaires de l'examen (prof_a et ceux qu'il a nommés) peuvent ajouter, renommer ou supprimer des candidats.";
+    Form_correction marker;
+    open_as(marker, "prof_b");
+    for (int entry : {0, 1, 6}) {
+        EXPECT_FALSE(marker.menu_candidat[entry]->isEnabled()) << entry;
+        EXPECT_EQ(marker.menu_candidat[entry]->toolTip(), why) << entry;
+    }
+    EXPECT_TRUE(marker.menu_candidat_menu->toolTipsVisible());
+    EXPECT_FALSE(marker.menu_fichier[3]->isEnabled());
+    EXPECT_EQ(marker.menu_fichier[3]->toolTip(), "Le compte prof_b n'a pas le droit de publier sur ce serveur.");
+    EXPECT_FALSE(marker.Command_candidat->isEnabled());
+    EXPECT_EQ(marker.Command_candidat->toolTip(), why);
+    EXPECT_TRUE(marker.menu_candidat[2]->isEnabled()) << "undo is marking";
+    QTest::keyClick(marker.Combo_question, Qt::Key_Return); // no dialog asks for a new reference
+    EXPECT_TRUE(dialogs.messages.empty());
+    // Question by question, the button walks the copies.
+    marker.menu_candidat[5]->setChecked(true);
+    EXPECT_TRUE(marker.Command_candidat->isEnabled());
+    EXPECT_EQ(marker.Command_candidat->toolTip(), "");
+
+    Form_correction owner;
+    open_as(owner, "prof_a");
+    for (int entry : {0, 1, 6})
+        EXPECT_TRUE(owner.menu_candidat[entry]->isEnabled()) << entry;
+    EXPECT_TRUE(owner.menu_fichier[3]->isEnabled());
+    EXPECT_TRUE(owner.Command_candidat->isEnabled());
+}
+
+// The server stops while the window waits: the status line counts down to the next try, then
+// says the connection came back.
+TEST_F(ServerWindowsTest, TheStatusLineSaysTheServerIsUnreachableThenReconnected)
+{
+    Form_correction window;
+    open_as(window, "prof_b");
+    QStatusBar* status = window.statusBar();
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->currentMessage(), "");
+    ASSERT_OK(TestCluster::shared()->stop_server());
+    const QRegularExpression countdown("^Serveur injoignable — nouvel essai dans (\\d+) s$");
+    const QString two = "Serveur injoignable — nouvel essai dans 2 s", one = "Serveur injoignable — nouvel essai dans 1 s";
+    QStringList seen; // each text as it comes
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 8000 && !(seen.contains(two) && seen.lastIndexOf(one) > seen.indexOf(two))) {
+        const QString text = status->currentMessage();
+        if (!text.isEmpty() && (seen.isEmpty() || seen.last() != text))
+            seen << text;
+        QTest::qWait(50);
+    }
+    for (const QString& text : seen)
+        EXPECT_TRUE(countdown.match(text).hasMatch()) << text.toStdString();
+    // Counting down between two tries: 2 s, then 1 s.
+    EXPECT_TRUE(seen.contains(two) && seen.lastIndexOf(one) > seen.indexOf(two)) << seen.join('\n').toStdString();
+    EXPECT_TRUE(dialogs.messages.empty()) << "a window that is not typing shows no box";
+
+    ASSERT_OK(TestCluster::shared()->start_server());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->currentMessage() == "Reconnecté"; }, 20000)) << status->currentMessage().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->currentMessage().isEmpty(); }, 7000)) << "for a moment";
 }
 
 } // namespace

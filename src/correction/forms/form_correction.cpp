@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -129,6 +130,9 @@ void Form_correction::build_controls()
     Timer1 = new QTimer(this);
     Timer1->setInterval(300);
     watch_ = new ChangeWatch(this, [this] { follow_changes(); });
+    tint_timer_ = new QTimer(this);
+    tint_timer_->setSingleShot(true);
+    connect(tint_timer_, &QTimer::timeout, this, &Form_correction::show_tints);
 
     connect(Combo_candidat, &QComboBox::currentIndexChanged, this, [this] { on_candidat_click(); });
     connect(Combo_candidat, &CandidateCombo::references_changed, this, &Form_correction::layout_controls);
@@ -166,6 +170,7 @@ void Form_correction::build_menus()
             &QAction::triggered, this, &QWidget::close);
 
     menu_candidat_menu = menuBar()->addMenu(QStringLiteral("Can&didat"));
+    menu_candidat_menu->setToolTipsVisible(true); // why an entry is disabled
     connect(add(menu_candidat_menu, menu_candidat, 0, QStringLiteral("&Supprimer"), QKeySequence(QStringLiteral("Ctrl+X"))),
             &QAction::triggered, this, &Form_correction::delete_candidate);
     connect(add(menu_candidat_menu, menu_candidat, 1, QStringLiteral("&Renommer"), QKeySequence(QStringLiteral("Ctrl+R"))),
@@ -179,7 +184,10 @@ void Form_correction::build_menus()
             &QAction::triggered, this, [this] { go_to_incomplete(true); });
     QAction* by_question = add(menu_candidat_menu, menu_candidat, 5, QStringLiteral("Corriger question par &question"), {});
     by_question->setCheckable(true);
-    connect(by_question, &QAction::toggled, this, [this] { walk_question_ = max_of(Combo_question->currentIndex(), 0); });
+    connect(by_question, &QAction::toggled, this, [this] {
+        walk_question_ = max_of(Combo_question->currentIndex(), 0);
+        apply_rights(); // the button walks the copies then, and adds none
+    });
     connect(add(menu_candidat_menu, menu_candidat, 6, QStringLiteral("Ajouter toute la &liste prédéfinie"), {}),
             &QAction::triggered, this, &Form_correction::add_whole_list);
 }
@@ -202,21 +210,31 @@ void Form_correction::follow_changes()
     if (!correction_)
         return;
     auto update = correction_->refresh();
+    show_connection();
     if (!update || !update->any())
         return; // a feed that cannot be read now is read on the next look
     if (update->takers_changed)
         show_caption();
     if (update->rows_changed && refill_candidates())
         return;
+    follow_history();
     refresh_marks();
 }
 
-// The list as the correction holds it now. When the copy on screen was deleted elsewhere the last
-// copy is shown instead, and true returned.
+// The list as the correction holds it now. When the copy on screen was deleted elsewhere, no other
+// copy takes its place: the window says so and waits for the teacher's choice. When there was
+// none on screen, the last copy is shown. True when the screen was redrawn.
 bool Form_correction::refill_candidates()
 {
     fill_candidate_combo();
     const int row = correction_->current_row();
+    if (const auto gone = correction_->current_deleted()) {
+        if (told_gone_ != gone->candidate)
+            tell_copy_gone();
+        else
+            show_copy_gone();
+        return true;
+    }
     if (row < 0 && Combo_candidat->count() > 0) {
         select_candidate(Combo_candidat->count() - 1);
         return true;
@@ -230,12 +248,16 @@ bool Form_correction::refill_candidates()
 void Form_correction::reset_correction()
 {
     close_correction();
+    connection_lost_ = false;
+    statusBar()->clearMessage();
+    statusBar()->hide(); // the line of a server's connection
     if (auto notice = load_candidate_list())
         inform(*notice);
     Picture_question->forget_page();
     repaint_all_ = true;
     for (QLabel* label : {Label_lastkeys, Label_comment, Label_sous_totaux, Label_note_question, Label_total, Label_progress})
         label->clear();
+    history_.clear();
     progress_.clear();
     Label_sous_totaux->setToolTip({});
     filling_ = true;
@@ -246,7 +268,7 @@ void Form_correction::reset_correction()
     penalty_texts_.clear();
     filling_ = false;
     Combo_minoration->setEditText({});
-    Command_candidat->setEnabled(false);
+    apply_rights();
     Picture_question->clear();
     Timer1->stop();
     Label_time->setText(QStringLiteral("00:00"));
@@ -257,6 +279,10 @@ void Form_correction::refresh_marks()
     const int index = Combo_question->currentIndex();
     if (index < 0)
         return;
+    if (copy_gone()) {
+        show_copy_gone();
+        return;
+    }
     const BaremeQuestion question = correction_->question(index);
     const QString marks_text = u'[' + question.Valeur + u']';
     const QString shown = Label_valeur->fontMetrics().elidedText(marks_text, Qt::ElideRight, Label_valeur->width());
@@ -286,6 +312,7 @@ void Form_correction::refresh_marks()
     const bool fits = Label_sous_totaux->fontMetrics().horizontalAdvance(sum.subtotals) <= Label_sous_totaux->width();
     Label_sous_totaux->setToolTip(fits ? QString() : sum.subtotals);
     show_progress();
+    show_tints();
 }
 
 void Form_correction::show_total()
@@ -337,8 +364,10 @@ void Form_correction::write_minoration(int position)
 void Form_correction::paint_question(bool repaint_all)
 {
     const int index = Combo_question->currentIndex();
-    if (index < 0) {
+    if (index < 0 || copy_gone()) {
         Picture_question->clear();
+        if (index >= 0)
+            refresh_marks();
         return;
     }
     Picture_question->show_question(correction_->question(index), repaint_all);
@@ -352,14 +381,17 @@ void Form_correction::on_candidat_click()
 {
     if (filling_ || Combo_candidat->currentIndex() < 0 || !correction_)
         return;
+    const bool was_gone = copy_gone();
     correction_->select(Combo_candidat->currentText());
     // A copy shown for the first time gets the penalty 0; any other keeps what it holds.
     if (Status status = correction_->write_first_penalty(0); !status)
         report_write_failure(status);
-    Label_lastkeys->clear();
+    clear_lastkeys();
     // Once: the move to the first question shows the marks with its picture.
     if (Combo_question->currentIndex() != 0)
         Combo_question->setCurrentIndex(0);
+    else if (was_gone)
+        paint_question(true); // the picture was taken away with the deleted copy
     else
         refresh_marks();
 }
@@ -385,14 +417,14 @@ void Form_correction::layout_controls()
     Label_time->move(Command_candidat->x(), Label_time->y());
     Combo_minoration->move(Label_time->x() - 4 - max_of(Combo_minoration->width(), Label_minor->width()), Combo_minoration->y());
     Label_minor->move(Combo_minoration->x(), Label_minor->y());
-    // The candidate list as wide as its longest reference, up to twice its design width and as
-    // far as the line has room; the controls after it move along.
+    // The candidate list as wide as its longest reference, as far as the line has room; the
+    // controls after it move along.
     const auto design_left = [this](const QWidget* w) {
         return std::find_if(after_candidates_.begin(), after_candidates_.end(), [w](const auto& e) { return e.first == w; })->second;
     };
     const int room = min_of(Label_minor->x() - 4 - (design_left(Label6) + Label6->width()),
                             Label_minor->x() - 4 - kSubtotalsWidth - design_left(Label_sous_totaux));
-    Combo_candidat->resize(Combo_candidat->wanted_width(kCandidateWidth, min_of(2 * kCandidateWidth, kCandidateWidth + room)),
+    Combo_candidat->resize(Combo_candidat->wanted_width(kCandidateWidth, kCandidateWidth + room),
                            Combo_candidat->height());
     for (const auto& [widget, left] : after_candidates_)
         widget->move(left + Combo_candidat->width() - kCandidateWidth, widget->y());

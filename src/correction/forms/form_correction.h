@@ -6,6 +6,7 @@
 #include "correction/correction.h"
 #include "ui/stage_window.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QMap>
 #include <optional>
@@ -95,7 +96,9 @@ private:
     void take_keyboard();
     bool write_mark(std::optional<float> mark);
     void go_to_question(int index);
-    void add_lastkey(QChar symbol, const QString& text = {});
+    // A key into the history; `question` and `value` when it gave that question a mark.
+    void add_lastkey(QChar symbol, const QString& text = {}, int question = -1, std::optional<float> value = {});
+    void clear_lastkeys();
     void on_command_candidat();
     void select_candidate(int index);
     void report_write_failure(const Status& status);
@@ -118,6 +121,17 @@ private:
     void add_server_entries();
     void show_caption();
 
+    // form_correction_colleagues.cpp: what others do meanwhile: a copy deleted, a mark replaced,
+    // the server lost and found again, and what this login may do
+    bool copy_gone() const;
+    void show_copy_gone();
+    // Says that the copy on screen was deleted, and `extra` (what was not written) on a line of its own.
+    void tell_copy_gone(const QString& extra = {});
+    void follow_history();
+    void show_tints();
+    void show_connection();
+    void apply_rights();
+
     // form_correction_files.cpp: opening and creating corrections
     void show_questions();
     // The references of every row, in table order, into Combo_candidat.
@@ -136,4 +150,10 @@ private:
     QVector<std::pair<QWidget*, int>> after_candidates_; // top-line controls right of the list, at their design places
     Form_saisie_candidat* saisie_ = nullptr;
     ChangeWatch* watch_ = nullptr;
+    KeyHistory history_;
+    QTimer* tint_timer_ = nullptr;   // ends the tints of a colleague's change
+    QDeadlineTimer lastkeys_tint_;   // the history shows a colleague's mark until then
+    bool note_tinted_ = false, lastkeys_tinted_ = false;
+    qint64 told_gone_ = 0;           // the deleted copy the teacher was told of
+    bool connection_lost_ = false;
 };

@@ -15,7 +15,7 @@ void Form_correction::delete_candidate()
 {
     if (!correction_)
         return;
-    if (correction_->candidate_count() == 0) {
+    if (!correction_->has_current()) { // none, or the one on screen was deleted elsewhere
         warn(QStringLiteral("Pas de candidat à supprimer !"));
         return;
     }
@@ -43,7 +43,7 @@ void Form_correction::rename_candidate()
 {
     if (!correction_)
         return;
-    if (correction_->candidate_count() == 0) {
+    if (!correction_->has_current()) { // none, or the one on screen was deleted elsewhere
         warn(QStringLiteral("Pas de candidat à renommer !"));
         return;
     }

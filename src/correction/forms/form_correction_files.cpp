@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStringListModel>
 
 namespace {
@@ -86,7 +87,8 @@ void Form_correction::open_correction(const QString& chosen)
     if (Combo_candidat->count() > 0)
         select_candidate(0);
     on_question_click();
-    Command_candidat->setEnabled(true);
+    apply_rights();
+    statusBar()->setVisible(ServerAddress::is_url(path)); // where a lost connection is told
     show_caption();
     Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
     add_recent_file(path, RecentCorrection);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -29,7 +30,7 @@ bool Form_correction::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Combo_question && event->type() == QEvent::KeyPress && Combo_question->isEnabled()) {
         auto* key = static_cast<QKeyEvent*>(event);
-        return Combo_candidat->count() == 0 ? handle_key_without_candidate(key) : handle_marking_key(key);
+        return Combo_candidat->count() == 0 && !copy_gone() ? handle_key_without_candidate(key) : handle_marking_key(key);
     }
     return StageWindow::eventFilter(watched, event);
 }
@@ -40,22 +41,32 @@ bool Form_correction::handle_marking_key(QKeyEvent* key)
         return false;
     const int index = Combo_question->currentIndex();
     const int last = Combo_question->count() - 1;
+    if (copy_gone()) {
+        // No copy on screen: no key marks or moves until the teacher chooses one.
+        static const QVector<int> marking{Qt::Key_Up, Qt::Key_Down, Qt::Key_Delete, Qt::Key_Right,
+                                          Qt::Key_Left, Qt::Key_PageDown, Qt::Key_PageUp};
+        if (!marking.contains(key->key()))
+            return false;
+        QApplication::beep();
+        return true;
+    }
     switch (key->key()) {
     case Qt::Key_Up:
         if (enter_mark()) {
-            add_lastkey(QChar(), general_text(*correction_->mark(index)));
+            const std::optional<float> mark = correction_->mark(index);
+            add_lastkey(QChar(), general_text(*mark), index, mark);
             go_to_question(min_of(index + 1, last));
         }
         return true;
     case Qt::Key_Down:
         if (set_zero_mark()) {
-            add_lastkey(key_history::kZero);
+            add_lastkey(key_history::kZero, {}, index, 0.0f);
             go_to_question(min_of(index + 1, last));
         }
         return true;
     case Qt::Key_Delete:
         if (clear_mark()) {
-            add_lastkey(key_history::kCleared);
+            add_lastkey(key_history::kCleared, {}, index, std::nullopt);
             refresh_marks();
         }
         return false;
@@ -87,8 +98,12 @@ bool Form_correction::handle_key_without_candidate(QKeyEvent* key)
         go_to_question(min_of(index + 1, Combo_question->count() - 1));
     else if (key->key() == Qt::Key_Left)
         go_to_question(max_of(index - 1, 0));
-    else if (!is_modifier_key(key->key()))
+    else if (is_modifier_key(key->key()))
+        return true;
+    else if (Command_candidat->isEnabled())
         on_command_candidat();
+    else
+        QApplication::beep(); // this login adds no candidate
     return true;
 }
 
@@ -101,9 +116,17 @@ void Form_correction::go_to_question(int index)
         Combo_question->setCurrentIndex(index);
 }
 
-void Form_correction::add_lastkey(QChar symbol, const QString& text)
+void Form_correction::add_lastkey(QChar symbol, const QString& text, int question, std::optional<float> value)
 {
-    Label_lastkeys->setText(key_history::add(Label_lastkeys->text(), symbol, text));
+    history_.add(symbol, text, question, value);
+    Label_lastkeys->setText(history_.text());
+}
+
+void Form_correction::clear_lastkeys()
+{
+    history_.clear();
+    lastkeys_tint_ = QDeadlineTimer();
+    Label_lastkeys->clear();
 }
 
 bool Form_correction::enter_mark()
@@ -142,9 +165,16 @@ bool Form_correction::write_mark(std::optional<float> mark)
 }
 
 // The screen already shows what the file holds (the row was reread); say what was not stored.
-// A copy deleted elsewhere leaves the list, and the window goes on with another.
+// A copy deleted elsewhere leaves the list; when it was the one on screen, no other takes its place.
 void Form_correction::report_write_failure(const Status& status)
 {
+    if (status.error().number == store_error::kCandidateGone && copy_gone()) {
+        told_gone_ = correction_->current_deleted()->candidate; // told below, with what was not written
+        follow_changes(); // the feed says who deleted it
+        fill_candidate_combo();
+        tell_copy_gone(QStringLiteral("Rien n'a été écrit."));
+        return;
+    }
     show_error(QStringLiteral("Impossible d'enregistrer dans la correction : ") + location_caption(correction_->path()), status.error());
     if (status.error().number == store_error::kCandidateGone && !correction_->has_current() && !refill_candidates())
         refresh_marks();

@@ -73,6 +73,54 @@ QString key_history::add(const QString& history, QChar symbol, const QString& ma
     return (history + added).right(kLength);
 }
 
+void KeyHistory::add(QChar symbol, const QString& mark_text, int question, std::optional<float> value)
+{
+    entries_.append({symbol, mark_text, question, value});
+    // Every key takes a character at least: older ones could not show.
+    if (entries_.size() > key_history::kLength)
+        entries_.removeFirst();
+}
+
+bool KeyHistory::follow(int question, std::optional<float> now)
+{
+    for (auto entry = entries_.rbegin(); entry != entries_.rend(); ++entry) {
+        if (entry->question != question)
+            continue;
+        if (entry->value == now)
+            return false;
+        *entry = now ? Entry{QChar(), general_text(*now), question, now} : Entry{key_history::kCleared, {}, question, now};
+        return true;
+    }
+    return false;
+}
+
+QVector<int> KeyHistory::questions() const
+{
+    QVector<int> questions;
+    for (const Entry& entry : entries_)
+        if (entry.question >= 0 && !questions.contains(entry.question))
+            questions << entry.question;
+    return questions;
+}
+
+QString KeyHistory::text() const
+{
+    QString text;
+    for (const Entry& entry : entries_)
+        text = key_history::add(text, entry.symbol, entry.mark_text);
+    return text;
+}
+
+bool colleague_change::unseen(qint64 since_ms) { return since_ms >= 0 && since_ms < kUnseenMs; }
+
+bool colleague_change::tinted(qint64 since_ms) { return since_ms >= 0 && since_ms < kTintMs; }
+
+QString unreachable_text(qint64 retry_in_ms)
+{
+    const qint64 seconds = max_of<qint64>(1, (retry_in_ms + 999) / 1000);
+    return QStringLiteral("Serveur injoignable — nouvel essai dans %1 s").arg(seconds);
+}
+
 QString copy_clock(qint64 elapsed_ms)
 {
     const qint64 seconds = elapsed_ms / 1000;

@@ -33,6 +33,41 @@ constexpr int kLength = 19;
 QString add(const QString& history, QChar symbol, const QString& mark_text = {});
 } // namespace key_history
 
+// The key history of the copy on screen, each key with the question whose mark it gave, so that a
+// mark a colleague replaced since shows its new value where the teacher looks for it.
+class KeyHistory {
+public:
+    void clear() { entries_.clear(); }
+    // A key: a symbol, or a bracketed mark when `mark_text` is given; `question` -1 for a move.
+    void add(QChar symbol, const QString& mark_text = {}, int question = -1, std::optional<float> value = {});
+    // The latest key on `question` shows `now` when it gave another value: the value bracketed,
+    // or the cleared symbol. Whether it changed.
+    bool follow(int question, std::optional<float> now);
+    // The questions that keys gave a mark to.
+    QVector<int> questions() const;
+    QString text() const;
+
+private:
+    struct Entry {
+        QChar symbol;
+        QString mark_text;
+        int question;
+        std::optional<float> value;
+    };
+    QVector<Entry> entries_;
+};
+
+// A colleague's change of a cell, timed from the moment it reached this window.
+namespace colleague_change {
+constexpr qint64 kUnseenMs = 1000; // a key on the cell before that is taken as typed before the change
+constexpr qint64 kTintMs = 3000;   // the cell shows that it changed that long
+bool unseen(qint64 since_ms);
+bool tinted(qint64 since_ms);
+} // namespace colleague_change
+
+// The status line while the server cannot be reached: the next try, in whole seconds, at least 1.
+QString unreachable_text(qint64 retry_in_ms);
+
 // Marking question by question: the same question of the next candidate; after the last
 // candidate, the first one and the next question. Empty after the last question of the last.
 std::optional<std::pair<int, int>> next_in_question_order(int candidate, int question, int candidates, int questions);

@@ -196,7 +196,37 @@ Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& addr
     // Listening before the first read: nothing committed after that read goes unnoticed.
     if (Status listening = store->listen(); !listening)
         return listening;
+    if (Status read = store->read_rights(); !read)
+        return read;
     return store;
+}
+
+// What the server's grants let this login do, so the window offers only that; the server's
+// functions check it again on every call.
+Status ServerStore::read_rights()
+{
+    auto rows = pg_->exec("SELECT owner, pg_has_role(session_user, 'voxa_owner', 'MEMBER') "
+                          "FROM voxa.exams WHERE id = $1",
+                          {int_param(exam_id_)});
+    if (!rows)
+        return rows.status();
+    if (rows->rows() == 0)
+        return {};
+    if (!owner_)
+        rights_.candidates = QStringLiteral("Seuls les propriétaires de l'examen (") + rows->text(0, 0)
+                             + QStringLiteral(" et ceux qu'il a nommés) peuvent ajouter, renommer ou supprimer des candidats.");
+    if (rows->text(0, 1) != QStringLiteral("t"))
+        rights_.publish = QStringLiteral("Le compte ") + address_.user + QStringLiteral(" n'a pas le droit de publier sur ce serveur.");
+    return {};
+}
+
+std::optional<qint64> ServerStore::reconnect_in_ms() const
+{
+    if (pg_->connected())
+        return std::nullopt;
+    if (retry_ms_ == 0 || !last_try_.isValid())
+        return 0;
+    return std::max<qint64>(0, retry_ms_ - last_try_.elapsed());
 }
 
 Status ServerStore::listen()

@@ -64,12 +64,15 @@ public:
     // login): a write whose reply was lost may still be committed by it until then. A later
     // session that got the same process id is left alone.
     Result<bool> session_ended(const PgSession& session);
+    Rights rights() const override { return rights_; }
+    std::optional<qint64> reconnect_in_ms() const override;
 
     PgConnection& connection() { return *pg_; }
 
 private:
     ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner);
     Status listen();
+    Status read_rights();
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
     Result<bool> request_stored(qint64 request);
 
@@ -85,4 +88,5 @@ private:
     Status reconnect_spaced();
     QElapsedTimer last_try_;
     int retry_ms_ = 0;
+    Rights rights_;
 };
