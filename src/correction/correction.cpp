@@ -2,6 +2,7 @@
 
 #include "bareme/bareme_file.h"
 #include "correction/db/correction_database.h"
+#include "correction/db/db_errors.h"
 #include "correction/db/read_bareme.h"
 #include "correction/marking/export_text.h"
 #include "store/sqlite/sqlite_store.h"
@@ -53,7 +54,8 @@ Notice odd_values_notice(const StoredExam& exam)
 } // namespace
 
 Correction::Correction(std::unique_ptr<ExamStore> store, StoredExam exam)
-    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers)
+    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers),
+      mark_scale_(exam.mark_scale)
 {
     bareme_.load(exam.questions);
     bareme_.mark_last_subtotal();
@@ -461,6 +463,8 @@ Result<Correction::Update> Correction::reload()
     if (following_markers_)
         (void)follow_markers(); // the feed was passed over
     Update update;
+    update.scale_changed = exam->mark_scale != mark_scale_;
+    mark_scale_ = exam->mark_scale;
     update.rows_changed = true;
     update.takers_changed = true;
     return update;
@@ -543,6 +547,18 @@ Status Correction::take_questions(int first, int last)
         return read;
     if (!taken->isEmpty())
         return Status::failure(store_error::kConflict, QStringLiteral("Ces questions sont déjà prises par ") + *taken + u'.');
+    return {};
+}
+
+Status Correction::set_mark_scale(const MarkScale& scale)
+{
+    if (!scale.valid())
+        return Status::failure(db_error::kInvalidArgument,
+                               QStringLiteral("Échelle impossible : une note sur 1 à 1000, et pour une copie incomplète un mot "
+                                              "de 1 à 12 caractères qui ne soit pas un nombre."));
+    if (Status written = store_->write_mark_scale(scale); !written)
+        return written;
+    mark_scale_ = scale;
     return {};
 }
 

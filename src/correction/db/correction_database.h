@@ -10,6 +10,9 @@ inline const QString kCandidatsTable = QStringLiteral("Candidats");
 inline const QString kBaremeTable = QStringLiteral("Barême");
 inline const QString kNumeroField = QStringLiteral("Numéro");
 inline const QString kMinorationField = QStringLiteral("Minoration");
+// Facts about the exam that are not marks ("Note sur", "Arrondi"…), one row per key; made at the
+// first write of one, so a file without it opens as before and older versions ignore it.
+inline const QString kReglagesTable = QStringLiteral("Réglages");
 // Marks the file as ours ("VOXA"), so another program's SQLite file is never taken for one.
 constexpr qint32 kCorrectionApplicationId = 0x564F5841;
 constexpr int kCorrectionSchemaVersion = 1;

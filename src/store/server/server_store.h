@@ -39,6 +39,9 @@ public:
 
     Result<StoredExam> read_all() override;
     Status write_questions(const QVector<BaremeQuestion>& questions) override;
+    // Refused unless the login published the exam; a database installed before the scales were
+    // kept says so.
+    Status write_mark_scale(const MarkScale& scale) override;
     Result<Refusal> write_mark(const Change& change) override;
     // A failed write is always read back: the connection may have been lost after the commit.
     bool left_unchanged(const Error&) const override { return false; }
@@ -60,12 +63,14 @@ private:
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
     Result<bool> request_stored(qint64 request);
     Result<bool> session_ended(int pid);
+    Status read_mark_scale(StoredExam* exam);
 
     std::unique_ptr<PgConnection> pg_;
     ServerAddress address_;
     int exam_id_;
     int field_count_ = 0;
     int question_count_ = 0;
+    bool keeps_mark_scales_ = false; // the database has the table (installed after it came)
     bool takers_changed_ = false; // a colleague took or gave back questions since the last look
     bool missed_ = false; // reconnected: notifications may have been lost meanwhile
     // The window's looks connect again less and less often while the server does not answer.
