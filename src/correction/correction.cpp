@@ -391,9 +391,16 @@ Result<Correction::Update> Correction::refresh()
     Update update;
     if (Status read = read_takers(&update); !read)
         return read;
+    auto scale = store_->mark_scale_changed();
+    if (!scale)
+        return scale.status();
+    if (scale->looked && scale->scale != mark_scale_) {
+        mark_scale_ = scale->scale;
+        update.scale_changed = true;
+    }
     // Something was committed without a history row (another tool): everything is read again.
     if (changes->isEmpty())
-        return update.takers_changed ? update : reload();
+        return update.takers_changed || update.scale_changed ? update : reload();
     for (const Change& change : *changes)
         apply(change, &update);
     if (update.rows_changed) {

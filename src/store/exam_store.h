@@ -61,6 +61,13 @@ public:
     virtual Status write_questions(const QVector<BaremeQuestion>& questions) = 0;
     // Keeps how the marks are reported (scale, rounding, the word for an incomplete copy).
     virtual Status write_mark_scale(const MarkScale& scale) = 0;
+    // The mark scale as the store holds it now, when it may have changed since the last look at
+    // changed_elsewhere() (it has no history row); `looked` false when it cannot have.
+    struct ScaleLook {
+        bool looked = false;
+        std::optional<MarkScale> scale;
+    };
+    virtual Result<ScaleLook> mark_scale_changed() = 0;
 
     // Writes change.new_value into the cell when it still holds change.old_value (an unreadable
     // value counts as Null), with its history row, in one transaction. Refused: nothing written.

@@ -87,6 +87,7 @@ void Form_correction::open_correction(const QString& chosen)
     on_question_click();
     Command_candidat->setEnabled(true);
     show_caption();
+    layout_controls(); // the total's width follows the exam's scale
     Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
     add_recent_file(path, RecentCorrection);
     refresh_FileMenu();

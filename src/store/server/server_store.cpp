@@ -159,6 +159,8 @@ QVector<std::optional<float>> marks_of(const QString& text)
 
 // The payload take_questions() sends, where a mark's commit sends its revision.
 const QString kTakersPayload = QStringLiteral("takers");
+// The payload write_mark_scale() sends.
+const QString kScalePayload = QStringLiteral("scale");
 
 // Questions are numbered from 1 on the server.
 void set_taker(QStringList* takers, qint64 question, const QString& login)
@@ -287,6 +289,7 @@ Result<StoredExam> ServerStore::read_all()
     StoredExam exam;
     exam.revision = rows->integer(0, 1);
     takers_changed_ = false; // the takers come with this read
+    scale_changed_ = false;  // and so does the scale
     for (const QJsonValue& name : QJsonDocument::fromJson(rows->text(0, 2).toUtf8()).array())
         exam.marks.field_names << name.toString();
     for (const QJsonValue& q : QJsonDocument::fromJson(rows->text(0, 3).toUtf8()).array())
@@ -335,6 +338,17 @@ Status ServerStore::read_mark_scale(StoredExam* exam)
     scale.incomplete = row->text(0, 3);
     exam->mark_scale = scale;
     return {};
+}
+
+Result<ExamStore::ScaleLook> ServerStore::mark_scale_changed()
+{
+    if (!scale_changed_)
+        return ScaleLook{};
+    StoredExam exam;
+    if (Status read = read_mark_scale(&exam); !read)
+        return read;
+    scale_changed_ = false;
+    return ScaleLook{true, exam.mark_scale};
 }
 
 Status ServerStore::write_mark_scale(const MarkScale& scale)
@@ -514,6 +528,7 @@ Result<bool> ServerStore::changed_elsewhere()
     }
     // A reconnection may have missed a change of takers too.
     takers_changed_ = takers_changed_ || missed_ || notified->contains(kTakersPayload);
+    scale_changed_ = scale_changed_ || missed_ || notified->contains(kScalePayload);
     const bool changed = missed_ || !notified->isEmpty();
     missed_ = false;
     return changed;

@@ -42,6 +42,8 @@ public:
     // Refused unless the login published the exam; a database installed before the scales were
     // kept says so.
     Status write_mark_scale(const MarkScale& scale) override;
+    // Read when its notification came, or after a reconnection.
+    Result<ScaleLook> mark_scale_changed() override;
     Result<Refusal> write_mark(const Change& change) override;
     // A failed write is always read back: the connection may have been lost after the commit.
     bool left_unchanged(const Error&) const override { return false; }
@@ -72,6 +74,7 @@ private:
     int question_count_ = 0;
     bool keeps_mark_scales_ = false; // the database has the table (installed after it came)
     bool takers_changed_ = false; // a colleague took or gave back questions since the last look
+    bool scale_changed_ = false;  // the owner chose another mark scale since the last look
     bool missed_ = false; // reconnected: notifications may have been lost meanwhile
     // The window's looks connect again less and less often while the server does not answer.
     Status reconnect_spaced();

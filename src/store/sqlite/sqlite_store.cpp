@@ -218,6 +218,14 @@ Status SqliteStore::read_mark_scale(StoredExam* exam)
     return {};
 }
 
+Result<ExamStore::ScaleLook> SqliteStore::mark_scale_changed()
+{
+    StoredExam exam;
+    if (Status read = read_mark_scale(&exam); !read)
+        return read;
+    return ScaleLook{true, exam.mark_scale};
+}
+
 Status SqliteStore::write_mark_scale(const MarkScale& scale)
 {
     return db_->transaction([&] { return put_mark_scale(scale); });

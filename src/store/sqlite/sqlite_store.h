@@ -25,6 +25,8 @@ public:
     Result<StoredExam> read_all() override;
     Status write_questions(const QVector<BaremeQuestion>& questions) override;
     Status write_mark_scale(const MarkScale& scale) override;
+    // Read again whenever another connection committed: one small table.
+    Result<ScaleLook> mark_scale_changed() override;
     Result<Refusal> write_mark(const Change& change) override;
     bool left_unchanged(const Error& failure) const override;
     Result<std::optional<float>> read_mark(qint64 candidate, int field) override;
