@@ -2,6 +2,7 @@
 
 #include "bareme/bareme_file.h"
 #include "correction/db/correction_database.h"
+#include "correction/db/db_errors.h"
 #include "correction/db/read_bareme.h"
 #include "correction/marking/export_text.h"
 #include "store/sqlite/sqlite_store.h"
@@ -59,7 +60,8 @@ Notice odd_values_notice(const StoredExam& exam)
 } // namespace
 
 Correction::Correction(std::unique_ptr<ExamStore> store, StoredExam exam)
-    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers), clock_(steady_ms)
+    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers), clock_(steady_ms),
+      mark_scale_(exam.mark_scale)
 {
     bareme_.load(exam.questions);
     bareme_.mark_last_subtotal();
@@ -440,11 +442,18 @@ Result<Correction::Update> Correction::refresh()
     Update update;
     if (Status read = read_takers(&update); !read)
         return read;
+    auto scale = store_->mark_scale_changed();
+    if (!scale)
+        return scale.status();
+    if (scale->looked && scale->scale != mark_scale_) {
+        mark_scale_ = scale->scale;
+        update.scale_changed = true;
+    }
     // Something was committed without a history row (another tool): everything is read again.
     // Where every change has its row, an empty feed was a notification with nothing behind it
     // (anyone may send one): nothing more is read.
     if (changes->isEmpty())
-        return update.takers_changed || store_->every_change_in_feed() ? update : reload();
+        return update.takers_changed || update.scale_changed || store_->every_change_in_feed() ? update : reload();
     // A row that does not say which candidate (the first version of the history) cannot be
     // applied in place.
     if (std::any_of(changes->cbegin(), changes->cend(), [](const Change& c) { return c.candidate == 0; }))
@@ -525,6 +534,8 @@ Result<Correction::Update> Correction::reload()
     if (following_markers_)
         (void)follow_markers(); // the feed was passed over
     Update update;
+    update.scale_changed = exam->mark_scale != mark_scale_;
+    mark_scale_ = exam->mark_scale;
     update.rows_changed = true;
     update.takers_changed = true;
     return update;
@@ -630,6 +641,18 @@ Status Correction::take_questions(int first, int last)
         return read;
     if (!taken->isEmpty())
         return Status::failure(store_error::kConflict, QStringLiteral("Ces questions sont déjà prises par ") + *taken + u'.');
+    return {};
+}
+
+Status Correction::set_mark_scale(const MarkScale& scale)
+{
+    if (!scale.valid())
+        return Status::failure(db_error::kInvalidArgument,
+                               QStringLiteral("Échelle impossible : une note sur 1 à 1000, et pour une copie incomplète un mot "
+                                              "de 1 à 12 caractères qui ne soit pas un nombre."));
+    if (Status written = store_->write_mark_scale(scale); !written)
+        return written;
+    mark_scale_ = scale;
     return {};
 }
 

@@ -45,6 +45,12 @@ public:
     int question_count() const { return bareme_.count(); }
     BaremeQuestion question(int index) const { return bareme_.get(index); }
     const QVector<bool>& section_ends() const { return section_ends_; }
+    // How the marks are reported to the school: the exam's choice, or 20 to the hundredth.
+    MarkScale mark_scale() const { return mark_scale_.value_or(MarkScale{}); }
+    // Whether a teacher chose it (the marking window shows the scaled total only then).
+    bool mark_scale_chosen() const { return mark_scale_.has_value(); }
+    // Kept with the exam; refused, nothing changed, when a field is out of bounds.
+    Status set_mark_scale(const MarkScale& scale);
     // The file could be opened for reading only: every write will fail.
     bool read_only() const { return store_->read_only(); }
     // Every candidate's marks, as last read or written.
@@ -115,7 +121,8 @@ public:
         bool rows_changed = false;
         QVector<std::pair<int, int>> cells; // (row, field)
         bool takers_changed = false;        // who holds which question: see takers()
-        bool any() const { return rows_changed || !cells.isEmpty() || takers_changed; }
+        bool scale_changed = false;         // see mark_scale()
+        bool any() const { return rows_changed || !cells.isEmpty() || takers_changed || scale_changed; }
     };
     // Reads the changes committed elsewhere since the last look (another window, another copy
     // of the program) into the table. Cheap when there is none.
@@ -226,6 +233,7 @@ private:
     QVector<Written> undo_;
     std::optional<int> penalty_limit_;
     QStringList takers_;
+    std::optional<MarkScale> mark_scale_;
     // (candidate, field) → the author of its last history row and the value that row wrote.
     struct Marking {
         QString author;

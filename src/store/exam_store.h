@@ -4,6 +4,7 @@
 // and is committed with its history row before it returns; the history is also the change feed.
 #include "bareme/bareme_question.h"
 #include "exam/change.h"
+#include "exam/mark_scale.h"
 #include "exam/marks_table.h"
 #include "util/result.h"
 
@@ -31,6 +32,8 @@ struct StoredExam {
     QVector<Odd> odd_values;
     // Per question, the login of the teacher who took it, empty when nobody did.
     QStringList takers;
+    // How the marks are reported to the school; none until a teacher chose it.
+    std::optional<MarkScale> mark_scale;
 };
 
 // A login allowed on an exam kept on a server.
@@ -70,6 +73,15 @@ public:
     void when_questions_read(std::function<void(const QVector<BaremeQuestion>&)> call) { questions_read_ = std::move(call); }
     // Replaces the barême kept with the marks (same questions, updated mark lists, comments…).
     virtual Status write_questions(const QVector<BaremeQuestion>& questions) = 0;
+    // Keeps how the marks are reported (scale, rounding, the word for an incomplete copy).
+    virtual Status write_mark_scale(const MarkScale& scale) = 0;
+    // The mark scale as the store holds it now, when it may have changed since the last look at
+    // changed_elsewhere() (it has no history row); `looked` false when it cannot have.
+    struct ScaleLook {
+        bool looked = false;
+        std::optional<MarkScale> scale;
+    };
+    virtual Result<ScaleLook> mark_scale_changed() = 0;
 
     // Writes change.new_value into the cell when it still holds change.old_value (an unreadable
     // value counts as Null), with its history row, in one transaction. Refused: nothing written.

@@ -211,6 +211,37 @@ TEST_F(MarkingWindowTest, UndoBringsBackTheMarkAndThePenaltyItMadeFallBack)
     EXPECT_EQ(stored("D123", "Q2"), QVariant(7.0f));
 }
 
+// Once the exam has a scale (chosen in the analysis window, here by another copy of the program),
+// the total shows the mark the school records beside the points, with room for it.
+TEST_F(MarkingWindowTest, TheTotalShowsTheMarkOnTheExamsScaleOnceOneIsChosen)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    EXPECT_EQ(window->Label_total->text(), QString("47"));
+    const int narrow = window->Label_total->width();
+    auto elsewhere = Correction::open(mdb());
+    ASSERT_TRUE(elsewhere.ok());
+    MarkScale twenty;
+    twenty.step = RoundingStep::Tenth;
+    ASSERT_TRUE((*elsewhere)->set_mark_scale(twenty).ok());
+    // 47 of 50 points on 20, to the tenth.
+    const QString expected = QString::fromUtf8("47 / 50 → 18,8 /20");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Label_total->text() == expected; }, 3000)) << window->Label_total->text().toStdString();
+    EXPECT_GT(window->Label_total->width(), narrow);
+    EXPECT_LE(window->Label_total->fontMetrics().horizontalAdvance(expected), window->Label_total->width());
+    EXPECT_GT(window->Label_sous_totaux->x(), window->Label_total->geometry().right());
+    EXPECT_GT(window->Label6->x(), window->Label_total->geometry().right());
+    // The penalty lowers both.
+    window->Combo_minoration->setCurrentIndex(6);
+    emit window->Combo_minoration->activated(6);
+    EXPECT_EQ(window->Label_total->text(), QString::fromUtf8("36 / 50 → 14,4 /20"));
+    // And after closing and reopening the correction.
+    dialogs.file_answers.push_back(mdb());
+    window->menu_fichier[0]->trigger();
+    EXPECT_EQ(window->Label_total->text(), QString::fromUtf8("36 / 50 → 14,4 /20"));
+}
+
 // A penalty the copy's sum does not offer (given in the grid, or under a larger "Minoration
 // maximale") is shown and kept when the copy is shown again; only a mark changed here refits it.
 TEST_F(MarkingWindowTest, ShowingACopyKeepsAPenaltyItsSumDoesNotOffer)

@@ -208,6 +208,35 @@ TEST_P(ExamService, AKeyLessThanASecondAfterAColleaguesChangeReachedTheWindowIsR
     EXPECT_OK_WRITE(b->write_mark(2, 1));
 }
 
+TEST_P(ExamService, TheMarkScaleIsKeptWithTheExamThroughClosingAndReopening)
+{
+    auto before = exam.open();
+    EXPECT_FALSE(before->mark_scale_chosen());
+    EXPECT_EQ(before->mark_scale(), MarkScale{}); // 20, to the hundredth, to the nearest, "Inc"
+    auto other = exam.open("prof_b");
+    MarkScale chosen;
+    chosen.scale = 40;
+    chosen.step = RoundingStep::Quarter;
+    chosen.up = true;
+    chosen.incomplete = QStringLiteral("Non rendu");
+    ASSERT_OK(before->set_mark_scale(chosen));
+    EXPECT_EQ(before->mark_scale(), chosen);
+    before.reset();
+    auto reopened = exam.open();
+    EXPECT_TRUE(reopened->mark_scale_chosen());
+    EXPECT_EQ(reopened->mark_scale(), chosen);
+    // A window open meanwhile follows it.
+    EXPECT_TRUE(refresh_until(*other, [&] { return other->mark_scale() == chosen; }));
+    // Out of bounds: refused before anything is written.
+    MarkScale wrong = chosen;
+    wrong.scale = 1001;
+    EXPECT_FALSE(reopened->set_mark_scale(wrong).ok());
+    wrong = chosen;
+    wrong.incomplete = QStringLiteral("12");
+    EXPECT_FALSE(reopened->set_mark_scale(wrong).ok());
+    EXPECT_EQ(exam.open()->mark_scale(), chosen);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ExamService, testing::Values(StoreKind::File, StoreKind::Server),
                          [](const testing::TestParamInfo<StoreKind>& info) {
                              return info.param == StoreKind::File ? "File" : "Server";

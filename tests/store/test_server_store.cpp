@@ -5,6 +5,7 @@
 #include "store/server/server_store.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <csignal>
 
@@ -77,6 +78,54 @@ TEST_F(ServerStoreTest, AMarkerMarksButTheServerRefusesItsCandidateChanges)
     ASSERT_TRUE(feed.ok());
     EXPECT_EQ(feed->last().author, "prof_b");
     EXPECT_EQ(feed->size(), 4); // A1 and B2 added, the mark, the penalty
+}
+
+TEST_F(ServerStoreTest, OnlyTheOwnerChangesTheMarkScale)
+{
+    auto marker = exam.open("prof_b");
+    MarkScale ten;
+    ten.scale = 10;
+    const Status refused = marker->set_mark_scale(ten);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().number, server_error::kNotAllowed);
+    EXPECT_EQ(refused.error().description, "Seul le propriétaire de l'examen peut changer l'échelle des notes.");
+    EXPECT_FALSE(marker->mark_scale_chosen());
+    // Past the program: the table is read-only to the roles.
+    ServerStore* store = nullptr;
+    auto window = open("prof_b", &store);
+    auto direct = store->connection().exec("INSERT INTO voxa.mark_scales VALUES (1, 10, 1, false, 'Inc')");
+    ASSERT_FALSE(direct.ok());
+    EXPECT_EQ(direct.error().number, server_error::kNotAllowed);
+    EXPECT_FALSE(exam.open("prof_a")->mark_scale_chosen());
+}
+
+// A database installed before the scales were kept: exams open as before, a scale is refused
+// with a message, and the schema's last block, run alone by the administrator, adds them.
+TEST_F(ServerStoreTest, ADatabaseInstalledBeforeTheScalesOpensAndTakesTheirBlockAlone)
+{
+    QFile schema(qEnvironmentVariable("VOXA_TEST_DATA") + QStringLiteral("/../../src/store/server/schema.sql"));
+    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+    const QByteArray text = schema.readAll();
+    const qsizetype block = text.indexOf("-- How each exam's marks are reported to the school");
+    ASSERT_GT(block, 0);
+    ASSERT_OK(cluster->admin("DROP FUNCTION voxa.write_mark_scale(int, int, int, boolean, text)"));
+    ASSERT_OK(cluster->admin("DROP TABLE voxa.mark_scales"));
+    auto old = exam.open("prof_a");
+    MarkScale ten;
+    ten.scale = 10;
+    const Status refused = old ? old->set_mark_scale(ten) : Status();
+    auto admin = PgConnection::connect(cluster->address(QStringLiteral("voxa_admin")), {});
+    ASSERT_TRUE(admin.ok());
+    ASSERT_OK((*admin)->run_script(text.mid(block)));
+    ASSERT_TRUE(old);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().description, "Ce serveur ne peut pas encore garder l'échelle des notes : demandez à "
+                                           "l'administrateur d'y installer la dernière version des tables de VOXA.");
+    ASSERT_OK(exam.open("prof_a")->set_mark_scale(ten));
+    EXPECT_EQ(exam.open("prof_b")->mark_scale().scale, 10);
+    // Run again, the block changes nothing.
+    ASSERT_OK((*admin)->run_script(text.mid(block)));
+    EXPECT_EQ(exam.open("prof_b")->mark_scale().scale, 10);
 }
 
 TEST_F(ServerStoreTest, ANewerSchemaIsRefusedWithAMessage)

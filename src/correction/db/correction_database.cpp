@@ -122,7 +122,7 @@ Status check_size(Database& db)
 // author wrote: a file sent by someone else holds nothing but our own tables.
 Status check_schema_objects(Database& db)
 {
-    const QStringList ours{kBaremeTable, kCandidatsTable, kHistoryTable, kHistoryDetailsTable};
+    const QStringList ours{kBaremeTable, kCandidatsTable, kHistoryTable, kHistoryDetailsTable, kReglagesTable};
     auto objects = db.prepare(QStringLiteral("SELECT type, name FROM sqlite_schema ORDER BY rowid"));
     if (!objects)
         return objects.status();

@@ -14,6 +14,9 @@ inline const QString kMinorationField = QStringLiteral("Minoration");
 // reference, field, old and new value), and beside it, row for row, what later versions add.
 inline const QString kHistoryTable = QStringLiteral("Historique");
 inline const QString kHistoryDetailsTable = QStringLiteral("HistoriqueDétail");
+// Facts about the exam that are not marks ("Note sur", "Arrondi"…), one row per key; made at the
+// first write of one, so a file without it opens as before and older versions ignore it.
+inline const QString kReglagesTable = QStringLiteral("Réglages");
 // Marks the file as ours ("VOXA"), so another program's SQLite file is never taken for one.
 constexpr qint32 kCorrectionApplicationId = 0x564F5841;
 constexpr int kCorrectionSchemaVersion = 1;

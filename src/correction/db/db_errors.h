@@ -19,6 +19,7 @@ constexpr int kUpdateWithoutEdit = 3020;
 constexpr int kDuplicateField = 3191;
 constexpr int kTooManyFields = 3190;
 constexpr int kForeignObject = 3033;
+constexpr int kInvalidArgument = 5; // a value out of its bounds, refused before any write
 } // namespace db_error
 
 // The connection's last error, with a French description.

@@ -35,6 +35,7 @@ QFont with_weight(QFont font, bool bold, double points = 0)
 
 constexpr int kCandidateWidth = 85; // the candidate list's design width
 constexpr int kSubtotalsWidth = 80; // what the subtotals keep when the candidate list grows
+constexpr int kTotalWidth = 65;     // the total's design width, without a scale
 
 template <class W>
 W* place(W* widget, int left, int top, int width, int height)
@@ -90,7 +91,7 @@ void Form_correction::build_controls()
     Label_note_question->setAutoFillBackground(true);
     Label_note_question->setStyleSheet(QStringLiteral("color: white; background-color: rgb(64, 0, 64);"));
     Label_info_total = label(QStringLiteral("Total :"), {232, 0, 61, 17});
-    Label_total = label(QStringLiteral("888/888"), {228, 16, 65, 21}, true);
+    Label_total = label(QStringLiteral("888/888"), {228, 16, kTotalWidth, 21}, true);
     Label_total->setFont(with_weight(font(), true, 9.75));
     Label_total->setAlignment(Qt::AlignCenter);
     Label_total->setFrameShape(QFrame::Box);
@@ -215,6 +216,8 @@ void Form_correction::follow_changes()
         return; // a feed that cannot be read now is read on the next look
     if (update->takers_changed)
         show_caption();
+    if (update->scale_changed)
+        layout_controls();
     if (update->rows_changed && refill_candidates())
         return;
     follow_history();
@@ -307,7 +310,7 @@ void Form_correction::refresh_marks()
     Label_note_question->setText(mark ? general_text(*mark) : QString());
     const MarkSum sum = correction_->sum();
     fill_minoration(sum.sum, correction_->penalty());
-    Label_total->setText(general_text(sum.sum - correction_->penalty().value_or(0)));
+    show_total();
     Label_sous_totaux->setText(sum.subtotals);
     const bool fits = Label_sous_totaux->fontMetrics().horizontalAdvance(sum.subtotals) <= Label_sous_totaux->width();
     Label_sous_totaux->setToolTip(fits ? QString() : sum.subtotals);
@@ -321,7 +324,26 @@ void Form_correction::show_total()
         Label_total->clear();
         return;
     }
-    Label_total->setText(general_text(correction_->net_total()));
+    const float total = correction_->net_total();
+    if (!correction_->mark_scale_chosen()) {
+        Label_total->setText(general_text(total));
+        return;
+    }
+    // "14,5 / 37 → 7,84 /20": the points, then the mark the school records.
+    const MarkScale scale = correction_->mark_scale();
+    const float max = correction_->bareme().total(app_settings().ValMin, app_settings().ValMax);
+    const std::optional<ScaledMark> mark = scale_mark(total, max, scale);
+    Label_total->setText(general_text(total) + QStringLiteral(" / ") + general_text(max) + QStringLiteral(" → ")
+                         + (mark ? mark->text() : QStringLiteral("?")) + QStringLiteral(" /") + QString::number(scale.scale));
+}
+
+// With a scale, the total is wide enough for its longest text; the subtotals give it the room.
+int Form_correction::total_width() const
+{
+    if (!correction_ || !correction_->mark_scale_chosen())
+        return kTotalWidth;
+    const QString longest = QStringLiteral("-888,88 / 888 → 888,88 /") + QString::number(correction_->mark_scale().scale);
+    return max_of(kTotalWidth, Label_total->fontMetrics().horizontalAdvance(longest) + 8);
 }
 
 void Form_correction::fill_minoration(float sum, std::optional<float> stored)
@@ -422,12 +444,15 @@ void Form_correction::layout_controls()
     const auto design_left = [this](const QWidget* w) {
         return std::find_if(after_candidates_.begin(), after_candidates_.end(), [w](const auto& e) { return e.first == w; })->second;
     };
-    const int room = min_of(Label_minor->x() - 4 - (design_left(Label6) + Label6->width()),
-                            Label_minor->x() - 4 - kSubtotalsWidth - design_left(Label_sous_totaux));
+    const int extra = total_width() - kTotalWidth;
+    const int room = min_of(Label_minor->x() - 4 - (design_left(Label6) + extra + Label6->width()),
+                            Label_minor->x() - 4 - kSubtotalsWidth - design_left(Label_sous_totaux) - extra);
     Combo_candidat->resize(Combo_candidat->wanted_width(kCandidateWidth, kCandidateWidth + room),
                            Combo_candidat->height());
     for (const auto& [widget, left] : after_candidates_)
-        widget->move(left + Combo_candidat->width() - kCandidateWidth, widget->y());
+        widget->move(left + Combo_candidat->width() - kCandidateWidth + (widget == Label6 || widget == Label_sous_totaux ? extra : 0),
+                     widget->y());
+    Label_total->resize(kTotalWidth + extra, Label_total->height());
     Label_sous_totaux->resize(max_of(0, Label_minor->x() - 4 - Label_sous_totaux->x()), Label_sous_totaux->height());
     Label_lastkeys->move(4, height - Label_comment->height());
     place_progress();

@@ -80,6 +80,7 @@ private:
     // The penalty chosen by the teacher; it can be taken back.
     void write_minoration(int position);
     void show_total();
+    int total_width() const;
     void paint_question(bool repaint_all);
     void on_candidat_click();
     void on_question_click();

@@ -90,6 +90,7 @@ void Form_correction::open_correction(const QString& chosen)
     apply_rights();
     statusBar()->setVisible(ServerAddress::is_url(path)); // where a lost connection is told
     show_caption();
+    layout_controls(); // the total's width follows the exam's scale
     Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
     add_recent_file(path, RecentCorrection);
     refresh_FileMenu();

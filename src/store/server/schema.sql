@@ -354,3 +354,31 @@ GRANT EXECUTE ON FUNCTION voxa.write_mark(int, bigint, int, real, real, text, bi
   voxa.rename_candidate(int, bigint, text, text), voxa.delete_candidate(int, bigint, text),
   voxa.write_questions(int, jsonb), voxa.set_member(int, name, text), voxa.remove_member(int, name) TO voxa_marker;
 GRANT EXECUTE ON FUNCTION voxa.publish(text, text[], jsonb, jsonb, jsonb, boolean) TO voxa_owner;
+
+-- How each exam's marks are reported to the school: the scale the total is brought to, the
+-- rounding step in hundredths of a point, always up or to the nearest, the word written for an
+-- incomplete copy. One row per exam, none until its owner chose. This block runs as it is on a
+-- database installed before it; programs older than it ignore the table.
+CREATE TABLE IF NOT EXISTS voxa.mark_scales (
+  exam int PRIMARY KEY REFERENCES voxa.exams ON DELETE CASCADE,
+  scale int NOT NULL CHECK (scale BETWEEN 1 AND 1000),
+  step int NOT NULL CHECK (step IN (1, 10, 25, 50, 100)),
+  up boolean NOT NULL,
+  incomplete text NOT NULL CHECK (char_length(incomplete) BETWEEN 1 AND 12 AND incomplete !~ '[[:cntrl:]]'));
+ALTER TABLE voxa.mark_scales ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS members_read ON voxa.mark_scales;
+CREATE POLICY members_read ON voxa.mark_scales FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+GRANT SELECT ON voxa.mark_scales TO voxa_marker;
+
+CREATE OR REPLACE FUNCTION voxa.write_mark_scale(p_exam int, p_scale int, p_step int, p_up boolean, p_incomplete text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  INSERT INTO mark_scales (exam, scale, step, up, incomplete) VALUES (p_exam, p_scale, p_step, p_up, p_incomplete)
+    ON CONFLICT (exam) DO UPDATE SET scale = EXCLUDED.scale, step = EXCLUDED.step, up = EXCLUDED.up,
+                                     incomplete = EXCLUDED.incomplete;
+  PERFORM pg_notify('voxa_exam_' || p_exam, 'scale');
+END $$;
+REVOKE ALL ON FUNCTION voxa.write_mark_scale(int, int, int, boolean, text) FROM PUBLIC;
+-- An exam's owners need not be voxa_owner: the function checks the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.write_mark_scale(int, int, int, boolean, text) TO voxa_marker;

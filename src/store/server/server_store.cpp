@@ -137,6 +137,21 @@ Result<std::unique_ptr<PgConnection>> connect_checked(const ServerAddress& addre
     return pg;
 }
 
+// Whether the database holds the mark scales' table: one installed before it does not.
+Result<bool> keeps_mark_scales(PgConnection& pg)
+{
+    auto found = pg.exec("SELECT to_regclass('voxa.mark_scales') IS NOT NULL");
+    if (!found)
+        return found.status();
+    return found->text(0, 0) == QLatin1String("t");
+}
+
+QVector<PgParam> mark_scale_params(const MarkScale& scale)
+{
+    return {QString::number(scale.scale), QString::number(step_hundredths(scale.step)),
+            scale.up ? QStringLiteral("true") : QStringLiteral("false"), scale.incomplete};
+}
+
 Error gone()
 {
     return {store_error::kCandidateGone, QStringLiteral("La ligne a été supprimée par un autre programme."), {}};
@@ -145,6 +160,8 @@ Error gone()
 
 // The payload take_questions() sends, where a mark's commit sends its revision.
 const QString kTakersPayload = QStringLiteral("takers");
+// The payload write_mark_scale() sends.
+const QString kScalePayload = QStringLiteral("scale");
 
 // Questions are numbered from 1 on the server.
 void set_taker(QStringList* takers, qint64 question, const QString& login)
@@ -191,8 +208,12 @@ Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& addr
                      QStringLiteral("L'examen « ") + address.exam
                          + QStringLiteral(" » n'existe pas sur ce serveur, ou votre compte n'en est pas membre."),
                      {}};
+    auto keeps_scales = keeps_mark_scales(**pg);
+    if (!keeps_scales)
+        return keeps_scales.status();
     std::unique_ptr<ServerStore> store(new ServerStore(std::move(pg).value(), address, int(exam->integer(0, 0)),
                                                        exam->text(0, 1) == QLatin1String("t")));
+    store->keeps_mark_scales_ = *keeps_scales;
     // Listening before the first read: nothing committed after that read goes unnoticed.
     if (Status listening = store->listen(); !listening)
         return listening;
@@ -262,10 +283,21 @@ Status ServerStore::publish(const ServerAddress& address, const Secret& password
     QJsonArray fields;
     for (const QString& name : exam.marks.field_names)
         fields.append(name);
+    QVector<PgParam> params{address.exam, json_text(fields), questions_text(exam.questions), json_text(candidates_json(exam.marks)),
+                            json_text(history_json(history)), replace ? QStringLiteral("true") : QStringLiteral("false")};
+    auto keeps_scales = keeps_mark_scales(**pg);
+    if (!keeps_scales)
+        return keeps_scales.status();
+    // The scale goes in the same statement, so in the same transaction, when the exam has one
+    // and the database can keep it.
+    const bool with_scale = exam.mark_scale && *keeps_scales;
+    if (with_scale)
+        params << mark_scale_params(*exam.mark_scale);
     auto published = (*pg)->exec(
-        "SELECT voxa.publish($1, ARRAY(SELECT jsonb_array_elements_text($2::jsonb)), $3::jsonb, $4::jsonb, $5::jsonb, $6)",
-        {address.exam, json_text(fields), questions_text(exam.questions), json_text(candidates_json(exam.marks)),
-         json_text(history_json(history)), replace ? QStringLiteral("true") : QStringLiteral("false")});
+        with_scale ? "WITH p AS (SELECT voxa.publish($1, ARRAY(SELECT jsonb_array_elements_text($2::jsonb)), $3::jsonb, "
+                     "$4::jsonb, $5::jsonb, $6) AS exam) SELECT voxa.write_mark_scale(exam, $7, $8, $9, $10) FROM p"
+                   : "SELECT voxa.publish($1, ARRAY(SELECT jsonb_array_elements_text($2::jsonb)), $3::jsonb, $4::jsonb, $5::jsonb, $6)",
+        params);
     return published ? Status() : published.status();
 }
 
@@ -298,6 +330,7 @@ Result<StoredExam> ServerStore::read_all()
     StoredExam exam;
     exam.revision = rows->integer(0, 1);
     takers_changed_ = false; // the takers come with this read
+    scale_changed_ = false;  // and so does the scale
     for (const QJsonValue& name : QJsonDocument::fromJson(rows->text(0, 2).toUtf8()).array())
         exam.marks.field_names << name.toString();
     for (const QJsonValue& q : QJsonDocument::fromJson(rows->text(0, 3).toUtf8()).array())
@@ -324,7 +357,51 @@ Result<StoredExam> ServerStore::read_all()
         }
         exam.marks.append_row(id, rows->text(i, 2), values.constData());
     }
+    if (Status scale = read_mark_scale(&exam); !scale)
+        return scale;
     return exam;
+}
+
+Status ServerStore::read_mark_scale(StoredExam* exam)
+{
+    if (!keeps_mark_scales_)
+        return {};
+    auto row = exec("SELECT scale, step, up, incomplete FROM voxa.mark_scales WHERE exam = $1", {int_param(exam_id_)});
+    if (!row)
+        return row.status();
+    if (row->rows() == 0)
+        return {};
+    MarkScale scale;
+    scale.scale = int(row->integer(0, 0));
+    scale.step = step_of_hundredths(int(row->integer(0, 1))).value_or(RoundingStep::Hundredth);
+    scale.up = row->text(0, 2) == QLatin1String("t");
+    scale.incomplete = row->text(0, 3);
+    exam->mark_scale = scale;
+    return {};
+}
+
+Result<ExamStore::ScaleLook> ServerStore::mark_scale_changed()
+{
+    if (!scale_changed_)
+        return ScaleLook{};
+    StoredExam exam;
+    if (Status read = read_mark_scale(&exam); !read)
+        return read;
+    scale_changed_ = false;
+    return ScaleLook{true, exam.mark_scale};
+}
+
+Status ServerStore::write_mark_scale(const MarkScale& scale)
+{
+    if (!keeps_mark_scales_)
+        return Status::failure(server_error::kServer,
+                               QStringLiteral("Ce serveur ne peut pas encore garder l'échelle des notes : demandez à "
+                                              "l'administrateur d'y installer la dernière version des tables de VOXA."));
+    auto written = exec("SELECT voxa.write_mark_scale($1, $2, $3, $4, $5)", QVector<PgParam>{int_param(exam_id_)} + mark_scale_params(scale));
+    if (!written && written.error().number == server_error::kNotAllowed)
+        return Status::failure(server_error::kNotAllowed,
+                               QStringLiteral("Seul le propriétaire de l'examen peut changer l'échelle des notes."));
+    return written ? Status() : written.status();
 }
 
 Status ServerStore::write_questions(const QVector<BaremeQuestion>& questions)
@@ -493,6 +570,7 @@ Result<bool> ServerStore::changed_elsewhere()
     }
     // A reconnection may have missed a change of takers too.
     takers_changed_ = takers_changed_ || missed_ || notified->contains(kTakersPayload);
+    scale_changed_ = scale_changed_ || missed_ || notified->contains(kScalePayload);
     const bool changed = missed_ || !notified->isEmpty();
     missed_ = false;
     return changed;

@@ -41,6 +41,11 @@ public:
 
     Result<StoredExam> read_all() override;
     Status write_questions(const QVector<BaremeQuestion>& questions) override;
+    // Refused unless the login published the exam; a database installed before the scales were
+    // kept says so.
+    Status write_mark_scale(const MarkScale& scale) override;
+    // Read when its notification came, or after a reconnection.
+    Result<ScaleLook> mark_scale_changed() override;
     Result<Refusal> write_mark(const Change& change) override;
     // A failed write is always read back: the connection may have been lost after the commit.
     bool left_unchanged(const Error&) const override { return false; }
@@ -75,6 +80,7 @@ private:
     Status read_rights();
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
     Result<bool> request_stored(qint64 request);
+    Status read_mark_scale(StoredExam* exam);
 
     std::unique_ptr<PgConnection> pg_;
     ServerAddress address_;
@@ -82,7 +88,9 @@ private:
     bool owner_;
     int field_count_ = 0;
     int question_count_ = 0;
+    bool keeps_mark_scales_ = false; // the database has the table (installed after it came)
     bool takers_changed_ = false; // a colleague took or gave back questions since the last look
+    bool scale_changed_ = false;  // the owner chose another mark scale since the last look
     bool missed_ = false; // reconnected: notifications may have been lost meanwhile
     // The window's looks connect again less and less often while the server does not answer.
     Status reconnect_spaced();

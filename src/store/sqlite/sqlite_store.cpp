@@ -7,6 +7,7 @@
 #include "util/paths.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -125,6 +126,28 @@ Status upgrade_history(Database& db)
     });
 }
 
+// The keys of the Réglages table that hold the mark scale.
+const QString kScaleKey = QStringLiteral("Note sur");
+const QString kStepKey = QStringLiteral("Arrondi");
+const QString kUpKey = QStringLiteral("Arrondi au supérieur");
+const QString kIncompleteKey = QStringLiteral("Copie incomplète");
+
+// A value another tool put out of bounds keeps the default of its field.
+MarkScale mark_scale_of(const QHash<QString, QString>& values)
+{
+    MarkScale scale;
+    bool number = false;
+    const int on = values.value(kScaleKey).toInt(&number);
+    if (number && on >= MarkScale::kMin && on <= MarkScale::kMax)
+        scale.scale = on;
+    if (auto step = step_of_hundredths(values.value(kStepKey).toInt()))
+        scale.step = *step;
+    scale.up = values.value(kUpKey) == QLatin1String("1");
+    if (valid_incomplete_word(values.value(kIncompleteKey)))
+        scale.incomplete = values.value(kIncompleteKey);
+    return scale;
+}
+
 Status gone()
 {
     return Status::failure(store_error::kCandidateGone, QStringLiteral("La ligne a été supprimée par un autre programme."));
@@ -177,6 +200,8 @@ Result<StoredExam> SqliteStore::read_all()
         questions_read(exam.questions);
         if (Status marks = read_marks(&exam); !marks)
             return marks;
+        if (Status scale = read_mark_scale(&exam); !scale)
+            return scale;
         if (!db_->has_table(kHistoryTable))
             return {};
         auto last = db_->prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM ") + quote_identifier(kHistoryTable));
@@ -219,6 +244,63 @@ Status SqliteStore::read_marks(StoredExam* exam)
 }
 
 Status SqliteStore::write_questions(const QVector<BaremeQuestion>& questions) { return write_bareme_table(*db_, questions); }
+
+Status SqliteStore::read_mark_scale(StoredExam* exam)
+{
+    if (!db_->has_table(kReglagesTable))
+        return {};
+    auto select = db_->prepare(QStringLiteral("SELECT \"Clé\", \"Valeur\" FROM ") + quote_identifier(kReglagesTable));
+    if (!select)
+        return select.status();
+    QHash<QString, QString> values;
+    int code;
+    while ((code = (*select)->step()) == SQLITE_ROW)
+        values.insert((*select)->column_text(0), (*select)->column_text(1));
+    if (code != SQLITE_DONE)
+        return sqlite_status(db_->handle(), code);
+    if (values.contains(kScaleKey))
+        exam->mark_scale = mark_scale_of(values);
+    return {};
+}
+
+Result<ExamStore::ScaleLook> SqliteStore::mark_scale_changed()
+{
+    StoredExam exam;
+    if (Status read = read_mark_scale(&exam); !read)
+        return read;
+    return ScaleLook{true, exam.mark_scale};
+}
+
+Status SqliteStore::write_mark_scale(const MarkScale& scale)
+{
+    return db_->transaction([&] { return put_mark_scale(scale); });
+}
+
+Status SqliteStore::put_mark_scale(const MarkScale& scale)
+{
+    const std::pair<QString, QString> rows[] = {{kScaleKey, QString::number(scale.scale)},
+                                                {kStepKey, QString::number(step_hundredths(scale.step))},
+                                                {kUpKey, scale.up ? QStringLiteral("1") : QStringLiteral("0")},
+                                                {kIncompleteKey, scale.incomplete}};
+    if (Status made = db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quote_identifier(kReglagesTable)
+                                + QStringLiteral(" (\"Clé\" TEXT PRIMARY KEY NOT NULL, \"Valeur\" TEXT)"));
+        !made)
+        return made;
+    for (const auto& [key, value] : rows) {
+        auto insert = db_->prepare(QStringLiteral("INSERT OR REPLACE INTO ") + quote_identifier(kReglagesTable)
+                                   + QStringLiteral(" (\"Clé\", \"Valeur\") VALUES (?1, ?2)"));
+        if (!insert)
+            return insert.status();
+        int code = (*insert)->bind(1, key);
+        if (code == SQLITE_OK)
+            code = (*insert)->bind(2, value);
+        if (code != SQLITE_OK)
+            return sqlite_status(db_->handle(), code);
+        if (Status stepped = sqlite_status(db_->handle(), (*insert)->step()); !stepped)
+            return stepped;
+    }
+    return {};
+}
 
 Status SqliteStore::append_history(const Change& change)
 {
@@ -336,7 +418,7 @@ Status SqliteStore::write_snapshot(const StoredExam& exam, const QVector<Change>
         for (const Change& change : history)
             if (Status logged = file.append_history(change); !logged)
                 return logged;
-        return {};
+        return exam.mark_scale ? file.put_mark_scale(*exam.mark_scale) : Status();
     });
 }
 

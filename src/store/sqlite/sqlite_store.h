@@ -24,6 +24,9 @@ public:
 
     Result<StoredExam> read_all() override;
     Status write_questions(const QVector<BaremeQuestion>& questions) override;
+    Status write_mark_scale(const MarkScale& scale) override;
+    // Read again whenever another connection committed: one small table.
+    Result<ScaleLook> mark_scale_changed() override;
     Result<Refusal> write_mark(const Change& change) override;
     bool left_unchanged(const Error& failure) const override;
     Result<std::optional<float>> read_mark(qint64 candidate, int field) override;
@@ -39,6 +42,8 @@ private:
     Result<bool> reference_taken(const QString& reference);
     Result<qint64> data_version();
     Status read_marks(StoredExam* exam);
+    Status read_mark_scale(StoredExam* exam);
+    Status put_mark_scale(const MarkScale& scale); // inside the caller's transaction
     Status insert_rows(const MarksTable& marks);
 
     std::unique_ptr<Database> db_;
