@@ -59,6 +59,9 @@ TEST(ServerLoad, TwentyMarkersOnOneExamLoseNothingAndOverwriteNothingUnseen)
         auto opened = Correction::open(std::move(store).value(), QString());
         ASSERT_TRUE(opened.ok());
         windows[m] = std::move(opened).value();
+        // Each key comes long after the cell last showed a colleague's value, as a teacher's
+        // would: the refusals counted here are the store's conflicts.
+        windows[m]->set_clock([now = qint64(0)]() mutable { return now += 2 * colleague_change::kUnseenMs; });
     }
 
     std::vector<Outcome> outcomes(kMarkers);
