@@ -5,15 +5,15 @@
 #include "bareme/bareme_question.h"
 #include "exam/change.h"
 #include "exam/marks_table.h"
-#include "util/result.h"
+#include "util/error_numbers.h"
 
 #include <QVector>
 #include <functional>
 
 // A refused write is an error of this number: the cell or candidate changed since it was read.
 namespace store_error {
-constexpr int kConflict = 3197;
-constexpr int kCandidateGone = 3167;
+using error_number::kConflict;
+constexpr int kCandidateGone = error_number::kRowDeleted;
 } // namespace store_error
 
 // The whole exam in one read.
