@@ -1,7 +1,7 @@
 #pragma once
 // The .brm file: Windows-1252 text, CR LF, a header, the count, then 15 lines per question.
 #include "bareme.h"
-#include "util/result.h"
+#include "util/error_numbers.h"
 
 #include <QByteArray>
 
@@ -10,15 +10,15 @@ class QIODevice;
 inline const QString kBaremeFileHeader = QStringLiteral("## VOXA - Fichier barême - ne pas modifier !! - Version : 00.100");
 
 namespace file_error {
-constexpr int kBadFileName = 52;
-constexpr int kFileNotFound = 53;
-constexpr int kInputPastEnd = 62;
-constexpr int kTypeMismatch = 13;
-constexpr int kBadCharacter = 5;
-constexpr int kPathAccess = 75;
-constexpr int kNoFileGiven = 32767;
+using error_number::kBadCharacter;
+using error_number::kBadFileName;
+using error_number::kFileNotFound;
+using error_number::kInputPastEnd;
+using error_number::kNoFileGiven;
+using error_number::kPathAccess;
+using error_number::kTypeMismatch;
 // The first line is not a barême's; the description is the whole message, shown as it stands.
-constexpr int kNotABareme = 321;
+using error_number::kNotABareme;
 } // namespace file_error
 
 // Writes the .brm text of the barême to a device, image paths relative to the directory of

@@ -102,7 +102,8 @@ Result<std::unique_ptr<Correction>> Correction::open(std::unique_ptr<ExamStore> 
         return naming(exam.error(), location);
     // The table's fields are addressed by position: Numéro, one per question, Minoration.
     if (exam->marks.field_count() != exam->questions.size() + 2)
-        return Error{3265, QStringLiteral("Les champs de la table Candidats ne correspondent pas au barême."), location};
+        return Error{error_number::kFieldNotFound, QStringLiteral("Les champs de la table Candidats ne correspondent pas au barême."),
+                     location};
     QVector<Notice> notices;
     if (!bareme_path.isEmpty()) {
         auto reconciled = reconcile_with_file(exam->questions, bareme_path);
@@ -142,7 +143,7 @@ Status Correction::remove_file(const QString& path)
 {
     QFile::remove(path + QStringLiteral("-journal"));
     if (!QFile::remove(path))
-        return Status::failure(75, QStringLiteral("impossible de supprimer ") + path, path);
+        return Status::failure(error_number::kPathAccess, QStringLiteral("impossible de supprimer ") + path, path);
     return {};
 }
 
@@ -233,7 +234,7 @@ Result<bool> Correction::rename_current(const QString& reference)
         return false;
     const int row = current_row();
     if (row < 0)
-        return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
+        return error_number::fixed_error(error_number::kNoCurrentRecord);
     auto renamed = store_->rename_candidate(current_id_, table_.reference(row), reference);
     if (!renamed) {
         (void)refresh();
@@ -252,7 +253,7 @@ Status Correction::delete_current()
 {
     const int row = current_row();
     if (row < 0)
-        return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
+        return error_number::fixed_error(error_number::kNoCurrentRecord);
     const Status erased = store_->delete_candidate(current_id_, table_.reference(row));
     if (!erased && erased.error().number != store_error::kCandidateGone)
         return erased;
@@ -333,7 +334,7 @@ Status Correction::write_cell(int row, int field, std::optional<float> value, co
 Status Correction::write(int row, int field, std::optional<float> value, const QString& source, UndoAs undo_as)
 {
     if (row < 0 || row >= table_.row_count())
-        return Status::failure(3021, QStringLiteral("Aucun enregistrement en cours."));
+        return error_number::fixed_error(error_number::kNoCurrentRecord);
     // A key (a mark, a chosen penalty) on a value a colleague gave a moment ago: typed before it showed.
     if (auto since = since_changed_elsewhere(row, field); undo_as == UndoAs::kStep && since && colleague_change::unseen(*since))
         return refused(row, field, value, {true, table_.number(row, field), false});
@@ -699,7 +700,7 @@ Status Correction::export_to(QIODevice& device) const
     }
     const QByteArray bytes = export_bytes(text);
     if (device.write(bytes) != bytes.size())
-        return Status::failure(75, device.errorString());
+        return Status::failure(error_number::kPathAccess, device.errorString());
     return {};
 }
 
@@ -707,10 +708,10 @@ Status Correction::export_file(const QString& path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(75, file.errorString(), path);
+        return Status::failure(error_number::kPathAccess, file.errorString(), path);
     if (Status written = export_to(file); !written)
         return written; // the QSaveFile is dropped: the previous file stays
     if (!file.commit())
-        return Status::failure(75, file.errorString(), path);
+        return Status::failure(error_number::kPathAccess, file.errorString(), path);
     return {};
 }

@@ -6,15 +6,15 @@
 #include "exam/change.h"
 #include "exam/mark_scale.h"
 #include "exam/marks_table.h"
-#include "util/result.h"
+#include "util/error_numbers.h"
 
 #include <QVector>
 #include <functional>
 
 // A refused write is an error of this number: the cell or candidate changed since it was read.
 namespace store_error {
-constexpr int kConflict = 3197;
-constexpr int kCandidateGone = 3167;
+using error_number::kConflict;
+constexpr int kCandidateGone = error_number::kRowDeleted;
 } // namespace store_error
 
 // The whole exam in one read.

@@ -159,7 +159,7 @@ TEST_F(CorrectionDbTest, FilesThatAreNotCorrectionsAreRefusedUntouched)
         EXPECT_EQ(QFileInfo(c.file).lastModified(), modified);
         EXPECT_FALSE(QFile::exists(c.file + "-journal"));
     }
-    EXPECT_EQ(open_correction_db(tmp.path() + "/absent.mdb").error().number, db_error::kFileNotFound);
+    EXPECT_EQ(open_correction_db(tmp.path() + "/absent.mdb").error().number, db_error::kDatabaseNotFound);
     EXPECT_FALSE(QFile::exists(tmp.path() + "/absent.mdb")) << "opening never creates a file";
 }
 

@@ -3,6 +3,8 @@
 #include "correction/correction.h"
 #include "correction/db/correction_database.h"
 #include "store/sqlite/sqlite_store.h"
+#include "bareme/bareme_file.h"
+#include "correction/db/db_errors.h"
 
 #include "fixtures.h"
 #include "scripted_dialogs.h"
@@ -221,6 +223,27 @@ TEST(ForeignCorrectionFiles, ConnectionsAreDefensiveAndTrustNoSchema)
     EXPECT_EQ(trusted, 0);
     EXPECT_FALSE((*db)->exec("PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = 'x' WHERE name = 'Candidats'").ok())
         << "the schema cannot be written by ordinary SQL";
+}
+
+// One table of error numbers: a failure keeps its number whichever layer finds it, and a kind
+// whose text never changes says it the same way everywhere.
+TEST(ErrorNumbers, OneFailureOneNumberWhereverItIsFound)
+{
+    static_assert(store_error::kCandidateGone == db_error::kRowDeleted);
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    const QString path = tmp.path() + "/vide.mdb";
+    Bareme bareme;
+    bareme.load({make_question("1", "2")});
+    ASSERT_TRUE(create_correction_db(bareme, path).ok());
+    auto opened = Correction::open(path);
+    ASSERT_TRUE(opened.ok());
+    const Status no_candidate = (*opened)->write_mark(0, 1.0f);
+    ASSERT_FALSE(no_candidate.ok());
+    EXPECT_EQ(no_candidate.message(), QString("Aucun enregistrement en cours.(3021)"));
+    EXPECT_EQ((*opened)->delete_current().message(), QString("Aucun enregistrement en cours.(3021)"));
+    EXPECT_EQ(open_correction_db(tmp.path() + "/absente.mdb").message(), QString("Fichier introuvable.(3024)"));
+    EXPECT_EQ(create_correction_db(bareme, path).message(), QString("Le fichier existe déjà.(3204)"));
 }
 
 } // namespace

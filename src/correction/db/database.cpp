@@ -98,7 +98,7 @@ Status Database::configure()
 Result<std::unique_ptr<Database>> Database::create(const QString& path)
 {
     if (QFileInfo::exists(path))
-        return Error{db_error::kDatabaseExists, QStringLiteral("Le fichier existe déjà."), {}};
+        return error_number::fixed_error(db_error::kDatabaseExists);
     Status status;
     {
         auto database = connect(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -116,7 +116,7 @@ Result<std::unique_ptr<Database>> Database::create(const QString& path)
 Result<std::unique_ptr<Database>> Database::open(const QString& path)
 {
     if (!QFileInfo(path).isFile())
-        return Error{db_error::kFileNotFound, QStringLiteral("Fichier introuvable."), {}};
+        return error_number::fixed_error(db_error::kDatabaseNotFound);
     if (!has_sqlite_header(path))
         return Error{db_error::kNotACorrection, QStringLiteral("Format de base de données non reconnu."), {}};
     return connect(path, SQLITE_OPEN_READWRITE);

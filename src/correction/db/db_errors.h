@@ -1,25 +1,26 @@
 #pragma once
 // Error numbers of the database layer. Engine errors carry SQLite's extended result code; the
-// layer's own checks use the numbers below.
-#include "util/result.h"
+// layer's own checks use the numbers below, from the program's one table.
+#include "util/error_numbers.h"
 
 struct sqlite3;
 
 namespace db_error {
-constexpr int kNoCurrentRecord = 3021;
-constexpr int kFileNotFound = 3024;
-constexpr int kTableNotFound = 3078;
-constexpr int kFieldNotFound = 3265;
-constexpr int kDatabaseExists = 3204;
-constexpr int kNotACorrection = 3343;
-constexpr int kDamaged = 3049;
-constexpr int kRowDeleted = 3167;
-constexpr int kInvalidNull = 94;
-constexpr int kUpdateWithoutEdit = 3020;
-constexpr int kDuplicateField = 3191;
-constexpr int kTooManyFields = 3190;
-constexpr int kForeignObject = 3033;
-constexpr int kInvalidArgument = 5; // a value out of its bounds, refused before any write
+using error_number::kDamaged;
+using error_number::kDatabaseExists;
+using error_number::kDatabaseNotFound;
+using error_number::kDuplicateField;
+using error_number::kFieldNotFound;
+using error_number::kForeignObject;
+using error_number::kInvalidNull;
+using error_number::kNoCurrentRecord;
+using error_number::kRowDeleted;
+using error_number::kTableNotFound;
+using error_number::kTooManyFields;
+using error_number::kUpdateWithoutEdit;
+constexpr int kNotACorrection = error_number::kUnrecognizedFormat;
+// A value out of its bounds, refused before any write (the number of an invalid argument).
+constexpr int kInvalidArgument = error_number::kBadCharacter;
 } // namespace db_error
 
 // The connection's last error, with a French description.

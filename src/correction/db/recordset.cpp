@@ -87,7 +87,7 @@ Status Recordset::load_row(bool keep_on_failure)
 
 Status Recordset::no_current_record() const
 {
-    return Status::failure(db_error::kNoCurrentRecord, QStringLiteral("Aucun enregistrement en cours."));
+    return error_number::fixed_error(db_error::kNoCurrentRecord);
 }
 
 Status Recordset::MoveFirst()

@@ -5,7 +5,7 @@
 // when the connection is closed.
 #include "secret.h"
 #include "server_address.h"
-#include "util/result.h"
+#include "util/error_numbers.h"
 
 #include <QStringList>
 #include <QVector>
@@ -17,12 +17,13 @@ struct pg_conn;
 struct pg_result;
 
 namespace server_error {
-constexpr int kUnreachable = 3151;   // no connection could be made, or it was lost
-constexpr int kNotAllowed = 3112;    // the login's role may not do that
-constexpr int kNewerSchema = 3343;   // the server's tables are of a later version of the program
-constexpr int kExamMissing = 3011;   // no exam of that name
-constexpr int kExamExists = 3012;
-constexpr int kServer = 3146;        // any other error the server reported
+using error_number::kExamExists;
+using error_number::kExamMissing;
+using error_number::kNotAllowed;
+using error_number::kServer;
+using error_number::kUnreachable;
+// The server's tables are of a later version of the program.
+constexpr int kNewerSchema = error_number::kUnrecognizedFormat;
 } // namespace server_error
 
 using PgParam = std::optional<QString>; // empty: SQL NULL

@@ -1,14 +1,14 @@
 #pragma once
 // Loading a page image (BMP, GIF or JPEG): its header checked, then decoded from the file.
-#include "util/result.h"
+#include "util/error_numbers.h"
 
 #include <QImage>
 
 namespace page_image_error {
-constexpr int kOutOfMemory = 7;      // a decoded size above the allocation limit
-constexpr int kFileNotFound = 53;
-constexpr int kPathAccess = 75;
-constexpr int kInvalidPicture = 481; // not a picture of a known format, damaged or cut short
+using error_number::kFileNotFound;
+using error_number::kInvalidPicture;
+using error_number::kOutOfMemory;
+using error_number::kPathAccess;
 } // namespace page_image_error
 
 // Decoded images larger than this many megabytes are refused before any decoding starts.
