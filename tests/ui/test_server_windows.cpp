@@ -6,6 +6,7 @@
 #include "correction/db/correction_database.h"
 #include "correction/forms/form_correction.h"
 #include "exploit/form_exploit.h"
+#include "exploit/analysis/totals_model.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
 #include "scripted_dialogs.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QSpinBox>
@@ -163,6 +165,43 @@ TEST_F(ServerWindowsTest, TheAnalysisWindowOpensAnExamChosenInTheServersList)
     window.menu_fichier[3]->trigger();
     EXPECT_EQ(window.CorrFile, exam.address("prof_c").url());
     EXPECT_EQ(window.windowTitle(), "Exploitation des notes [" + exam.address("prof_c").exam + "]");
+}
+
+// The scale typed in the analysis window by the exam's owner is the exam's: another window, as a
+// marker, opens with it and may not change it.
+TEST_F(ServerWindowsTest, TheOwnersScaleIsKeptOnTheServerAndAMarkerCannotChangeIt)
+{
+    const auto open_analysis = [&](Form_exploit& window, const QString& user) {
+        window.show();
+        const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
+        window.OpenCorrFile(exam.address(user).url());
+        ASSERT_EQ(window.CorrFile, exam.address(user).url());
+    };
+    {
+        Form_exploit owner;
+        open_analysis(owner, "prof_a");
+        dialogs.messages.clear();
+        owner.Spin_echelle->setFocus();
+        QTest::keyClick(owner.Spin_echelle, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(owner.Spin_echelle, "30");
+        QTest::keyClick(owner.Spin_echelle, Qt::Key_Return);
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    }
+    Form_exploit marker;
+    open_analysis(marker, "prof_b");
+    dialogs.messages.clear();
+    EXPECT_EQ(marker.Spin_echelle->value(), 30);
+    marker.Option_totaux->click();
+    EXPECT_EQ(marker.totaux_model->headerData(marker.totaux_model->columnCount() - 1, Qt::Horizontal).toString(), "Note /30");
+    marker.Spin_echelle->setFocus();
+    QTest::keyClick(marker.Spin_echelle, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(marker.Spin_echelle, "10");
+    QTest::keyClick(marker.Spin_echelle, Qt::Key_Return);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts().front().contains("Seul le propriétaire de l'examen peut changer l'échelle des notes."))
+        << dialogs.texts().front().toStdString();
+    EXPECT_EQ(marker.Spin_echelle->value(), 30); // the field shows what the server keeps
+    EXPECT_EQ(exam.open("prof_c")->mark_scale().scale, 30);
 }
 
 // Two markers of a server exam compared on the analysis window's page: prof_b marks A1 (2, 3, 5)
