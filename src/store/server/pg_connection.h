@@ -21,6 +21,9 @@ constexpr int kNewerSchema = 3343;   // the server's tables are of a later versi
 constexpr int kExamMissing = 3011;   // no exam of that name
 constexpr int kExamExists = 3012;
 constexpr int kServer = 3146;        // any other error the server reported
+constexpr int kPasswordRefused = 3029; // at connection: no password, or a wrong one
+constexpr int kLoginRefused = 3030;  // at connection: no such login, or not from here, or not without SSL
+constexpr int kDatabaseMissing = 3024;
 } // namespace server_error
 
 using PgParam = std::optional<QString>; // empty: SQL NULL
