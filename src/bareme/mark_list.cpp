@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -141,4 +144,27 @@ float largest_mark(const QString& text, float min, float max)
         largest = std::max(largest, mark);
     }
     return largest;
+}
+
+namespace {
+
+// The marks a list gives, in increasing order; none when the parser refuses it.
+std::optional<std::vector<float>> marks_given(const QString& text)
+{
+    MarkList marks = empty_mark_list(-1);
+    if (!parse_mark_list(text, 0, std::numeric_limits<float>::max(), &marks))
+        return std::nullopt;
+    std::vector<float> given(marks.begin(), std::find(marks.begin(), marks.end(), -1.0f));
+    std::sort(given.begin(), given.end());
+    return given;
+}
+
+} // namespace
+
+bool same_marks(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const auto marks_a = marks_given(a), marks_b = marks_given(b);
+    return marks_a && marks_b && *marks_a == *marks_b;
 }

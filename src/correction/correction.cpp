@@ -230,11 +230,13 @@ Result<int> Correction::add_candidates(const QStringList& references)
 
 Result<bool> Correction::rename_current(const QString& reference)
 {
-    if (contains(reference))
-        return false;
     const int row = current_row();
     if (row < 0)
         return error_number::fixed_error(error_number::kNoCurrentRecord);
+    // The same reference is taken; the same letters in another case are the candidate itself.
+    const auto holder = index_.constFind(reference.toCaseFolded());
+    if (reference == table_.reference(row) || (holder != index_.constEnd() && *holder != current_id_))
+        return false;
     auto renamed = store_->rename_candidate(current_id_, table_.reference(row), reference);
     if (!renamed) {
         (void)refresh();

@@ -75,7 +75,8 @@ public:
     // Appends, in one transaction, every reference not yet in the correction (case ignored);
     // the number added. The current candidate is unchanged.
     Result<int> add_candidates(const QStringList& references);
-    // Renames the current candidate; false, and nothing written, when the reference is taken.
+    // Renames the current candidate; false, and nothing written, when another candidate holds the
+    // reference (case ignored) or it is the one the candidate has. A change of case alone is written.
     Result<bool> rename_current(const QString& reference);
     // Deletes the current candidate; the last one becomes current.
     Status delete_current();

@@ -1,8 +1,9 @@
 #include "marks_table.h"
 
+#include "util/reference_order.h"
+
 #include <algorithm>
 #include <limits>
-#include <numeric>
 
 namespace {
 constexpr float kNull = std::numeric_limits<float>::quiet_NaN();
@@ -68,11 +69,7 @@ void MarksTable::reindex()
 
 void MarksTable::sort_by_reference()
 {
-    order_.resize(references_.size());
-    std::iota(order_.begin(), order_.end(), 0);
-    std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) {
-        return QString::compare(references_[a], references_[b], Qt::CaseInsensitive) < 0;
-    });
+    order_ = ReferenceOrder().sorted_positions(references_);
     row_at_.resize(order_.size());
     for (int row = 0; row < int(order_.size()); ++row)
         row_at_[order_[row]] = row;

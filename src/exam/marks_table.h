@@ -36,8 +36,8 @@ public:
     // Rows are kept in the order of their ids.
     void append_row(qint64 id, const QString& reference, const float* numbers);
     void remove_row(int row);
-    // Rows shown in the order of their references, case ignored, then in the order appended:
-    // the order of the marking window's list. Kept through appends and removals.
+    // Rows shown in the order of their references (`ReferenceOrder`), equal ones in the order
+    // appended. Kept through appends and removals.
     void sort_by_reference();
     bool sorted() const { return sorted_; }
 

@@ -122,6 +122,12 @@ void save_settings()
     }
 }
 
-void add_recent_file(const QString& path, int kind) { recent_files().add(path, kind); }
+void add_recent_file(const QString& path, int kind)
+{
+    recent_files().add(path, kind);
+    // Written at once: a program killed later, or a crash, keeps the list.
+    for (int n = 1; n <= 5; ++n)
+        write_def(recent_file_def(n, kind), recent_files().get(n, kind));
+}
 
 QString get_recent_file(int n, int kind) { return recent_files().get(n, kind); }

@@ -31,6 +31,7 @@ void write_setting(SettingKey key, const QString& value);
 // Reads AppSettings and the recent files from the store; save_settings writes them back.
 void load_settings();
 void save_settings();
+// Puts the path first in its list, and writes that list to the store at once.
 void add_recent_file(const QString& path, int kind);
 QString get_recent_file(int n, int kind);
 

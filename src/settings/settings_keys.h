@@ -11,6 +11,10 @@ enum class SettingKey {
     ValMax,            // largest mark a question may give
     ValMin,            // smallest mark a question may give
     CandidateListFile, // the predefined list of references
+    ServerHost,        // the last server an exam was opened or published on, for the server dialog
+    ServerPort,
+    ServerDatabase,
+    ServerUser,        // its login there ("" until then: the dialog offers the user's own)
 };
 
 enum RecentKind { RecentBareme = 0, RecentCorrection = 1 };

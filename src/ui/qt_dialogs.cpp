@@ -109,6 +109,8 @@ UserDialogs::Answer QtDialogs::ask(const Message& message)
     QMessageBox box(to_qt(message.icon), dialog_title(message.title), message.text,
                     to_qt(message.buttons), QApplication::activeWindow());
     box.setDefaultButton(to_qt(message.default_answer));
+    if (!message.details.isEmpty())
+        box.setDetailedText(message.details);
     return from_qt(box.exec());
 }
 

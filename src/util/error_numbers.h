@@ -22,6 +22,8 @@ constexpr int kExamExists = 3012;
 constexpr int kUpdateWithoutEdit = 3020;
 constexpr int kNoCurrentRecord = 3021;
 constexpr int kDatabaseNotFound = 3024;
+constexpr int kPasswordRefused = 3029; // at connection: no password, or a wrong one
+constexpr int kLoginRefused = 3030;    // at connection: no such login, or not from here, or not without TLS
 constexpr int kForeignObject = 3033;  // a correction holding a trigger, view, index or table not ours
 constexpr int kDamaged = 3049;
 constexpr int kTableNotFound = 3078;
@@ -48,7 +50,8 @@ inline constexpr Entry kTable[] = {
     {kPathAccess, u""},        {kInvalidNull, u""},       {kNotABareme, u""},
     {kInvalidPicture, u""},    {kExamMissing, u""},       {kExamExists, u""},
     {kUpdateWithoutEdit, u""}, {kNoCurrentRecord, u"Aucun enregistrement en cours."},
-    {kDatabaseNotFound, u"Fichier introuvable."},         {kForeignObject, u""},
+    {kDatabaseNotFound, u"Fichier introuvable."},         {kPasswordRefused, u""},
+    {kLoginRefused, u""},      {kForeignObject, u""},
     {kDamaged, u""},           {kTableNotFound, u""},     {kNotAllowed, u""},
     {kServer, u""},            {kUnreachable, u""},       {kRowDeleted, u""},
     {kTooManyFields, u""},     {kDuplicateField, u""},    {kConflict, u""},

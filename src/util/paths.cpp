@@ -1,6 +1,8 @@
 #include "paths.h"
 
 #include <QFileInfo>
+#include <QVector>
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -68,6 +70,58 @@ QString short_path(const QString& path)
 }
 
 bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+
+QString file_name_for(const QString& name)
+{
+    QString made = name;
+    for (QChar& c : made)
+        if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c))
+            c = u'-';
+    qsizetype first = 0, last = made.size();
+    while (first < last && (made[first].isSpace() || made[first] == u'.'))
+        ++first;
+    while (last > first && (made[last - 1].isSpace() || made[last - 1] == u'.'))
+        --last;
+    made = made.mid(first, last - first);
+    return made.isEmpty() ? QStringLiteral("export") : made;
+}
+
+namespace {
+
+// The last `count` pieces of a path, its extension dropped, joined by "/".
+QString path_ending(const QStringList& pieces, qsizetype count)
+{
+    return pieces.mid(std::max<qsizetype>(0, pieces.size() - count)).join(u'/');
+}
+
+} // namespace
+
+QStringList distinct_names(const QStringList& paths)
+{
+    QVector<QStringList> pieces;
+    for (const QString& path : paths) {
+        QStringList parts = QString(path).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+        if (!parts.isEmpty())
+            parts.last() = file_base_name(path);
+        pieces << parts;
+    }
+    QStringList names;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString base = file_base_name(paths[i]);
+        QString name = base;
+        for (qsizetype count = 2; count <= pieces[i].size(); ++count) {
+            bool shared = false;
+            for (qsizetype j = 0; j < paths.size() && !shared; ++j)
+                shared = j != i && file_base_name(paths[j]) == base
+                         && path_ending(pieces[j], count - 1) == path_ending(pieces[i], count - 1);
+            if (!shared)
+                break;
+            name = path_ending(pieces[i], count);
+        }
+        names << name;
+    }
+    return names;
+}
 
 // "C:\..." or a path from the root; "scan 10:30.jpg" is a file name that happens to hold ":".
 bool is_stored_path_absolute(const QString& stored)

@@ -2,6 +2,7 @@
 // Path pieces. Both "\" and "/" are accepted as separators and pieces of the input come back
 // unchanged, so stored Windows-style paths and this platform's paths work alike.
 #include <QString>
+#include <QStringList>
 
 QString file_name(const QString& path);
 QString dir_name(const QString& path);
@@ -11,6 +12,12 @@ QString file_base_name(const QString& path);
 QString relative_path(const QString& base, const QString& target);
 QString short_path(const QString& path);
 bool file_exists(const QString& path);
+// A name (an exam's) made into a file name that this system and Windows both take: characters no
+// file name may hold become "-", blanks and dots at either end go; "export" when nothing is left.
+QString file_name_for(const QString& name);
+// Each path's base name; where base names clash, the shortest ending of the path (folders, then
+// the base name, joined by "/") that none of the others with that base name ends with.
+QStringList distinct_names(const QStringList& paths);
 
 // A path stored in a barême file or table: absolute when it holds ":" or begins with a separator,
 // otherwise joined to `dir` with its "\" turned into "/".

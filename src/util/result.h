@@ -10,6 +10,7 @@ struct Error {
     int number = 0;
     QString description;
     QString source;
+    QString details = {}; // what a library said, untranslated: shown apart, under "Détails"
 };
 
 inline QString error_text(const Error& error)

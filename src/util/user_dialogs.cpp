@@ -42,5 +42,8 @@ void warn(const QString& text, UserDialogs::Icon icon) { inform(text, icon, QStr
 
 void show_error(const QString& context, const Error& error)
 {
-    inform(context + kCrLf + error_text(error), UserDialogs::Icon::Critical, QStringLiteral("Attention"));
+    UserDialogs::Message message{context + kCrLf + error_text(error), UserDialogs::Icon::Critical, UserDialogs::Buttons::Ok,
+                                 QStringLiteral("Attention")};
+    message.details = error.details;
+    dialogs().ask(message);
 }

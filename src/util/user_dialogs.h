@@ -18,6 +18,7 @@ public:
         Buttons buttons = Buttons::Ok;
         QString title; // empty: the application title
         Answer default_answer = Answer::Ok;
+        QString details = {}; // shown on demand under "Détails": an untranslated original text
     };
 
     struct FileRequest {
@@ -64,5 +65,5 @@ inline void inform(const Notice& notice) { inform(notice.text, notice.icon, noti
 // A message with an OK button under the usual title "Attention".
 void warn(const QString& text, UserDialogs::Icon icon = UserDialogs::Icon::Warning);
 // A failure as the windows show it: the context (naming the file), a line break, then the
-// error's description and number.
+// error's description and number; its details, when it has some, under "Détails".
 void show_error(const QString& context, const Error& error);

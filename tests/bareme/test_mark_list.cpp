@@ -147,4 +147,29 @@ TEST(MarkList, LargestMark)
         EXPECT_EQ(largest_mark(text, 0, 5), largest) << text;
 }
 
+// Two lists are the same when they give the same marks, however written.
+TEST(MarkList, SameMarks)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"0.5;1;1,5", "0,5;1;1.5", true},
+        {"0.5;1;2", "0,50 ; 1 ; 2", true},
+        {"2;1;0.5", "0.5;1;2", true},
+        {"2/4", "2;1.5;1;0.5", true},
+        {"2/4", "2/2", false},
+        {"0.5;1", "0.5;1;1.5", false},
+        {"1", "1.0", true},
+        {"abc", "abc", true},
+        {"abc", "1", false},
+        {"1;;2", "1;2", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(same_marks(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(same_marks(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+}
+
 } // namespace

@@ -50,6 +50,15 @@ void type_reference(const QString& reference)
     });
 }
 
+// The same for a reference with accents, which the test library cannot type key by key.
+void paste_reference(const QString& reference)
+{
+    when_dialog_opens<Form_saisie_candidat>([reference](Form_saisie_candidat* dialog) {
+        dialog->Text_candidat->setText(reference);
+        QTest::keyClick(dialog->Text_candidat, Qt::Key_Return);
+    });
+}
+
 void save_page(const QString& path, QColor color, QSize size = {1200, 900})
 {
     QImage image(size, QImage::Format_RGB32);
@@ -487,6 +496,7 @@ TEST_F(MarkingWindowTest, ExportWritesEveryCandidateInListOrder)
     ASSERT_EQ(dialogs.file_requests.size(), 1u);
     EXPECT_EQ(dialogs.file_requests[0].title, QString("Exportation vers un fichier texte"));
     EXPECT_EQ(dialogs.file_requests[0].initial_dir, tmp.path());
+    EXPECT_EQ(dialogs.file_requests[0].initial_name, QString("maths.txt")) << "the exam's name is proposed";
     EXPECT_EQ(file_bytes(file), QString::fromUtf8("Numéro;Q1;Q2;Q3;Q4;Minoration\r\n"
                                                   "C2; 40 ; 0 ; ; ; 0 \r\n"
                                                   "A1; ; ; ; ; 0 \r\n"
@@ -539,6 +549,43 @@ TEST_F(MarkingWindowTest, RenamingRefusesAnExistingReference)
     EXPECT_EQ(window->Combo_candidat->itemText(1), QString("O'Hara"));
     EXPECT_EQ(stored("O'Hara", kMinorationField), QVariant(0.0f));
     EXPECT_EQ(stored("D123", "Q1"), QVariant(40.0f)) << "the other copy is untouched";
+}
+
+// Fixing only the letter case of a reference renames the candidate, with its history row; the
+// reference it has already, or another candidate's in another case, is still refused.
+TEST_F(MarkingWindowTest, ChangingOnlyTheCaseOfAReferenceRenamesIt)
+{
+    const QString before = QString::fromUtf8("DE LA TOUR D'AUVERGNE éloïse");
+    const QString after = QString::fromUtf8("DE LA TOUR D'AUVERGNE Éloïse");
+    paste_reference(before);
+    window->Command_candidat->click();
+    key(Qt::Key_Up);
+    start_candidate("Dupont");
+    window->Combo_candidat->setCurrentIndex(0);
+    paste_reference(after);
+    window->menu_candidat[1]->trigger();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(window->Combo_candidat->itemText(0), after);
+    EXPECT_EQ(stored(after, kNumeroField), QVariant(after)) << "the new letters are stored";
+    EXPECT_EQ(stored(after, "Q1"), QVariant(40.0f));
+    auto reopened = Correction::open(mdb());
+    ASSERT_TRUE(reopened.ok()) << reopened.message().toStdString();
+    auto history = (*reopened)->history();
+    ASSERT_TRUE(history.ok());
+    ASSERT_FALSE(history->isEmpty());
+    const Change& renamed = history->last();
+    EXPECT_EQ(renamed.kind, Change::Kind::Renamed);
+    EXPECT_EQ(renamed.old_reference, before);
+    EXPECT_EQ(renamed.reference, after);
+
+    for (const QString& refused : {after, QString("DUPONT")}) {
+        SCOPED_TRACE(refused.toStdString());
+        dialogs.messages.clear();
+        paste_reference(refused);
+        window->menu_candidat[1]->trigger();
+        EXPECT_EQ(dialogs.texts(), QStringList({"Impossible. Le candidat " + refused + QString::fromUtf8(" existe déjà !")}));
+        EXPECT_EQ(window->Combo_candidat->itemText(0), after);
+    }
 }
 
 // Section jumps through the window: ten questions ending sections at 2, 4 and 9, and twenty
@@ -985,6 +1032,23 @@ TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
 
     QTimer::singleShot(0, [&] { QTest::keyClick(dialog.Text_candidat, Qt::Key_Escape); });
     EXPECT_EQ(dialog.ask("Renommer le candidat courant"), QString()) << "Esc cancels";
+    write_setting(SettingKey::CandidateListFile, {});
+}
+
+// The predefined list as a French reader sorts names; the file keeps its own order.
+TEST(CandidateDialog, TheListIsInFrenchOrder)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    // Windows-1252: 0x8C is Œ, 0xC9 É, 0xE9 é.
+    write_bytes(tmp.path() + "/liste.txt", "Zidane Yanis\r\n\x8Cuvray L\xE9" "a\r\n\xC9" "brard No\xE9mie\r\ndupont\r\nDurand\r\n");
+    write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
+    Form_saisie_candidat dialog;
+    QStringList shown;
+    for (int i = 0; i < dialog.List_candidats->count(); ++i)
+        shown << dialog.List_candidats->item(i)->text();
+    EXPECT_EQ(shown, QStringList({"dupont", "Durand", "Ébrard Noémie", "Œuvray Léa", "Zidane Yanis"}));
+    EXPECT_EQ(candidate_list().references().first(), QString("Zidane Yanis"));
     write_setting(SettingKey::CandidateListFile, {});
 }
 

@@ -148,13 +148,16 @@ TEST_F(SettingsTest, RecentFilesSurviveASaveAndLoad)
     store().sync();
     EXPECT_EQ(store().value(QString::fromUtf8("Fichiers récents/Correction 2")).toString(), "/home/prof/maths.mdb");
 
+    // Written at once, without waiting for the menu to save: a program killed now keeps it.
     add_recent_file("/tmp/other.mdb", RecentCorrection);
+    app_settings().BasePath = "/tmp";
     load_settings();
     EXPECT_EQ(get_recent_file(1, RecentBareme), QString("/home/prof/maths.brm"));
-    EXPECT_EQ(get_recent_file(1, RecentCorrection), QString("/home/prof/physique.mdb"));
-    EXPECT_EQ(get_recent_file(2, RecentCorrection), QString("/home/prof/maths.mdb"));
-    EXPECT_EQ(get_recent_file(3, RecentCorrection), QString());
-    EXPECT_EQ(app_settings().BasePath, QString("/home/prof"));
+    EXPECT_EQ(get_recent_file(1, RecentCorrection), QString("/tmp/other.mdb"));
+    EXPECT_EQ(get_recent_file(2, RecentCorrection), QString("/home/prof/physique.mdb"));
+    EXPECT_EQ(get_recent_file(3, RecentCorrection), QString("/home/prof/maths.mdb"));
+    EXPECT_EQ(get_recent_file(4, RecentCorrection), QString());
+    EXPECT_EQ(app_settings().BasePath, QString("/home/prof")) << "the other settings wait for the menu";
 }
 
 TEST(SettingsCheck, NumberTexts)

@@ -155,8 +155,10 @@ TEST_F(ServerStoreTest, AServerDownOrAnUnknownExamOpensNothingAndNamesNoPassword
     auto opened = ServerStore::open(down, QString("s3cret-pw"));
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error().number, server_error::kUnreachable);
-    EXPECT_TRUE(opened.error().description.startsWith("La connexion au serveur est perdue ou impossible."));
+    EXPECT_EQ(opened.error().description, "Le serveur /tmp/voxa-no-server-here refuse la connexion sur le port 5432 : "
+                                          "PostgreSQL n'y est pas démarré, ou ce n'est pas le bon port.");
     EXPECT_FALSE(opened.message().contains("s3cret"));
+    EXPECT_FALSE(opened.error().details.contains("s3cret"));
 
     ServerAddress missing = exam.address("prof_a");
     missing.exam = "Pas publié";

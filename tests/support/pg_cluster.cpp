@@ -29,6 +29,7 @@ QString postgres_bin()
 }
 
 const QString kAdmin = QStringLiteral("voxa_admin");
+const QString kPasswordRequired = QStringLiteral("voxa_password_required");
 
 QSet<QString>& logins()
 {
@@ -114,6 +115,16 @@ Result<std::unique_ptr<TestCluster>> TestCluster::start()
                                     QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")});
         !made)
         return made;
+    // Read before the trust lines: the members of this group give a password.
+    QFile hba(data + QStringLiteral("/pg_hba.conf"));
+    if (!hba.open(QIODevice::ReadOnly))
+        return Error{1, QStringLiteral("pg_hba.conf cannot be read"), {}};
+    const QByteArray trust = hba.readAll();
+    hba.close();
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || hba.write("local all +" + kPasswordRequired.toUtf8() + " scram-sha-256\n" + trust) <= 0)
+        return Error{1, QStringLiteral("pg_hba.conf cannot be written"), {}};
+    hba.close();
     if (Status started = cluster->start_server(); !started)
         return started;
     cluster->started_ = true;
@@ -126,6 +137,8 @@ Result<std::unique_ptr<TestCluster>> TestCluster::start()
         return created.status();
     if (Status schema = ServerStore::install_schema(cluster->address(kAdmin), {}); !schema)
         return schema;
+    if (Status group = cluster->admin(QStringLiteral("CREATE ROLE ") + kPasswordRequired + QStringLiteral(" NOLOGIN")); !group)
+        return group;
     logins().clear();
     return cluster;
 }
@@ -198,6 +211,22 @@ Status TestCluster::add_login(const QString& user, const QString& role)
         return made;
     logins().insert(user);
     return {};
+}
+
+Status TestCluster::require_password(const QString& user, const QString& password)
+{
+    QString quoted = password;
+    quoted.replace(u'\'', QStringLiteral("''"));
+    if (Status set = admin(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(user, quoted)); !set)
+        return set;
+    return admin(QStringLiteral("GRANT %1 TO %2").arg(kPasswordRequired, user));
+}
+
+Status TestCluster::password_not_required(const QString& user)
+{
+    if (Status revoked = admin(QStringLiteral("REVOKE %1 FROM %2").arg(kPasswordRequired, user)); !revoked)
+        return revoked;
+    return admin(QStringLiteral("ALTER ROLE %1 PASSWORD NULL").arg(user));
 }
 
 QString unique_exam_name(const QString& prefix)

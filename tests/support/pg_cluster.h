@@ -23,6 +23,9 @@ public:
     Status add_login(const QString& user, const QString& role);
     // A statement as voxa_admin.
     Status admin(const QString& sql);
+    // The login connects with this password only (scram), until password_not_required.
+    Status require_password(const QString& user, const QString& password);
+    Status password_not_required(const QString& user);
     // The server stopped (its sessions ended as by an administrator) and started again on the
     // same data and socket, as a school's server restarted during a sitting.
     Status stop_server();

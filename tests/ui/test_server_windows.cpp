@@ -5,6 +5,7 @@
 
 #include "correction/db/correction_database.h"
 #include "correction/forms/form_correction.h"
+#include "correction/forms/form_saisie_candidat.h"
 #include "exploit/form_exploit.h"
 #include "exploit/analysis/totals_model.h"
 #include "fixtures.h"
@@ -451,6 +452,30 @@ TEST_F(ServerWindowsTest, TheBottomLineOfAClassSizedExamStaysWholeAt640And800Pix
     }
 }
 
+// The owner fixes only the letter case of a reference: renamed on the server, with its history row.
+TEST_F(ServerWindowsTest, TheOwnerChangesOnlyTheCaseOfAReference)
+{
+    ASSERT_OK(exam.open("prof_a")->add_candidates({QString::fromUtf8("DE LA TOUR D'AUVERGNE éloïse")}));
+    Form_correction window;
+    open_as(window, "prof_a");
+    const QString after = QString::fromUtf8("DE LA TOUR D'AUVERGNE Éloïse");
+    window.Combo_candidat->setCurrentIndex(2);
+    const auto naming = when_opens<Form_saisie_candidat>([&](Form_saisie_candidat* dialog) {
+        dialog->Text_candidat->setText(after); // accents: not typed key by key
+        QTest::keyClick(dialog->Text_candidat, Qt::Key_Return);
+    });
+    window.menu_candidat[1]->trigger();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(window.Combo_candidat->itemText(2), after);
+    auto history = exam.store("prof_b")->changes_since(0);
+    ASSERT_TRUE(history.ok());
+    ASSERT_FALSE(history->isEmpty());
+    EXPECT_EQ(history->last().kind, Change::Kind::Renamed);
+    EXPECT_EQ(history->last().old_reference, QString::fromUtf8("DE LA TOUR D'AUVERGNE éloïse"));
+    EXPECT_EQ(history->last().reference, after);
+    EXPECT_EQ(history->last().author, "prof_a");
+}
+
 TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
 {
     Form_correction window;
@@ -459,7 +484,141 @@ TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
     open_at(window, down);
     EXPECT_TRUE(window.correction_path().isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_TRUE(dialogs.texts()[0].contains("La connexion au serveur est perdue ou impossible.")) << dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(dialogs.texts()[0].startsWith("Impossible d'ouvrir l'examen " + down.exam + " — prof_a@/tmp/voxa-no-server-here\r\n"
+                                              "Le serveur /tmp/voxa-no-server-here refuse la connexion sur le port 5432 : "
+                                              "PostgreSQL n'y est pas démarré, ou ce n'est pas le bon port."))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_TRUE(dialogs.messages[0].details.contains("No such file or directory")) << dialogs.messages[0].details.toStdString();
+}
+
+// A wrong password: said in French, naming the exam as the menus do, with libpq's own text under
+// "Détails", and asked again in the same dialog. Later changed on the server, the password the
+// window knew is asked again the same way.
+TEST_F(ServerWindowsTest, ARefusedPasswordIsSaidInFrenchAndAskedAgainInTheSameDialog)
+{
+    TestCluster* cluster = TestCluster::shared();
+    ASSERT_OK(cluster->require_password("prof_b", "bon mot"));
+    const auto no_password = qScopeGuard([cluster] { (void)cluster->password_not_required("prof_b"); });
+    const ServerAddress where = exam.address("prof_b");
+    const QString context = "Impossible d'ouvrir l'examen " + where.exam + " — prof_b@" + where.host + "\r\n";
+    Form_correction window;
+    window.show();
+    int dialogs_shown = 0;
+    const auto answer = [&](const QStringList& tries) {
+        return when_server_dialog_opens([&, tries](ServerDialog* dialog) {
+            ++dialogs_shown;
+            for (const QString& password : tries) {
+                dialog->password_edit->setText(password);
+                dialog->ok_button->click();
+                if (!dialog->isVisible())
+                    return;
+                EXPECT_TRUE(dialog->password_edit->text().isEmpty()) << "the refused password is gone";
+                EXPECT_EQ(dialog->refusal->text(), "Mot de passe refusé par le serveur " + where.host + " pour prof_b. Tapez-le à nouveau.");
+            }
+            dialog->reject();
+        });
+    };
+    {
+        const auto typing = answer({"mauvais", "bon mot"});
+        window.open_correction(where.url());
+    }
+    EXPECT_EQ(dialogs_shown, 1);
+    EXPECT_EQ(window.correction_path(), where.url());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.texts()[0].startsWith(context + "Mot de passe refusé par le serveur " + where.host + " pour prof_b."))
+        << dialogs.texts()[0].toStdString();
+    EXPECT_FALSE(dialogs.texts()[0].contains("password")) << "no English in the message";
+    EXPECT_TRUE(dialogs.messages[0].details.contains("password authentication failed for user \"prof_b\""))
+        << dialogs.messages[0].details.toStdString();
+
+    // Changed on the server: the known one is refused, the dialog says so from the start.
+    ASSERT_OK(cluster->require_password("prof_b", "nouveau"));
+    dialogs.messages.clear();
+    dialogs_shown = 0;
+    bool said_at_once = false;
+    {
+        const auto typing = when_server_dialog_opens([&](ServerDialog* dialog) {
+            ++dialogs_shown;
+            said_at_once = dialog->refusal->isVisible();
+            dialog->password_edit->setText("nouveau");
+            dialog->ok_button->click();
+        });
+        window.open_correction(where.url());
+    }
+    EXPECT_EQ(dialogs_shown, 1);
+    EXPECT_TRUE(said_at_once);
+    EXPECT_EQ(window.correction_path(), where.url());
+
+    // Cancelled after a refusal: nothing more is said, nothing opens.
+    ASSERT_OK(cluster->require_password("prof_b", "encore un autre"));
+    dialogs.messages.clear();
+    {
+        const auto typing = answer({"faux"});
+        window.open_correction(where.url());
+    }
+    EXPECT_TRUE(window.correction_path().isEmpty());
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+}
+
+// Written as soon as they change: a program killed afterwards keeps the recent exams and the
+// server it last used, which the dialog offers even when the recent list is gone.
+TEST_F(ServerWindowsTest, TheServerDialogOffersTheLastServerItUsed)
+{
+    Form_correction window;
+    window.show();
+    const ServerAddress where = exam.address("prof_c");
+    {
+        const auto choosing = when_server_dialog_opens([&](ServerDialog* dialog) {
+            fill(dialog, where, {});
+            dialog->list_button->click();
+            const auto found = dialog->exams->findItems(where.exam, Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            dialog->exams->setCurrentItem(found[0]);
+            dialog->ok_button->click();
+        });
+        window.menu_fichier[4]->trigger();
+    }
+    ASSERT_EQ(window.correction_path(), where.url());
+    const QString ini = QSettings(QSettings::IniFormat, QSettings::UserScope, "VOXA", "VOXA").fileName();
+    EXPECT_TRUE(file_bytes(ini).contains(where.url().toUtf8())) << "the recent exam is on disk already";
+
+    // The recent list lost: the dialog still offers the server, its port, base and login.
+    for (int n = 1; n <= 5; ++n)
+        recent_files().set(n, RecentCorrection, {});
+    ServerAddress offered;
+    {
+        const auto looking = when_server_dialog_opens([&](ServerDialog* dialog) {
+            offered = ServerAddress{dialog->host->text(), dialog->port->value(), dialog->database->text(), dialog->user->text(), {}};
+            dialog->reject();
+        });
+        window.menu_fichier[4]->trigger();
+    }
+    EXPECT_EQ(offered, (ServerAddress{where.host, where.port, where.database, "prof_c", {}}));
+}
+
+// The exports propose the exam's name, in the folder of the last correction file opened.
+TEST_F(ServerWindowsTest, TheExportsProposeTheExamsNameInTheLastCorrectionsFolder)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("devoir.mdb");
+    Bareme bareme;
+    bareme.load({make_question("1", "2")});
+    ASSERT_TRUE(create_correction_db(bareme, file).ok());
+    Form_correction window;
+    window.show();
+    window.open_correction(file);
+    dialogs.messages.clear();
+    open_as(window, "prof_b");
+    const QString name = exam.address("prof_b").exam;
+    dialogs.file_answers = {QString(), QString()}; // both cancelled
+    window.menu_fichier[1]->trigger(); // the text export
+    window.menu_fichier[5]->trigger(); // the .mdb copy
+    ASSERT_EQ(dialogs.file_requests.size(), 2u);
+    EXPECT_EQ(dialogs.file_requests[0].initial_name, name + ".txt");
+    EXPECT_EQ(dialogs.file_requests[0].initial_dir, tmp.path());
+    EXPECT_EQ(dialogs.file_requests[1].initial_name, name + ".mdb");
+    EXPECT_EQ(dialogs.file_requests[1].initial_dir, tmp.path());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
 }
 
 // pg_ctl stop, a key, pg_ctl start, as a school's server restarted during a sitting. The watch's

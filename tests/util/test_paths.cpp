@@ -138,4 +138,41 @@ TEST(Paths, LoginNameWithoutTheUsualVariables)
         qunsetenv("USER");
 }
 
+// An exam's name as the name an export proposes.
+TEST(Paths, FileNameForAName)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Devoir commun 3e", "Devoir commun 3e"},
+        {"Bac blanc 2026/2027", "Bac blanc 2026-2027"},
+        {"../../etc/passwd", "-..-etc-passwd"},
+        {"a\\b:c*d?e\"f<g>h|i", "a-b-c-d-e-f-g-h-i"},
+        {"  .cachée. ", "cachée"},
+        {"tab\there", "tab-here"},
+        {"...", "export"},
+        {"", "export"},
+    };
+    for (const auto& [name, made] : cases)
+        EXPECT_EQ(file_name_for(QString::fromUtf8(name)), QString::fromUtf8(made)) << name;
+}
+
+// Corrections named by their base name, or where base names clash by the shortest ending of
+// their path that no other of the clash shares.
+TEST(Paths, DistinctNames)
+{
+    const struct {
+        QStringList paths;
+        QStringList names;
+    } cases[] = {
+        {{"/home/a/dupont.mdb", "/home/b/martin.mdb"}, {"dupont", "martin"}},
+        {{"/c/2nde1/bac.mdb", "/c/2nde2/bac.mdb", "/c/2nde3/bac.mdb"}, {"2nde1/bac", "2nde2/bac", "2nde3/bac"}},
+        {{"/a/x/bac.mdb", "/b/x/bac.mdb", "/c/y/bac.mdb", "/c/y/autre.mdb"}, {"a/x/bac", "b/x/bac", "y/bac", "autre"}},
+        {{"C:\\profs\\Dupont\\bac.mdb", "C:\\profs\\Martin\\bac.mdb"}, {"Dupont/bac", "Martin/bac"}},
+        {{"/x/bac.mdb", "/x/bac.mdb"}, {"x/bac", "x/bac"}},
+        {{"bac.mdb", "/y/bac.mdb"}, {"bac", "y/bac"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(distinct_names(c.paths), c.names) << c.paths.join(", ").toStdString();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "database.h"
 
 #include "db_errors.h"
+#include "util/reference_order.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,14 @@ int compare_references(void*, int size_a, const void* a, int size_b, const void*
     const QStringView right(static_cast<const char16_t*>(b), size_b / 2);
     return left.compare(right, Qt::CaseInsensitive);
 }
+
+int order_references(void* order, int size_a, const void* a, int size_b, const void* b)
+{
+    return static_cast<const ReferenceOrder*>(order)->compare(
+        QString(static_cast<const QChar*>(a), size_a / 2), QString(static_cast<const QChar*>(b), size_b / 2));
+}
+
+void drop_order(void* order) { delete static_cast<ReferenceOrder*>(order); }
 
 QString sql_type(FieldType type)
 {
@@ -91,8 +100,17 @@ Status Database::configure()
     if (int code = sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr); code != SQLITE_OK)
         return sqlite_status(db_, code);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    return sqlite_status(db_, sqlite3_create_collation_v2(db_, kReferenceCollation, SQLITE_UTF16_ALIGNED,
-                                                          nullptr, compare_references, nullptr));
+    if (Status equal = sqlite_status(db_, sqlite3_create_collation_v2(db_, kReferenceCollation, SQLITE_UTF16_ALIGNED, nullptr,
+                                                                      compare_references, nullptr));
+        !equal)
+        return equal;
+    // SQLite deletes it with the connection, but not when the registration fails.
+    auto order = std::make_unique<ReferenceOrder>();
+    const int code = sqlite3_create_collation_v2(db_, kReferenceOrderCollation, SQLITE_UTF16_ALIGNED, order.get(),
+                                                 order_references, drop_order);
+    if (code == SQLITE_OK)
+        order.release();
+    return sqlite_status(db_, code);
 }
 
 Result<std::unique_ptr<Database>> Database::create(const QString& path)

@@ -17,6 +17,8 @@ struct sqlite3_stmt;
 // engine the correction files were first made with did. The collation is registered on our own
 // connections and named in our queries only, so the file stays readable by any SQLite tool.
 inline const char kReferenceCollation[] = "voxa_nocase";
+// References in the order they are shown (`ReferenceOrder`): only for ORDER BY.
+inline const char kReferenceOrderCollation[] = "voxa_ordre";
 
 // The row id under a name no field of the table hides (a question may be named "rowid"); empty
 // when all three are taken.

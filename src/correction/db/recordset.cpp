@@ -26,7 +26,7 @@ Result<Recordset> Recordset::open_ordered(Database& db, const QString& table, co
     if (!order_field.isEmpty()) {
         if (recordset.ordinal(order_field) < 0)
             return Error{db_error::kFieldNotFound, QStringLiteral("Champ introuvable : ") + order_field, {}};
-        order_by = quote_identifier(order_field) + QStringLiteral(" COLLATE ") + QLatin1String(kReferenceCollation)
+        order_by = quote_identifier(order_field) + QStringLiteral(" COLLATE ") + QLatin1String(kReferenceOrderCollation)
                    + QStringLiteral(", ") + order_by;
     }
     if (Status status = recordset.load_keys(order_by); !status)

@@ -10,7 +10,7 @@
 class Recordset {
 public:
     static Result<Recordset> open(Database& db, const QString& table);
-    // Ordered by a text field compared as references are (case ignored), then table order.
+    // Ordered by a text field in the order references are shown (`ReferenceOrder`), then table order.
     static Result<Recordset> open_ordered(Database& db, const QString& table, const QString& order_field);
     Recordset Clone() const { return *this; }
 

@@ -3,7 +3,7 @@
 
 #include "form_saisie_candidat.h"
 #include "correction/marking/export_text.h"
-#include "util/paths.h"
+#include "ui/server/server_opening.h"
 #include "ui/wait_cursor.h"
 #include "util/user_dialogs.h"
 
@@ -68,12 +68,9 @@ void Form_correction::export_correction()
         warn(QStringLiteral("Il n'y a rien à exporter..."));
         return;
     }
-    UserDialogs::FileRequest request = file_request(QStringLiteral("Exportation vers un fichier texte"),
-                                                    QStringLiteral("fichier texte (*.txt)"), QStringLiteral("txt"),
-                                                    dir_name(correction_->path()));
-    request.must_exist = false;
-    request.confirm_overwrite = true;
-    const QString path = dialogs().save_file(request);
+    const QString path = dialogs().save_file(export_request(QStringLiteral("Exportation vers un fichier texte"),
+                                                            QStringLiteral("fichier texte (*.txt)"), QStringLiteral("txt"),
+                                                            correction_->path()));
     if (path.isEmpty())
         return;
     Status written;

@@ -70,8 +70,7 @@ void Form_correction::open_correction(const QString& chosen)
         });
     }
     if (!opened) {
-        if (!opening_cancelled(opened.error()))
-            show_error(kReadError + opened.error().source, opened.error());
+        show_opening_error(opened.error());
         return;
     }
     correction_ = std::move(opened).value();

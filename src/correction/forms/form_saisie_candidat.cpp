@@ -3,6 +3,7 @@
 #include "form_liste_candidats.h"
 #include "correction/marking/candidate_list.h"
 #include "ui/widgets_util.h"
+#include "util/reference_order.h"
 #include "util/user_dialogs.h"
 
 #include <QKeyEvent>
@@ -10,20 +11,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-
-namespace {
-
-// The list sorts as a teacher reads it: letter case ignored (a001 before D123).
-class ReferenceItem : public QListWidgetItem {
-public:
-    using QListWidgetItem::QListWidgetItem;
-    bool operator<(const QListWidgetItem& other) const override
-    {
-        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
-    }
-};
-
-} // namespace
 
 Form_saisie_candidat::Form_saisie_candidat(QWidget* parent) : QDialog(parent)
 {
@@ -39,7 +26,6 @@ Form_saisie_candidat::Form_saisie_candidat(QWidget* parent) : QDialog(parent)
     Label1->setBuddy(Text_candidat);
     List_candidats = new QListWidget(this);
     List_candidats->setGeometry(8, 52, 241, 121);
-    List_candidats->setSortingEnabled(true);
     Command_ok = new QPushButton(QStringLiteral("&Ok"), this);
     Command_ok->setGeometry(257, 28, 81, 33);
     Command_ok->setDefault(true);
@@ -84,8 +70,10 @@ void Form_saisie_candidat::fill_list(const QString& empty_text)
     List_candidats->clear();
     const bool has_list = !candidate_list_file().isEmpty();
     if (has_list) {
-        for (const QString& reference : candidate_list().references())
-            List_candidats->addItem(new ReferenceItem(reference));
+        // Shown as a teacher reads names (a001 before D123, Ébrard before Zidane); the file's order stays.
+        const QStringList references = candidate_list().references();
+        for (const int position : ReferenceOrder().sorted_positions(references))
+            List_candidats->addItem(references[position]);
     }
     else
         List_candidats->addItem(empty_text);

@@ -1,5 +1,7 @@
 #include "pg_connection.h"
 
+#include "connection_failure.h"
+
 #include <QElapsedTimer>
 #include <cerrno>
 #include <libpq-fe.h>
@@ -93,7 +95,7 @@ Result<std::unique_ptr<PgConnection>> PgConnection::connect(const ServerAddress&
     std::unique_ptr<PgConnection> connection(new PgConnection(conn, address, password));
     if (PQstatus(conn) != CONNECTION_OK)
         // libpq's reason (server down, login refused) names no password.
-        return lost_connection(QStringLiteral("(") + text_of(PQerrorMessage(conn)) + u')');
+        return connection_failure(QString::fromUtf8(PQerrorMessage(conn)), address);
     if (Status noted = connection->note_session(); !noted)
         return noted;
     return connection;

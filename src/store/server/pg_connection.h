@@ -24,6 +24,9 @@ using error_number::kServer;
 using error_number::kUnreachable;
 // The server's tables are of a later version of the program.
 constexpr int kNewerSchema = error_number::kUnrecognizedFormat;
+using error_number::kLoginRefused;
+using error_number::kPasswordRefused;
+constexpr int kDatabaseMissing = error_number::kDatabaseNotFound;
 } // namespace server_error
 
 using PgParam = std::optional<QString>; // empty: SQL NULL

@@ -214,7 +214,9 @@ BEGIN
   SELECT reference INTO reference_now FROM candidates WHERE id = p_candidate AND exam = p_exam;
   IF NOT FOUND THEN outcome := 2; RETURN; END IF;
   IF reference_now <> p_old THEN outcome := 3; RETURN; END IF;
-  IF EXISTS (SELECT FROM candidates WHERE exam = p_exam AND lower(reference) = lower(p_new)) THEN
+  -- A change of letter case alone is no clash with the candidate itself.
+  IF p_new = p_old OR EXISTS (SELECT FROM candidates WHERE exam = p_exam AND id <> p_candidate
+                                                      AND lower(reference) = lower(p_new)) THEN
     outcome := 1; RETURN;
   END IF;
   UPDATE candidates SET reference = p_new WHERE id = p_candidate;

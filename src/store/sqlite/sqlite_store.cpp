@@ -468,14 +468,18 @@ Result<std::optional<float>> SqliteStore::read_mark(qint64 candidate, int field)
 }
 
 // Checked inside the write transaction, against the file: another window may have added it.
-Result<bool> SqliteStore::reference_taken(const QString& reference)
+Result<bool> SqliteStore::reference_taken(const QString& reference, qint64 except)
 {
     auto taken = db_->prepare(QStringLiteral("SELECT 1 FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
                               + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 COLLATE ")
-                              + QLatin1String(kReferenceCollation) + QStringLiteral(" LIMIT 1"));
+                              + QLatin1String(kReferenceCollation) + QStringLiteral(" AND ") + rowid_
+                              + QStringLiteral(" <> ?2 LIMIT 1"));
     if (!taken)
         return taken.status();
-    if (int code = (*taken)->bind(1, reference); code != SQLITE_OK)
+    int code = (*taken)->bind(1, reference);
+    if (code == SQLITE_OK)
+        code = (*taken)->bind(2, except);
+    if (code != SQLITE_OK)
         return sqlite_error(db_->handle(), code);
     const int found = (*taken)->step();
     if (found != SQLITE_ROW && found != SQLITE_DONE)
@@ -540,10 +544,11 @@ Result<bool> SqliteStore::rename_candidate(qint64 candidate, const QString& old_
             return Status::failure(store_error::kConflict, QStringLiteral("Le candidat ") + old_reference
                                                                + QStringLiteral(" a été renommé ailleurs en ")
                                                                + (*current)->column_text(0) + u'.');
-        auto taken = reference_taken(reference);
+        // A change of letter case alone is no clash with the candidate itself.
+        auto taken = reference_taken(reference, candidate);
         if (!taken)
             return taken.status();
-        if (*taken)
+        if (*taken || reference == old_reference)
             return {};
         auto update = db_->prepare(QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
                                    + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 WHERE ") + rowid_

@@ -39,7 +39,8 @@ public:
 private:
     SqliteStore(std::unique_ptr<Database> db, QStringList fields);
     Status append_history(const Change& change);
-    Result<bool> reference_taken(const QString& reference);
+    // Whether a candidate other than `except` (0: none) holds the reference, case ignored.
+    Result<bool> reference_taken(const QString& reference, qint64 except = 0);
     Result<qint64> data_version();
     Status read_marks(StoredExam* exam);
     Status read_mark_scale(StoredExam* exam);

@@ -1,5 +1,6 @@
 #include "server_dialog.h"
 
+#include "ui/wait_cursor.h"
 #include "util/user_dialogs.h"
 
 #include <QComboBox>
@@ -41,8 +42,13 @@ ServerDialog::ServerDialog(Mode mode, const ServerAddress& start, QWidget* paren
     encryption->addItem(QStringLiteral("Chiffré si le serveur le propose"), QStringLiteral("prefer"));
     encryption->setCurrentIndex(std::max(0, encryption->findData(start.sslmode)));
     form->addRow(QStringLiteral("&Chiffrement :"), encryption);
+    refusal = new QLabel(this);
+    refusal->setWordWrap(true);
+    refusal->setStyleSheet(QStringLiteral("color: #b00000;"));
+    refusal->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(refusal);
     if (mode == Mode::Publish) {
         exam = new QLineEdit(start.exam, this);
         form->addRow(QStringLiteral("&Examen :"), exam);
@@ -109,8 +115,11 @@ void ServerDialog::list_exams()
     exams->clear();
     if (!listed) {
         show_error(QStringLiteral("Erreur de connexion au serveur : "), listed.error());
+        if (listed.error().number == server_error::kPasswordRefused)
+            show_refusal(listed.error());
         return;
     }
+    refusal->hide();
     for (const ServerExam& found : *listed) {
         auto* item = new QTreeWidgetItem(exams, {found.name, QString::number(found.copies), QString::number(found.complete)});
         item->setTextAlignment(1, Qt::AlignRight);
@@ -118,4 +127,42 @@ void ServerDialog::list_exams()
     }
     if (exams->topLevelItemCount() > 0)
         exams->setCurrentItem(exams->topLevelItem(0));
+}
+
+void ServerDialog::set_attempt(Attempt attempt, const QString& context)
+{
+    attempt_ = std::move(attempt);
+    context_ = context;
+}
+
+void ServerDialog::show_refusal(const Error& error)
+{
+    refusal->setText(error.description + QStringLiteral(" Tapez-le à nouveau."));
+    refusal->show();
+    password_edit->clear();
+    password_edit->setFocus();
+}
+
+void ServerDialog::accept()
+{
+    if (!attempt_) {
+        QDialog::accept();
+        return;
+    }
+    Status connected;
+    {
+        WaitCursor wait;
+        connected = attempt_(address(), password());
+    }
+    if (connected) {
+        QDialog::accept();
+        return;
+    }
+    failure_ = connected.error();
+    if (connected.error().number != server_error::kPasswordRefused) {
+        QDialog::reject();
+        return;
+    }
+    show_error(context_, connected.error());
+    show_refusal(connected.error());
 }

@@ -6,8 +6,10 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 class QTreeWidget;
@@ -24,6 +26,15 @@ public:
     ServerAddress address() const;
     QString password() const;
 
+    // Connects when OK is pressed, and closes only once connected. A refused password is said
+    // (a message under `context`, then above the field) and asked again here; any other failure
+    // closes the dialog as rejected, the error kept in failure().
+    using Attempt = std::function<Status(const ServerAddress&, const QString&)>;
+    void set_attempt(Attempt attempt, const QString& context);
+    const std::optional<Error>& failure() const { return failure_; }
+    // Says above the password field that the last one was refused, and clears it.
+    void show_refusal(const Error& error);
+
     QLineEdit* host;
     QSpinBox* port;
     QLineEdit* database;
@@ -34,6 +45,10 @@ public:
     QPushButton* list_button;    // Open
     QTreeWidget* exams;          // Open
     QPushButton* ok_button;
+    QLabel* refusal; // hidden until a password is refused
+
+protected:
+    void accept() override;
 
 private:
     void list_exams();
@@ -42,4 +57,7 @@ private:
     Mode mode_;
     QString fixed_exam_; // Password: the exam of the address given
     Lister lister_;
+    Attempt attempt_;
+    QString context_;
+    std::optional<Error> failure_;
 };
