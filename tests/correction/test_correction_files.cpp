@@ -240,10 +240,10 @@ TEST(ErrorNumbers, OneFailureOneNumberWhereverItIsFound)
     ASSERT_TRUE(opened.ok());
     const Status no_candidate = (*opened)->write_mark(0, 1.0f);
     ASSERT_FALSE(no_candidate.ok());
-    EXPECT_EQ(no_candidate.message(), QString("Aucun enregistrement en cours.(3021)"));
-    EXPECT_EQ((*opened)->delete_current().message(), QString("Aucun enregistrement en cours.(3021)"));
-    EXPECT_EQ(open_correction_db(tmp.path() + "/absente.mdb").message(), QString("Fichier introuvable.(3024)"));
-    EXPECT_EQ(create_correction_db(bareme, path).message(), QString("Le fichier existe déjà.(3204)"));
+    EXPECT_EQ(no_candidate.message(), QString("Aucun enregistrement en cours. (3021)"));
+    EXPECT_EQ((*opened)->delete_current().message(), QString("Aucun enregistrement en cours. (3021)"));
+    EXPECT_EQ(open_correction_db(tmp.path() + "/absente.mdb").message(), QString("Fichier introuvable. (3024)"));
+    EXPECT_EQ(create_correction_db(bareme, path).message(), QString("Le fichier existe déjà. (3204)"));
 }
 
 } // namespace

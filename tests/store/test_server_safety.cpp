@@ -79,6 +79,8 @@ QString snapshot(const ServerAddress& owner)
     if (!all || !members)
         return QStringLiteral("unreadable");
     QString text = QString::number(all->revision) + u'|' + all->takers.join(u',') + u'|';
+    if (all->mark_scale)
+        text += QString::number(all->mark_scale->scale) + (all->mark_scale->up ? QStringLiteral("+") : QString()) + u'|';
     for (const ExamMember& m : *members)
         text += m.login + (m.owner ? QStringLiteral("*") : QString()) + u',';
     for (int row = 0; row < all->marks.row_count(); ++row) {
@@ -127,6 +129,8 @@ const QVector<Call>& every_function()
         {"check_member", "SELECT voxa.check_member($1, false)", [](const Target& t) { return QVector<PgParam>{t.exam}; }},
         {"member_role", "SELECT voxa.member_role($1)", [](const Target& t) { return QVector<PgParam>{t.exam}; }},
         {"readable", "SELECT voxa.readable(1)", [](const Target&) { return QVector<PgParam>{}; }},
+        {"write_mark_scale", "SELECT voxa.write_mark_scale($1, 20, 50, false, 'Inc')",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
     };
     return calls;
 }
@@ -143,7 +147,6 @@ TEST_F(ServerSafetyTest, EveryFunctionOnAnExamOfWhichTheLoginIsNoMemberIsRefused
     ASSERT_TRUE(a_store.ok() && b_store.ok());
     const Target a{exam_id(mine.exam), QString::number((*(*a_store)->read_all()).marks.id(0)), "prof_b", mine.exam};
     const Target b{exam_id(other.exam), QString::number((*(*b_store)->read_all()).marks.id(0)), "prof_e", other.exam};
-    const QString a_before = snapshot(mine), b_before = snapshot(other);
 
     // Every function of the schema is in the table: one added later must be tried too.
     auto admin = connect_as("voxa_admin");
@@ -156,19 +159,26 @@ TEST_F(ServerSafetyTest, EveryFunctionOnAnExamOfWhichTheLoginIsNoMemberIsRefused
     for (const Call& call : every_function())
         untried.remove(call.function);
     EXPECT_TRUE(untried.isEmpty()) << QStringList(untried.values()).join(' ').toStdString();
+    // Each exam has its scale, which only its members may read.
+    ASSERT_TRUE(admin->exec("INSERT INTO voxa.mark_scales VALUES ($1::int, 20, 1, false, 'Inc'), ($2::int, 40, 1, true, 'Inc')",
+                            {a.exam, b.exam})
+                    .ok());
+    const QString a_scaled = snapshot(mine), b_scaled = snapshot(other);
 
     for (const auto& [login, target] : {std::pair{QString("prof_b"), b}, {QString("prof_d"), a}}) {
         auto pg = connect_as(login);
         for (const Call& call : every_function()) {
             auto done = pg->exec(call.sql, call.params(target));
             EXPECT_FALSE(done.ok()) << login.toStdString() << " " << call.function;
-            if (!done.ok())
+            if (!done.ok()) {
                 EXPECT_EQ(done.error().number, server_error::kNotAllowed)
                     << login.toStdString() << " " << call.function << ": " << done.message().toStdString();
+            }
         }
         for (const char* sql : {"SELECT count(*) FROM voxa.exams WHERE id = $1", "SELECT count(*) FROM voxa.candidates WHERE exam = $1",
                                 "SELECT count(*) FROM voxa.history WHERE exam = $1", "SELECT count(*) FROM voxa.takers WHERE exam = $1",
                                 "SELECT count(*) FROM voxa.exam_members WHERE exam = $1",
+                                "SELECT count(*) FROM voxa.mark_scales WHERE exam = $1",
                                 "SELECT count(*) FROM unnest(voxa.my_exams()) AS e WHERE e = $1::int"}) {
             auto read = pg->exec(sql, {target.exam});
             ASSERT_TRUE(read.ok()) << sql << " " << read.message().toStdString();
@@ -183,8 +193,8 @@ TEST_F(ServerSafetyTest, EveryFunctionOnAnExamOfWhichTheLoginIsNoMemberIsRefused
         for (const ServerExam& seen : *listed)
             EXPECT_NE(seen.name, target.name) << login.toStdString();
     }
-    EXPECT_EQ(snapshot(mine), a_before);
-    EXPECT_EQ(snapshot(other), b_before);
+    EXPECT_EQ(snapshot(mine), a_scaled);
+    EXPECT_EQ(snapshot(other), b_scaled);
 }
 
 // NOTIFY cannot be refused to a login: a member's window trusts no payload, it reads the feed
@@ -294,8 +304,9 @@ TEST_F(ServerSafetyTest, WriteMarkRefusesAFieldOrAValueNoTeacherCouldType)
                                  {id, a1, QString::number(c.field),
                                   before ? PgParam(QString::number(*before, 'g', 9)) : PgParam(), QString(c.value)});
         EXPECT_EQ(done.ok() && done->text(0, 0) == "0", c.written) << c.field << " " << c.value << " " << done.message().toStdString();
-        if (!c.written && !done.ok())
+        if (!c.written && !done.ok()) {
             EXPECT_TRUE(done.error().description.startsWith("Le serveur a refusé l'opération : la ")) << done.message().toStdString();
+        }
     }
     auto admin = connect_as("voxa_admin");
     auto marks = admin->exec("SELECT array_lower(marks, 1), array_length(marks, 1), marks::text FROM voxa.candidates WHERE id = $1",
