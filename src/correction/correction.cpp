@@ -60,8 +60,8 @@ Notice odd_values_notice(const StoredExam& exam)
 } // namespace
 
 Correction::Correction(std::unique_ptr<ExamStore> store, StoredExam exam)
-    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers), clock_(steady_ms),
-      mark_scale_(exam.mark_scale)
+    : store_(std::move(store)), table_(std::move(exam.marks)), revision_(exam.revision), takers_(exam.takers),
+      mark_scale_(exam.mark_scale), clock_(steady_ms)
 {
     bareme_.load(exam.questions);
     bareme_.mark_last_subtotal();
