@@ -369,6 +369,22 @@ TEST_F(ServerWindowsTest, AnOwnerChoosesTheExamsMembersInTheMarkingWindow)
     EXPECT_TRUE(co_owner->is_owner());
 }
 
+// Enter in the login field asks the server once: an unknown account is refused with one message.
+TEST_F(ServerWindowsTest, EnterInTheMembersDialogAddsOnce)
+{
+    Form_correction window;
+    open_as(window, "prof_a");
+    emit window.menu_fichier_menu->aboutToShow();
+    const auto members = when_opens<MembersDialog>([&](MembersDialog* dialog) {
+        QTest::keyClicks(dialog->login, "inconnu");
+        QTest::keyClick(dialog->login, Qt::Key_Return);
+        dialog->reject();
+    });
+    window.menu_fichier[7]->trigger();
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.contains("inconnu")) << dialogs.messages[0].text.toStdString();
+}
+
 TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTook)
 {
     auto colleague = exam.open("prof_c");

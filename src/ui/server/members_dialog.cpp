@@ -38,6 +38,9 @@ MembersDialog::MembersDialog(Correction& correction, QWidget* parent) : QDialog(
     role = new QComboBox(this);
     role->addItems({kMarker, kCoOwner});
     add_button = new QPushButton(QStringLiteral("&Ajouter"), this);
+    // Enter in the login adds through the default button, once: a second handler on the field
+    // would send every request twice.
+    add_button->setDefault(true);
     remove_button = new QPushButton(QStringLiteral("&Retirer"), this);
     auto* adding = new QHBoxLayout;
     adding->addWidget(login, 1);
@@ -56,7 +59,6 @@ MembersDialog::MembersDialog(Correction& correction, QWidget* parent) : QDialog(
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(add_button, &QPushButton::clicked, this, &MembersDialog::add);
-    connect(login, &QLineEdit::returnPressed, this, &MembersDialog::add);
     connect(remove_button, &QPushButton::clicked, this, &MembersDialog::remove);
     connect(login, &QLineEdit::textChanged, this, &MembersDialog::update_buttons);
     connect(list, &QTreeWidget::currentItemChanged, this, &MembersDialog::update_buttons);
