@@ -160,7 +160,11 @@ CREATE OR REPLACE FUNCTION voxa.write_mark(p_exam int, p_candidate bigint, p_fie
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
 DECLARE ref text; rev bigint; width int;
 BEGIN
-  PERFORM check_member(p_exam, false);
+  -- check_member's test, written out: this is every key's path, and each nested call with its
+  -- own search_path costs more than the lookup.
+  IF NOT EXISTS (SELECT 1 FROM exam_members WHERE exam = p_exam AND login = session_user) THEN
+    RAISE EXCEPTION 'not a member of exam %', p_exam USING ERRCODE = 'VX001';
+  END IF;
   SELECT cardinality(field_names) - 1 INTO width FROM exams WHERE id = p_exam FOR UPDATE;
   IF p_field IS NULL OR p_field < 1 OR p_field > width THEN
     RAISE EXCEPTION 'la case % n''existe pas dans cet examen', p_field USING ERRCODE = 'VX002';
