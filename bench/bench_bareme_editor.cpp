@@ -4,10 +4,10 @@
 // visible rectangle into an image of the frame's size (below 100 %, copied one to one from the
 // page reduced beforehand, as the view does). Prints median and 99th percentile.
 //   bench_bareme_editor [folder]
-#include "bareme_editor/form_bareme.h"
+#include "windows/editor/form_bareme.h"
 #include "page/page_geometry.h"
-#include "ui/page/darkest_reduction.h"
-#include "ui/page/page_view.h"
+#include "windows/page/darkest_reduction.h"
+#include "windows/page/page_view.h"
 #include "util/user_dialogs.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 //   bench_change_feed [folder]   (default: the system's temporary folder)
 #include "bench_report.h"
 #include "correction/correction.h"
-#include "correction/db/correction_database.h"
-#include "correction/forms/form_correction.h"
+#include "store/sqlite/correction_database.h"
+#include "windows/marking/form_correction.h"
 #include "db_fixtures.h"
 #include "silent_dialogs.h"
 

@@ -6,9 +6,9 @@
 //   bench_correction [folder]   (default: the system's temporary folder)
 #include "bareme/bareme_file.h"
 #include "correction/correction.h"
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "db_fixtures.h"
-#include "correction/db/read_bareme.h"
+#include "bareme/read_bareme.h"
 #include "silent_dialogs.h"
 
 #include <QCoreApplication>

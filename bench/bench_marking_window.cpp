@@ -8,12 +8,12 @@
 //   bench_marking_window [folder]
 //   bench_marking_window --keys [folder]   only the keys (for strace -c: 4 fdatasync per key)
 #include "bareme/bareme_file.h"
-#include "correction/db/correction_database.h"
-#include "correction/forms/form_correction.h"
-#include "correction/forms/question_picture.h"
+#include "store/sqlite/correction_database.h"
+#include "windows/marking/form_correction.h"
+#include "windows/marking/question_picture.h"
 #include "db_fixtures.h"
 #include "silent_dialogs.h"
-#include "ui/page/page_image.h"
+#include "windows/page/page_image.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,7 +10,7 @@
 //     size, so its history rows and revisions never reach the measured window's feed.
 //   - a colleague's mark: committed by one Correction, seen by another that waits on its wake
 //     socket (as the window's socket notifier does) and reads the feed.
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
 #include "store/server/server_store.h"

@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "ui/french_texts.h"
+#include "windows/common/french_texts.h"
 
 #include "settings/settings.h"
 #include "version.h"

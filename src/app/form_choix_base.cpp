@@ -2,7 +2,7 @@
 
 #include "form_reglages.h"
 #include "settings/settings.h"
-#include "ui/widgets_util.h"
+#include "windows/common/widgets_util.h"
 #include "util/app_settings.h"
 #include "util/user_dialogs.h"
 

@@ -1,14 +1,14 @@
 #include "form_choix_init.h"
 
-#include "bareme_editor/form_bareme.h"
-#include "correction/forms/form_correction.h"
-#include "exploit/form_exploit.h"
+#include "windows/editor/form_bareme.h"
+#include "windows/marking/form_correction.h"
+#include "windows/analysis/form_exploit.h"
 #include "form_reglages.h"
 #include "frm_about.h"
 #include "help.h"
 #include "settings/settings.h"
-#include "ui/app_icon.h"
-#include "ui/widgets_util.h"
+#include "windows/common/app_icon.h"
+#include "windows/common/widgets_util.h"
 #include "version.h"
 
 #include <QCloseEvent>

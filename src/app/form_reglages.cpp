@@ -3,7 +3,7 @@
 #include "form_choix_base.h"
 #include "settings/settings.h"
 #include "settings/settings_check.h"
-#include "ui/widgets_util.h"
+#include "windows/common/widgets_util.h"
 #include "util/paths.h"
 #include "util/user_dialogs.h"
 

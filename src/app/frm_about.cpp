@@ -1,8 +1,8 @@
 #include "frm_about.h"
 
 #include "settings/settings.h"
-#include "ui/app_icon.h"
-#include "ui/widgets_util.h"
+#include "windows/common/app_icon.h"
+#include "windows/common/widgets_util.h"
 #include "util/user_dialogs.h"
 #include "version.h"
 

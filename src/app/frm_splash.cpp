@@ -2,8 +2,8 @@
 
 #include "form_choix_init.h"
 #include "settings/settings.h"
-#include "ui/app_icon.h"
-#include "ui/widgets_util.h"
+#include "windows/common/app_icon.h"
+#include "windows/common/widgets_util.h"
 #include "version.h"
 
 #include <QCloseEvent>

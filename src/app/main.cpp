@@ -1,9 +1,9 @@
 #include "command_line.h"
 #include "settings/settings.h"
 #include "start_up.h"
-#include "ui/app_icon.h"
-#include "ui/french_texts.h"
-#include "ui/qt_dialogs.h"
+#include "windows/common/app_icon.h"
+#include "windows/common/french_texts.h"
+#include "windows/common/qt_dialogs.h"
 #include "version.h"
 
 #include <QApplication>

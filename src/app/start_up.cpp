@@ -1,9 +1,9 @@
 #include "start_up.h"
 
-#include "bareme_editor/editor_rules.h"
-#include "bareme_editor/form_bareme.h"
-#include "correction/db/correction_database.h"
-#include "correction/forms/form_correction.h"
+#include "editor/editor_rules.h"
+#include "windows/editor/form_bareme.h"
+#include "store/sqlite/correction_database.h"
+#include "windows/marking/form_correction.h"
 #include "form_choix_init.h"
 #include "frm_splash.h"
 #include "settings/settings.h"

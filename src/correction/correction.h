@@ -4,7 +4,7 @@
 // the store, conditionally on the value it last saw, and reads the changes others made from the
 // store's change feed. The windows call it and show what it returns; it shows nothing itself.
 #include "bareme/bareme.h"
-#include "correction/marking/marking_rules.h"
+#include "marking/marking_rules.h"
 #include "correction/reconcile.h"
 #include "store/exam_store.h"
 

@@ -5,15 +5,15 @@
 #include "app/help.h"
 #include "app/start_up.h"
 #include "bareme/bareme_file.h"
-#include "bareme_editor/form_bareme.h"
-#include "correction/db/correction_database.h"
-#include "correction/forms/form_correction.h"
+#include "windows/editor/form_bareme.h"
+#include "store/sqlite/correction_database.h"
+#include "windows/marking/form_correction.h"
 #include "db_fixtures.h"
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
 #include "visible_windows.h"
-#include "ui/app_icon.h"
+#include "windows/common/app_icon.h"
 
 #include <QApplication>
 #include <QDir>

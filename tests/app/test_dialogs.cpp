@@ -3,7 +3,7 @@
 #include "app/frm_about.h"
 #include "app/help.h"
 #include "settings/settings.h"
-#include "ui/qt_dialogs.h"
+#include "windows/common/qt_dialogs.h"
 #include "app/version.h"
 
 #include "scripted_dialogs.h"

@@ -1,5 +1,5 @@
 #include "correction/correction.h"
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 
 #include "fail_device.h"
 #include "fixtures.h"

@@ -1,10 +1,10 @@
 // Correction files from elsewhere: a file of the previous version upgraded once and still
 // writable by that version, a file whose schema holds what this program never made.
 #include "correction/correction.h"
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "store/sqlite/sqlite_store.h"
 #include "bareme/bareme_file.h"
-#include "correction/db/db_errors.h"
+#include "store/sqlite/db_errors.h"
 
 #include "fixtures.h"
 #include "scripted_dialogs.h"

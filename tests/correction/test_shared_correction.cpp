@@ -1,7 +1,7 @@
 // One correction file opened twice, as two windows or two copies of the program do: every write
 // is conditional on what its side last saw, and each side reads what the other committed.
 #include "correction/correction.h"
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 
 #include "fixtures.h"
 #include "scripted_dialogs.h"

@@ -3,7 +3,7 @@
 
 #include "bareme/bareme.h"
 #include "bareme/bareme_file.h"
-#include "correction/db/read_bareme.h"
+#include "bareme/read_bareme.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The class-list reader on any bytes: a file the program loads as its list of candidates.
 #include "fuzz_support.h"
 
-#include "correction/marking/candidate_list.h"
+#include "marking/candidate_list.h"
 #include "util/text_lines.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

@@ -2,7 +2,7 @@
 // larger than the allocation limit.
 #include "fuzz_support.h"
 
-#include "ui/page/page_image.h"
+#include "windows/page/page_image.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

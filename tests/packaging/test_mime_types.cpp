@@ -1,7 +1,7 @@
 // The file types as a desktop sees them once the package is installed: the package's MIME
 // definitions compiled together with shared-mime-info's own (as dpkg's trigger does under
 // /usr/share/mime), nothing else on Qt's search path.
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "fixtures.h"
 
 #include <QDir>

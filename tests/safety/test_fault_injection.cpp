@@ -7,7 +7,7 @@
 
 #include "bareme/bareme_file.h"
 #include "correction/correction.h"
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 

@@ -3,7 +3,7 @@
 #include "safety_support.h"
 
 #include "correction/correction.h"
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"

@@ -1,6 +1,6 @@
 #include "service_fixture.h"
 
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
 #include "store/server/server_store.h"

@@ -4,7 +4,7 @@
 // and every window ends showing the server's table.
 #include "service_fixture.h"
 
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
 #include "store/server/server_store.h"

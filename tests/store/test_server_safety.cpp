@@ -3,7 +3,7 @@
 // a lost reply is waited on, and the upgrade of an installed server.
 #include "service_fixture.h"
 
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
 #include "store/server/server_store.h"

@@ -1,6 +1,6 @@
 #include "db_fixtures.h"
 
-#include "correction/db/correction_database.h"
+#include "store/sqlite/correction_database.h"
 
 Status fill_candidates(Database& db, int count)
 {

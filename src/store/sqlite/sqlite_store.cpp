@@ -1,7 +1,7 @@
 #include "sqlite_store.h"
 
-#include "correction/db/correction_database.h"
-#include "correction/db/db_errors.h"
+#include "store/sqlite/correction_database.h"
+#include "store/sqlite/db_errors.h"
 
 #include "bareme/bareme.h"
 #include "util/paths.h"

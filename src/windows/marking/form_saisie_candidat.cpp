@@ -1,0 +1,169 @@
+#include "form_saisie_candidat.h"
+
+#include "form_liste_candidats.h"
+#include "marking/candidate_list.h"
+#include "windows/common/widgets_util.h"
+#include "util/reference_order.h"
+#include "util/user_dialogs.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+Form_saisie_candidat::Form_saisie_candidat(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_saisie_candidat"));
+    setWindowTitle(QStringLiteral("Entrée d'un nouveau candidat"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(347, 181);
+
+    Label1 = new QLabel(QStringLiteral("&Référence : "), this);
+    Label1->setGeometry(8, 8, 69, 17);
+    Text_candidat = new QLineEdit(this);
+    Text_candidat->setGeometry(8, 28, 241, 21);
+    Label1->setBuddy(Text_candidat);
+    List_candidats = new QListWidget(this);
+    List_candidats->setGeometry(8, 52, 241, 121);
+    Command_ok = new QPushButton(QStringLiteral("&Ok"), this);
+    Command_ok->setGeometry(257, 28, 81, 33);
+    Command_ok->setDefault(true);
+    Command_annul = new QPushButton(QStringLiteral("&Annuler"), this);
+    Command_annul->setGeometry(257, 68, 81, 33);
+    Command_options = new QPushButton(QStringLiteral("&Liste..."), this);
+    Command_options->setGeometry(257, 152, 81, 21);
+
+    connect(Text_candidat, &QLineEdit::textChanged, this, &Form_saisie_candidat::on_text_changed);
+    connect(List_candidats, &QListWidget::currentTextChanged, this, [this](const QString& item) {
+        if (searching_)
+            return;
+        following_list_ = true;
+        Text_candidat->setText(item);
+        following_list_ = false;
+    });
+    connect(List_candidats, &QListWidget::itemDoubleClicked, this, &Form_saisie_candidat::on_ok);
+    connect(Command_ok, &QPushButton::clicked, this, &Form_saisie_candidat::on_ok);
+    connect(Command_annul, &QPushButton::clicked, this, &Form_saisie_candidat::on_cancel);
+    connect(Command_options, &QPushButton::clicked, this, &Form_saisie_candidat::on_options);
+    Text_candidat->installEventFilter(this);
+
+    // Load: the predefined list is read once here, then only through "Liste...".
+    if (auto notice = load_candidate_list())
+        inform(*notice);
+    fill_list(QStringLiteral("<liste de candidats vide>"));
+    center_form(this);
+}
+
+QString Form_saisie_candidat::ask(const QString& caption)
+{
+    setWindowTitle(caption);
+    tag_.clear();
+    exec();
+    return tag_;
+}
+
+void Form_saisie_candidat::fill_list(const QString& empty_text)
+{
+    // Refilling is no choice in the list: the typed reference stays.
+    searching_ = true;
+    List_candidats->clear();
+    const bool has_list = !candidate_list_file().isEmpty();
+    if (has_list) {
+        // Shown as a teacher reads names (a001 before D123, Ébrard before Zidane); the file's order stays.
+        const QStringList references = candidate_list().references();
+        for (const int position : ReferenceOrder().sorted_positions(references))
+            List_candidats->addItem(references[position]);
+    }
+    else
+        List_candidats->addItem(empty_text);
+    List_candidats->setEnabled(has_list);
+    searching_ = false;
+}
+
+void Form_saisie_candidat::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Text_candidat->clear();
+    Command_ok->setEnabled(false);
+    select_row(-1);
+    Text_candidat->setFocus();
+}
+
+bool Form_saisie_candidat::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Text_candidat && event->type() == QEvent::FocusIn)
+        QMetaObject::invokeMethod(Text_candidat, &QLineEdit::selectAll, Qt::QueuedConnection);
+    if (watched == Text_candidat && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && List_candidats->isEnabled()) {
+        List_candidats->setFocus();
+        const QListWidgetItem* item = List_candidats->currentItem();
+        Text_candidat->setText(item && item->isSelected() ? item->text() : QString());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Typing selects the first reference that begins with the text, letter case ignored.
+void Form_saisie_candidat::on_text_changed(const QString& text)
+{
+    Command_ok->setEnabled(!text.isEmpty());
+    if (!List_candidats->isEnabled() || following_list_)
+        return;
+    if (!text.isEmpty()) {
+        for (int i = 0; i < List_candidats->count(); ++i) {
+            if (List_candidats->item(i)->text().startsWith(text, Qt::CaseInsensitive)) {
+                select_row(i);
+                return;
+            }
+        }
+    }
+    select_row(-1);
+}
+
+// Selects a row for the typed text; the text box keeps what was typed.
+void Form_saisie_candidat::select_row(int row)
+{
+    searching_ = true;
+    List_candidats->setCurrentRow(row);
+    if (row < 0)
+        List_candidats->clearSelection();
+    searching_ = false;
+}
+
+bool Form_saisie_candidat::list_has_exact(const QString& text) const
+{
+    for (int i = 0; i < List_candidats->count(); ++i)
+        if (List_candidats->item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void Form_saisie_candidat::on_ok()
+{
+    const QString text = Text_candidat->text();
+    if (text.isEmpty())
+        return;
+    if (List_candidats->isEnabled() && !list_has_exact(text)) {
+        const auto answer = dialogs().ask({QStringLiteral("référence absente de la liste. Ajoute-t-on ce candidat ?"),
+                                           UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo,
+                                           QStringLiteral("Attention !"), UserDialogs::Answer::Yes});
+        if (answer != UserDialogs::Answer::Yes)
+            return;
+    }
+    tag_ = text;
+    hide();
+}
+
+void Form_saisie_candidat::on_cancel()
+{
+    tag_.clear();
+    hide();
+}
+
+void Form_saisie_candidat::on_options()
+{
+    Form_liste_candidats chooser(this);
+    chooser.exec();
+    fill_list(QStringLiteral("<liste de candidats prédéfinis vide>"));
+}

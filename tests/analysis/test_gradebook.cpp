@@ -1,0 +1,70 @@
+// The copy for the school's gradebook, byte for byte.
+#include "analysis/gradebook.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+constexpr float N = std::numeric_limits<float>::quiet_NaN(); // a mark never given
+
+MarksTable three_questions(const QVector<std::pair<QString, QVector<float>>>& rows)
+{
+    MarksTable table;
+    table.field_names = QStringList{"Numéro", "Q1", "Q2", "Q3", "Minoration"};
+    qint64 id = 1;
+    for (const auto& [reference, numbers] : rows)
+        table.append_row(id++, reference, numbers.constData());
+    return table;
+}
+
+const QVector<bool> kEnds{false, false, true};
+
+// A class list of five: one absent, one incomplete copy, one copy the list does not name.
+// A barême of 37 points on 20, to the hundredth.
+TEST(Gradebook, TheClassInTheListsOrderThenTheCopiesItDoesNotName)
+{
+    const MarksTable rows = three_questions({{"LEROY Jean", {3, 2, 1, N}},          // 6: 3,24
+                                             {"PETIT Zoé", {12, 8, 2, 1}},          // 21: 11,35
+                                             {"Durand Paul", {10, 4, 0.5f, 0}},     // 14,5: 7,84
+                                             {"MARTIN Léa", {5, N, 3, 0}},          // a question not marked
+                                             {"BERNARD Tom", {10, 8, 0.5f, 0}}});   // 18,5: 10
+    const QStringList list{"DURAND Paul", "Élie Anne", "martin Léa", "BERNARD Tom", "PETIT Zoé"};
+    const QString text = gradebook_text(rows, kEnds, 37, MarkScale{}, list);
+    const QByteArray expected = "DURAND Paul\t7,84\r\n"
+                                "\xC3\x89lie Anne\tAbs\r\n"
+                                "martin L\xC3\xA9" "a\tInc\r\n"
+                                "BERNARD Tom\t10\r\n"
+                                "PETIT Zo\xC3\xA9\t11,35\r\n"
+                                "\r\n"
+                                "LEROY Jean\t3,24";
+    EXPECT_EQ(text.toUtf8(), expected);
+}
+
+TEST(Gradebook, WithoutAListEveryCopyInFrenchAlphabeticalOrder)
+{
+    const MarksTable rows = three_questions({{"Zoé", {1, 1, 1, 0}}, {"élodie", {2, 2, 2, 0}}, {"Emma", {3, 3, 3, 0}},
+                                             {"eliane", {4, 4, 4, 0}}, {"Copie 10", {5, 5, 5, 0}},
+                                             {"Copie 2", {6, 6, 6, N}}});
+    MarkScale ten;
+    ten.scale = 10;
+    ten.step = RoundingStep::Half;
+    ten.up = true;
+    // 3, 6, 9, 12, 15 and 18 points of 18 on 10, always up to the half point.
+    EXPECT_EQ(gradebook_text(rows, kEnds, 18, ten, {}),
+              QString::fromUtf8("Copie 2\t10\r\nCopie 10\t8,5\r\neliane\t7\r\nélodie\t3,5\r\nEmma\t5\r\nZoé\t2"));
+}
+
+TEST(Gradebook, AListedPupilOnceAndTheTeachersWordForAnIncompleteCopy)
+{
+    const MarksTable rows = three_questions({{"A", {N, N, N, 0}}, {"B", {1, 1, 1, 0}}});
+    MarkScale scale;
+    scale.incomplete = QStringLiteral("NR");
+    EXPECT_EQ(gradebook_text(rows, kEnds, 3, scale, {"A", "a", "B"}), QString("A\tNR\r\nB\t20"));
+    // No copy of anybody listed: every line is Abs, with nothing after them.
+    EXPECT_EQ(gradebook_text(three_questions({}), kEnds, 3, scale, {"X", "Y"}), QString("X\tAbs\r\nY\tAbs"));
+    // A barême of no points gives no mark, but the line stays.
+    EXPECT_EQ(gradebook_text(rows, kEnds, 0, scale, {"B"}), QString("B\t\r\n\r\nA\tNR"));
+}
+
+} // namespace
