@@ -101,7 +101,7 @@ QString failure_text(const QString& description, int number)
     return description + u'(' + signed_text(number) + u')';
 }
 
-UserDialogs::Answer ask_attention(const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons)
+UserDialogs::Message attention_question(const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons)
 {
-    return dialogs().ask({text, icon, buttons, editor_text::kTitle});
+    return {text, icon, buttons, editor_text::kTitle};
 }

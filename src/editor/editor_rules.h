@@ -63,5 +63,5 @@ int navigation_target(int current, int step, int count);
 // "description( 481)": a failure as the editor's messages show it after their context.
 QString failure_text(const QString& description, int number);
 
-// A question to the user under the editor's title "Attention".
-UserDialogs::Answer ask_attention(const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons);
+// A question for the window to ask, under the editor's title "Attention".
+UserDialogs::Message attention_question(const QString& text, UserDialogs::Icon icon, UserDialogs::Buttons buttons);

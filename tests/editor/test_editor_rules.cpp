@@ -2,6 +2,7 @@
 #include "editor/editor_rules.h"
 
 #include "fixtures.h"
+#include "scripted_dialogs.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +67,16 @@ TEST(EditorRules, NavigationStopsAtTheEnds)
     EXPECT_EQ(navigation_target(0, -1, 3), 0);
     EXPECT_EQ(navigation_target(-1, 1, 3), 0);
     EXPECT_EQ(navigation_target(-1, -1, 3), 0);
+}
+
+TEST(EditorRules, AttentionQuestionIsAskedByTheWindow)
+{
+    ScriptedDialogs dialogs; // an ask from the rule itself would be recorded here
+    const UserDialogs::Message question = attention_question("Question déjà présente. On modifie ?",
+                                                             UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo);
+    EXPECT_EQ(question.text, "Question déjà présente. On modifie ?");
+    EXPECT_EQ(question.title, "Attention");
+    EXPECT_EQ(question.icon, UserDialogs::Icon::Warning);
+    EXPECT_EQ(question.buttons, UserDialogs::Buttons::YesNo);
+    EXPECT_TRUE(dialogs.messages.empty());
 }

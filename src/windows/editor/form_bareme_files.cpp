@@ -54,7 +54,7 @@ void Form_bareme::remember_bareme_file()
 void Form_bareme::new_bareme()
 {
     if (bareme_modified()) {
-        const auto answer = ask_attention(editor_text::kSaveCurrent, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNoCancel);
+        const auto answer = dialogs().ask(attention_question(editor_text::kSaveCurrent, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNoCancel));
         // A save that did not happen keeps the barême the teacher asked to keep.
         if (answer == UserDialogs::Answer::Cancel || (answer == UserDialogs::Answer::Yes && !saved_or_empty()))
             return;
@@ -84,7 +84,7 @@ void Form_bareme::new_bareme()
 void Form_bareme::load_bareme(const QString& chosen)
 {
     if (bareme_modified()
-        && ask_attention(editor_text::kWillBeErased, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
+        && dialogs().ask(attention_question(editor_text::kWillBeErased, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo)) != UserDialogs::Answer::Yes)
         return;
     QString path = chosen;
     if (!path.isEmpty()) {
@@ -162,7 +162,7 @@ bool Form_bareme::query_unload()
     offer_to_store();
     if (!bareme_modified())
         return true;
-    switch (ask_attention(editor_text::kModifiedOnClose, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNoCancel)) {
+    switch (dialogs().ask(attention_question(editor_text::kModifiedOnClose, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNoCancel))) {
     case UserDialogs::Answer::No:
         return true;
     case UserDialogs::Answer::Yes:

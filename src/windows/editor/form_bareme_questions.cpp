@@ -94,7 +94,7 @@ void Form_bareme::store_question()
         Combo_question->setCurrentIndex(Combo_question->add_sorted(name));
         filling_ = false;
     } else {
-        if (ask_attention(editor_text::kAlreadyThere, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
+        if (dialogs().ask(attention_question(editor_text::kAlreadyThere, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo)) != UserDialogs::Answer::Yes)
             return;
         replace_question(q, i);
     }
@@ -110,7 +110,7 @@ void Form_bareme::delete_question()
         warn(editor_text::kNotFoundToDelete);
         return;
     }
-    if (ask_attention(editor_text::kConfirmDelete, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) != UserDialogs::Answer::Yes)
+    if (dialogs().ask(attention_question(editor_text::kConfirmDelete, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo)) != UserDialogs::Answer::Yes)
         return;
     remove_question(i);
     const int p = Combo_question->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -181,7 +181,7 @@ void Form_bareme::show_question(const BaremeQuestion& q)
 void Form_bareme::offer_to_store()
 {
     if (question_modified_
-        && ask_attention(editor_text::kQuestionModified, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo) == UserDialogs::Answer::Yes)
+        && dialogs().ask(attention_question(editor_text::kQuestionModified, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo)) == UserDialogs::Answer::Yes)
         store_question();
 }
 
