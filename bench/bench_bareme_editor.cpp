@@ -120,7 +120,9 @@ int main(int argc, char** argv)
     dialogs.page = dir + "/page.jpg";
     save_page(dialogs.page);
 
-    Form_bareme window;
+    Settings settings;
+
+    Form_bareme window(settings);
     window.resize(1600, 1000);
     window.show();
     QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 #include "correction/correction.h"
 #include "store/sqlite/correction_database.h"
 #include "windows/marking/form_correction.h"
+#include "store/server/server_passwords.h"
 #include "db_fixtures.h"
 #include "silent_dialogs.h"
 
@@ -59,7 +60,9 @@ void bench_quiet_feed(const QString& path)
 // A colleague's mark: committed by a second correction on the file, shown by the window's watch.
 void bench_mark_shown(const QString& path)
 {
-    Form_correction window;
+    Settings settings;
+    ServerPasswords passwords;
+    Form_correction window(settings, passwords);
     window.resize(1024, 700);
     window.show();
     window.open_correction(path);

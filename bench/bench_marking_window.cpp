@@ -10,6 +10,7 @@
 #include "bareme/bareme_file.h"
 #include "store/sqlite/correction_database.h"
 #include "windows/marking/form_correction.h"
+#include "store/server/server_passwords.h"
 #include "windows/marking/question_picture.h"
 #include "db_fixtures.h"
 #include "silent_dialogs.h"
@@ -217,7 +218,11 @@ int main(int argc, char** argv)
     QTemporaryDir tmp(!args.isEmpty() ? args[0] + "/voxa-bench-XXXXXX" : QString());
     const QString path = make_correction(tmp.path());
 
-    Form_correction window;
+    Settings settings;
+
+    ServerPasswords passwords;
+
+    Form_correction window(settings, passwords);
     window.resize(1280, 800);
     window.show();
     if (key_blocks >= 0) {

@@ -3,7 +3,7 @@
 #include "form_reglages.h"
 #include "settings/settings.h"
 #include "windows/common/widgets_util.h"
-#include "util/app_settings.h"
+#include "settings/settings.h"
 #include "util/user_dialogs.h"
 
 #include <QComboBox>
@@ -65,7 +65,7 @@ Form_choixBase::Form_choixBase(Form_reglages* settings) : QDialog(settings), set
 
     // Load: nothing chosen yet; start at the base directory, or the program's own.
     settings_->newBasePath.clear();
-    const QString base = app_settings().BasePath;
+    const QString base = settings_->settings().values().BasePath;
     if (QFileInfo(base).isDir() && set_drive(drive_of(base)))
         set_dir(base);
     else

@@ -1,12 +1,12 @@
 #include "form_choix_init.h"
 
+#include "app_state.h"
 #include "windows/editor/form_bareme.h"
 #include "windows/marking/form_correction.h"
 #include "windows/analysis/form_exploit.h"
 #include "form_reglages.h"
 #include "frm_about.h"
 #include "help.h"
-#include "settings/settings.h"
 #include "windows/common/app_icon.h"
 #include "windows/common/widgets_util.h"
 #include "version.h"
@@ -15,7 +15,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-Form_choix_init::Form_choix_init(QWidget* parent) : QWidget(parent, Qt::Window)
+Form_choix_init::Form_choix_init(AppState& state, QWidget* parent) : QWidget(parent, Qt::Window), state_(state)
 {
     setObjectName(QStringLiteral("Form_choix_init"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -33,10 +33,10 @@ Form_choix_init::Form_choix_init(QWidget* parent) : QWidget(parent, Qt::Window)
     Command_APropos = add_button(QStringLiteral("A &Propos..."), {3000, 1320, 1095, 855}, QStyle::SP_MessageBoxInformation);
     Command_terminer = add_button(QStringLiteral("&Terminer"), {4320, 1320, 1095, 855}, QStyle::SP_DialogCloseButton);
 
-    connect(Command_bareme, &QToolButton::clicked, this, [this] { open_stage(new Form_bareme); });
-    connect(Command_correction, &QToolButton::clicked, this, [this] { open_stage(new Form_correction); });
-    connect(Command_exploit, &QToolButton::clicked, this, [this] { open_stage(new Form_exploit); });
-    connect(Command_reglages, &QToolButton::clicked, this, [this] { Form_reglages(this).exec(); });
+    connect(Command_bareme, &QToolButton::clicked, this, [this] { open_stage(new Form_bareme(state_.settings)); });
+    connect(Command_correction, &QToolButton::clicked, this, [this] { open_stage(new Form_correction(state_.settings, state_.passwords)); });
+    connect(Command_exploit, &QToolButton::clicked, this, [this] { open_stage(new Form_exploit(state_.settings, state_.passwords)); });
+    connect(Command_reglages, &QToolButton::clicked, this, [this] { Form_reglages(state_.settings, this).exec(); });
     connect(Command_Aide, &QToolButton::clicked, this, [] { open_help(); });
     connect(Command_APropos, &QToolButton::clicked, this, [this] { frmAbout(this).exec(); });
     connect(Command_terminer, &QToolButton::clicked, this, &QWidget::close);
@@ -58,7 +58,7 @@ QToolButton* Form_choix_init::add_button(const QString& caption, const QRect& pl
 
 void Form_choix_init::open_stage(StageWindow* stage)
 {
-    connect(stage, &StageWindow::unloaded, [] { show_main_menu(); });
+    connect(stage, &StageWindow::unloaded, [&state = state_] { show_main_menu(state); });
     hide();
     stage->showMaximized();
     close();
@@ -66,13 +66,13 @@ void Form_choix_init::open_stage(StageWindow* stage)
 
 void Form_choix_init::closeEvent(QCloseEvent* event)
 {
-    save_settings();
+    state_.settings.save();
     event->accept();
 }
 
-Form_choix_init* show_main_menu()
+Form_choix_init* show_main_menu(AppState& state)
 {
-    auto* menu = new Form_choix_init;
+    auto* menu = new Form_choix_init(state);
     menu->show();
     center_form(menu);
     return menu;

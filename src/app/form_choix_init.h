@@ -3,12 +3,14 @@
 
 class QToolButton;
 class StageWindow;
+struct AppState;
 
 // The main menu: opens the three stages, the settings, the help and the about box.
 class Form_choix_init : public QWidget {
     Q_OBJECT
 public:
-    explicit Form_choix_init(QWidget* parent = nullptr);
+    // The windows it opens are handed `state`, which outlives them.
+    explicit Form_choix_init(AppState& state, QWidget* parent = nullptr);
 
     QToolButton* Command_bareme;
     QToolButton* Command_correction;
@@ -26,8 +28,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    AppState& state_;
+
     QToolButton* add_button(const QString& caption, const QRect& twips_place, int icon);
 };
 
 // Shows a fresh main menu (at the end of the splash and when a stage window closes).
-Form_choix_init* show_main_menu();
+Form_choix_init* show_main_menu(AppState& state);

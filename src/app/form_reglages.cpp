@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QStyle>
 
-Form_reglages::Form_reglages(QWidget* parent) : QDialog(parent)
+Form_reglages::Form_reglages(Settings& settings, QWidget* parent) : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("Form_reglages"));
     setWindowTitle(QStringLiteral("Réglages VOXA"));
@@ -72,8 +72,8 @@ Form_reglages::Form_reglages(QWidget* parent) : QDialog(parent)
 
     // Load: the settings are written once, then shown.
     center_form(this);
-    save_settings();
-    const SettingsTexts texts = current_settings_texts();
+    settings_.save();
+    const SettingsTexts texts = current_settings_texts(settings_);
     Text_BasePath->setText(texts.base_path);
     Text_CandFile->setText(texts.cand_file);
     Text_ValMin->setText(texts.val_min);
@@ -117,6 +117,6 @@ void Form_reglages::on_save()
         inform(problem, UserDialogs::Icon::Warning, QStringLiteral("Attention !"));
         return;
     }
-    store_settings(texts);
+    store_settings(settings_, texts);
     accept();
 }

@@ -3,12 +3,16 @@
 
 class QLineEdit;
 class QPushButton;
+class Settings;
 
 // "Réglages VOXA": base directory, candidate list file, mark bounds and penalty limit.
 class Form_reglages : public QDialog {
     Q_OBJECT
 public:
-    explicit Form_reglages(QWidget* parent = nullptr);
+    // Shows and stores the process's `settings`.
+    explicit Form_reglages(Settings& settings, QWidget* parent = nullptr);
+
+    const Settings& settings() const { return settings_; }
 
     // Written by the base directory chooser: the chosen directory, or "" when none was chosen.
     QString newBasePath;
@@ -27,6 +31,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Settings& settings_;
+
     void on_search_base_path();
     void on_search_cand_file();
     void on_save();

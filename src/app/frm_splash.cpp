@@ -28,8 +28,8 @@ QLabel* make_label(QWidget* parent, const QString& text, double points, const QR
 
 } // namespace
 
-frmSplash::frmSplash(QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+frmSplash::frmSplash(AppState& state, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), state_(state)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -68,7 +68,7 @@ void frmSplash::closeEvent(QCloseEvent* event)
 {
     if (!closing_) {
         closing_ = true;
-        emit menu_shown(show_main_menu());
+        emit menu_shown(show_main_menu(state_));
     }
     event->accept();
 }

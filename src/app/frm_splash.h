@@ -3,12 +3,14 @@
 
 class QLabel;
 class Form_choix_init;
+struct AppState;
 
 // Shown at start-up; closes after two seconds, on a key or on a click, then shows the menu.
 class frmSplash : public QWidget {
     Q_OBJECT
 public:
-    explicit frmSplash(QWidget* parent = nullptr);
+    // The menu it shows is handed `state`, which outlives it.
+    explicit frmSplash(AppState& state, QWidget* parent = nullptr);
 
     QLabel* lblProductName;
     QLabel* lblPlatform;
@@ -24,5 +26,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    AppState& state_;
     bool closing_ = false;
 };

@@ -1,3 +1,4 @@
+#include "app_state.h"
 #include "command_line.h"
 #include "settings/settings.h"
 #include "start_up.h"
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
 
     QtDialogs qt_dialogs;
     install_dialogs(&qt_dialogs);
-    start_up(command_line.file);
+    AppState state;
+    start_up(state, command_line.file);
     return QApplication::exec();
 }

@@ -2,7 +2,6 @@
 
 #include "mark_list.h"
 #include <algorithm>
-#include "util/app_settings.h"
 
 namespace {
 constexpr int32_t kInitialPlaces = 11;
@@ -120,8 +119,7 @@ int32_t find_question_by_name(const QString& name) { return current_bareme().fin
 int32_t find_question(const BaremeQuestion& q) { return current_bareme().find(q); }
 void mark_last_subtotal() { current_bareme().mark_last_subtotal(); }
 
-float bareme_total(QVector<float>* subtotals)
+float bareme_total(float min, float max, QVector<float>* subtotals)
 {
-    const AppSettings& settings = app_settings();
-    return current_bareme().total(settings.ValMin, settings.ValMax, subtotals);
+    return current_bareme().total(min, max, subtotals);
 }

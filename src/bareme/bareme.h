@@ -56,5 +56,5 @@ BaremeQuestion get_question(int32_t i);
 int32_t find_question_by_name(const QString& name);
 int32_t find_question(const BaremeQuestion& q);
 void mark_last_subtotal();
-// Uses the mark bounds ValMin and ValMax of the user's settings.
-float bareme_total(QVector<float>* subtotals = nullptr);
+// Under the mark bounds of the user's settings.
+float bareme_total(float min, float max, QVector<float>* subtotals = nullptr);

@@ -1,7 +1,6 @@
 #include "settings.h"
 
 #include "bareme/bareme.h"
-#include "util/app_settings.h"
 #include "util/numbers.h"
 
 #include <QCoreApplication>
@@ -62,12 +61,6 @@ void RecentFiles::set(int n, int kind, const QString& path)
         (*entries)[n - 1] = path;
 }
 
-RecentFiles& recent_files()
-{
-    static RecentFiles files;
-    return files;
-}
-
 QString get_setting(const QString& application, const QString& section, const QString& key,
                     const QString& default_value)
 {
@@ -94,40 +87,39 @@ QString read_setting(SettingKey key)
 
 void write_setting(SettingKey key, const QString& value) { write_def(setting_def(key), value); }
 
-void load_settings()
+void Settings::load()
 {
     reset_bareme();
-    AppSettings& settings = app_settings();
-    settings.MinoMax = read_mino_max(read_setting(SettingKey::MinoMax));
-    settings.ValMax = float(lenient_number(read_setting(SettingKey::ValMax)));
-    settings.ValMin = float(lenient_number(read_setting(SettingKey::ValMin)));
+    values_.MinoMax = read_mino_max(read_setting(SettingKey::MinoMax));
+    values_.ValMax = float(lenient_number(read_setting(SettingKey::ValMax)));
+    values_.ValMin = float(lenient_number(read_setting(SettingKey::ValMin)));
     for (int n = 1; n <= 5; ++n) {
         for (int kind : {RecentBareme, RecentCorrection})
-            recent_files().set(n, kind, read_def(recent_file_def(n, kind)));
+            recent_.set(n, kind, read_def(recent_file_def(n, kind)));
     }
-    settings.BasePath = read_setting(SettingKey::BasePath);
+    values_.BasePath = read_setting(SettingKey::BasePath);
 }
 
-void save_settings()
+void Settings::save() const
 {
-    const AppSettings& settings = app_settings();
     write_setting(SettingKey::ProgramPath, program_dir());
-    write_setting(SettingKey::BasePath, settings.BasePath);
-    write_setting(SettingKey::MinoMax, signed_text(settings.MinoMax));
-    write_setting(SettingKey::ValMax, signed_text(settings.ValMax));
-    write_setting(SettingKey::ValMin, signed_text(settings.ValMin));
-    for (int n = 1; n <= 5; ++n) {
-        for (int kind : {RecentBareme, RecentCorrection})
-            write_def(recent_file_def(n, kind), recent_files().get(n, kind));
-    }
+    write_setting(SettingKey::BasePath, values_.BasePath);
+    write_setting(SettingKey::MinoMax, signed_text(values_.MinoMax));
+    write_setting(SettingKey::ValMax, signed_text(values_.ValMax));
+    write_setting(SettingKey::ValMin, signed_text(values_.ValMin));
+    for (int kind : {RecentBareme, RecentCorrection})
+        write_recent_files(kind);
 }
 
-void add_recent_file(const QString& path, int kind)
+void Settings::add_recent_file(const QString& path, int kind)
 {
-    recent_files().add(path, kind);
+    recent_.add(path, kind);
     // Written at once: a program killed later, or a crash, keeps the list.
-    for (int n = 1; n <= 5; ++n)
-        write_def(recent_file_def(n, kind), recent_files().get(n, kind));
+    write_recent_files(kind);
 }
 
-QString get_recent_file(int n, int kind) { return recent_files().get(n, kind); }
+void Settings::write_recent_files(int kind) const
+{
+    for (int n = 1; n <= 5; ++n)
+        write_def(recent_file_def(n, kind), recent_.get(n, kind));
+}

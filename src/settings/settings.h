@@ -1,6 +1,7 @@
 #pragma once
 // The user's settings and recent files, kept in the per-user settings store.
 #include "settings_keys.h"
+#include "util/app_settings.h"
 
 #include <QString>
 #include <array>
@@ -18,7 +19,26 @@ private:
     std::array<List, 2> lists_;
 };
 
-RecentFiles& recent_files();
+// The settings of one process: the values the windows read and the recent files. main() makes
+// one and hands it to the windows; a test makes its own.
+class Settings {
+public:
+    AppSettings& values() { return values_; }
+    const AppSettings& values() const { return values_; }
+
+    // Reads the values and the recent files from the store; save writes them back.
+    void load();
+    void save() const;
+    // Puts the path first in its list, and writes that list to the store at once.
+    void add_recent_file(const QString& path, int kind);
+    QString recent_file(int n, int kind) const { return recent_.get(n, kind); }
+
+private:
+    void write_recent_files(int kind) const;
+
+    AppSettings values_;
+    RecentFiles recent_;
+};
 
 QString get_setting(const QString& application, const QString& section, const QString& key,
                     const QString& default_value);
@@ -27,13 +47,6 @@ void save_setting(const QString& application, const QString& section, const QStr
 // A setting of the table, its default when absent.
 QString read_setting(SettingKey key);
 void write_setting(SettingKey key, const QString& value);
-
-// Reads AppSettings and the recent files from the store; save_settings writes them back.
-void load_settings();
-void save_settings();
-// Puts the path first in its list, and writes that list to the store at once.
-void add_recent_file(const QString& path, int kind);
-QString get_recent_file(int n, int kind);
 
 // The directory that holds the program file.
 QString program_dir();

@@ -1,6 +1,5 @@
 #include "settings_check.h"
 
-#include "util/app_settings.h"
 #include "settings.h"
 #include "util/numbers.h"
 
@@ -47,21 +46,21 @@ QString check_settings(const SettingsTexts& t)
     return {};
 }
 
-void store_settings(const SettingsTexts& t)
+void store_settings(Settings& settings, const SettingsTexts& t)
 {
-    AppSettings& settings = app_settings();
-    settings.BasePath = t.base_path;
+    AppSettings& values = settings.values();
+    values.BasePath = t.base_path;
     write_setting(SettingKey::CandidateListFile, t.cand_file);
     // "10%" or "12.7" keep their leading digits only.
-    settings.MinoMax = int16_t(leading_digits(t.mino_max).toInt());
-    settings.ValMax = float(lenient_number(t.val_max));
-    settings.ValMin = float(lenient_number(t.val_min));
-    save_settings();
+    values.MinoMax = int16_t(leading_digits(t.mino_max).toInt());
+    values.ValMax = float(lenient_number(t.val_max));
+    values.ValMin = float(lenient_number(t.val_min));
+    settings.save();
 }
 
-SettingsTexts current_settings_texts()
+SettingsTexts current_settings_texts(const Settings& settings)
 {
-    const AppSettings& settings = app_settings();
-    return {settings.BasePath, read_setting(SettingKey::CandidateListFile), signed_text(settings.ValMin),
-            signed_text(settings.ValMax), signed_text(settings.MinoMax)};
+    const AppSettings& values = settings.values();
+    return {values.BasePath, read_setting(SettingKey::CandidateListFile), signed_text(values.ValMin),
+            signed_text(values.ValMax), signed_text(values.MinoMax)};
 }

@@ -2,6 +2,8 @@
 // The checks and the storing of the settings dialog, free of widgets.
 #include <QString>
 
+class Settings;
+
 // True when the text, after leading blanks, begins with digits whose number lies in [min, max];
 // what follows the digits is not looked at.
 bool check_number_text(const QString& text, int min, int max);
@@ -17,6 +19,6 @@ struct SettingsTexts {
 // The message of the first check that fails, in the dialog's order; empty when all pass.
 QString check_settings(const SettingsTexts& texts);
 // Stores checked texts: base directory, candidate file, penalty limit, mark bounds, then saves.
-void store_settings(const SettingsTexts& texts);
+void store_settings(Settings& settings, const SettingsTexts& texts);
 // The texts the dialog starts from.
-SettingsTexts current_settings_texts();
+SettingsTexts current_settings_texts(const Settings& settings);

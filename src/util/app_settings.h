@@ -1,6 +1,6 @@
 #pragma once
-// The user's settings, read at start and saved by the main menu. Plain data, so that the
-// widget-free model (barême total, mark bounds) can read it.
+// The user's settings as values: plain data, so that widget-free code (barême total, mark
+// bounds) can be handed them. The process's own copy lives in its Settings (settings/settings.h).
 #include <QString>
 #include <cstdint>
 
@@ -10,6 +10,3 @@ struct AppSettings {
     float ValMax = 5;
     float ValMin = 0;
 };
-
-// The one instance for the whole run.
-AppSettings& app_settings();

@@ -1,4 +1,5 @@
 // The command line, the start-up with a file, and where the help document is found.
+#include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/form_choix_init.h"
 #include "app/frm_splash.h"
@@ -84,6 +85,7 @@ public:
 
 class StartUpTest : public testing::Test {
 protected:
+    AppState state;
     QTemporaryDir tmp;
     WatchingDialogs dialogs;
 
@@ -106,7 +108,7 @@ protected:
     // The program's start with `file`, up to the splash closing on a click.
     void start_with(const QString& file)
     {
-        start_up(file);
+        start_up(state, file);
         auto* splash = only_visible<frmSplash>();
         ASSERT_NE(splash, nullptr);
         EXPECT_TRUE(dialogs.messages.empty()) << "nothing is opened before the splash closes";

@@ -8,7 +8,6 @@
 
 #include "scripted_dialogs.h"
 #include "test_env.h"
-#include "util/app_settings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,18 +30,17 @@ class SettingsDialogTest : public testing::Test {
 protected:
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
-    AppSettings saved = app_settings();
+    Settings settings;
     void SetUp() override
     {
         QSettings(QSettings::IniFormat, QSettings::UserScope, "VOXA", "VOXA").clear();
-        app_settings().BasePath = tmp.path();
+        settings.values().BasePath = tmp.path();
     }
-    void TearDown() override { app_settings() = saved; }
 };
 
 TEST_F(SettingsDialogTest, ShowsTheSettingsAndCancellingStillSavesThemOnce)
 {
-    Form_reglages dialog;
+    Form_reglages dialog(settings);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Réglages VOXA"));
     EXPECT_EQ(dialog.Text_BasePath->text(), tmp.path());
     EXPECT_EQ(dialog.Text_MinoMax->text(), QString(" 10"));
@@ -51,7 +49,7 @@ TEST_F(SettingsDialogTest, ShowsTheSettingsAndCancellingStillSavesThemOnce)
     EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::UserScope, "VOXA", "VOXA").allKeys().size(), 15);
     dialog.Text_ValMax->setText("50");
     dialog.Command_Annul->click();
-    EXPECT_EQ(app_settings().ValMax, 5.0f) << "nothing stored";
+    EXPECT_EQ(settings.values().ValMax, 5.0f) << "nothing stored";
 }
 
 TEST_F(SettingsDialogTest, SavingChecksEachBoxInTurn)
@@ -70,7 +68,7 @@ TEST_F(SettingsDialogTest, SavingChecksEachBoxInTurn)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.val_max);
         dialogs.messages.clear();
-        Form_reglages dialog;
+        Form_reglages dialog(settings);
         dialog.show();
         dialog.Text_ValMax->setText(c.val_max);
         dialog.Text_MinoMax->setText(c.mino_max);
@@ -83,15 +81,15 @@ TEST_F(SettingsDialogTest, SavingChecksEachBoxInTurn)
         } else {
             EXPECT_TRUE(dialogs.messages.empty());
             EXPECT_FALSE(dialog.isVisible());
-            EXPECT_EQ(app_settings().ValMax, 25.0f);
-            EXPECT_EQ(app_settings().MinoMax, 100);
+            EXPECT_EQ(settings.values().ValMax, 25.0f);
+            EXPECT_EQ(settings.values().MinoMax, 100);
         }
     }
 }
 
 TEST_F(SettingsDialogTest, CandidateFileComesFromTheFileDialog)
 {
-    Form_reglages dialog;
+    Form_reglages dialog(settings);
     dialogs.file_answers.push_back(tmp.path() + "/liste.txt");
     dialog.Command_srchCandFile->click();
     EXPECT_EQ(dialog.Text_CandFile->text(), tmp.path() + "/liste.txt");
@@ -104,7 +102,7 @@ TEST_F(SettingsDialogTest, CandidateFileComesFromTheFileDialog)
 TEST_F(SettingsDialogTest, BaseDirectoryChooser)
 {
     QDir(tmp.path()).mkdir("classes");
-    Form_reglages dialog;
+    Form_reglages dialog(settings);
     {
         Form_choixBase chooser(&dialog);
         EXPECT_EQ(chooser.current_dir(), tmp.path());
@@ -132,7 +130,7 @@ TEST_F(SettingsDialogTest, BaseDirectoryChooser)
     EXPECT_EQ(dialog.newBasePath, QString());
 
     // A base directory that has gone opens the program's own.
-    app_settings().BasePath = tmp.path() + "/gone";
+    settings.values().BasePath = tmp.path() + "/gone";
     Form_choixBase chooser(&dialog);
     EXPECT_EQ(chooser.current_dir(), QDir::cleanPath(QDir::fromNativeSeparators(program_dir())));
     EXPECT_FALSE(chooser.set_drive(tmp.path() + "/gone"));

@@ -1,6 +1,6 @@
 #include "app/form_choix_init.h"
 #include "app/frm_splash.h"
-#include "settings/settings.h"
+#include "app/app_state.h"
 #include "app/version.h"
 
 #include <QApplication>
@@ -19,7 +19,8 @@ namespace {
 
 TEST(MainMenu, CaptionButtonsAndAccessKeys)
 {
-    Form_choix_init* menu = show_main_menu();
+    AppState state; // outlives the windows of the test
+    Form_choix_init* menu = show_main_menu(state);
     EXPECT_EQ(menu->windowTitle(), "VOXA [Version :" + version_text() + "]");
     const struct {
         QToolButton* button;
@@ -46,6 +47,7 @@ TEST(MainMenu, CaptionButtonsAndAccessKeys)
 
 TEST(MainMenu, EachStageReplacesTheMenuAndBringsItBack)
 {
+    AppState state; // outlives the windows of the test
     const struct {
         QToolButton* Form_choix_init::*button;
         const char* caption;
@@ -56,7 +58,7 @@ TEST(MainMenu, EachStageReplacesTheMenuAndBringsItBack)
     };
     for (const auto& s : stages) {
         SCOPED_TRACE(s.caption);
-        Form_choix_init* menu = show_main_menu();
+        Form_choix_init* menu = show_main_menu(state);
         QSettings(QSettings::IniFormat, QSettings::UserScope, "VOXA", "VOXA").clear();
         QTest::mouseClick(menu->*s.button, Qt::LeftButton);
         settle();
@@ -80,9 +82,10 @@ TEST(MainMenu, EachStageReplacesTheMenuAndBringsItBack)
 
 TEST(MainMenu, SplashClosesOnAKeyOrAClickAndShowsTheMenu)
 {
+    AppState state; // outlives the windows of the test
     for (bool by_key : {true, false}) {
         SCOPED_TRACE(by_key ? "key" : "click");
-        auto* splash = new frmSplash;
+        auto* splash = new frmSplash(state);
         splash->show();
         EXPECT_EQ(splash->lblVersion->text(), "Version " + version_text());
         EXPECT_EQ(splash->lblProductName->text(), QString("VOXA"));
@@ -104,7 +107,8 @@ TEST(MainMenu, SplashClosesOnAKeyOrAClickAndShowsTheMenu)
 
 TEST(MainMenu, SplashClosesByItselfAfterTwoSeconds)
 {
-    auto* splash = new frmSplash;
+    AppState state; // outlives the windows of the test
+    auto* splash = new frmSplash(state);
     splash->show();
     QTest::qWait(1500);
     EXPECT_TRUE(splash->isVisible());
@@ -116,8 +120,9 @@ TEST(MainMenu, SplashClosesByItselfAfterTwoSeconds)
 // The real lifecycle: the event loop ends when the menu closes, and not before.
 TEST(MainMenu, ClosingTheMenuEndsTheProgram)
 {
+    AppState state; // outlives the windows of the test
     QApplication::setQuitOnLastWindowClosed(true);
-    Form_choix_init* menu = show_main_menu();
+    Form_choix_init* menu = show_main_menu(state);
     bool stage_seen = false, menu_back = false;
     QTimer::singleShot(0, [&] {
         QTest::mouseClick(menu->Command_correction, Qt::LeftButton);

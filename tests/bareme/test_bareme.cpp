@@ -127,11 +127,8 @@ TEST(Bareme, CurrentBaremeUsesTheSettingsBounds)
 {
     reset_bareme();
     (void)insert_question(question("1", "8"));
-    app_settings().ValMax = 5;
-    EXPECT_EQ(bareme_total(), 0);
-    app_settings().ValMax = 10;
-    EXPECT_EQ(bareme_total(), 8);
-    app_settings().ValMax = 5;
+    EXPECT_EQ(bareme_total(0, 5), 0);
+    EXPECT_EQ(bareme_total(0, 10), 8);
     reset_bareme();
 }
 

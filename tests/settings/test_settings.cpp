@@ -34,6 +34,8 @@ protected:
             entries << files.get(n, RecentCorrection);
         return entries;
     }
+
+    Settings settings;
 };
 
 TEST_F(SettingsTest, RecentFileLists)
@@ -85,16 +87,16 @@ TEST_F(SettingsTest, FirstRunUsesDefaultsAndWritesFifteenKeys)
     BaremeQuestion first;
     first.Etiquette = "1";
     (void)insert_question(first);
-    load_settings();
+    settings.load();
     EXPECT_EQ(question_count(), 0) << "the current barême is emptied";
-    const AppSettings& s = app_settings();
+    const AppSettings& s = settings.values();
     EXPECT_EQ(s.BasePath, program_dir());
     EXPECT_EQ(s.MinoMax, 10);
     EXPECT_EQ(s.ValMax, 5.0f);
     EXPECT_EQ(s.ValMin, 0.0f);
-    EXPECT_EQ(get_recent_file(1, RecentBareme), QString());
+    EXPECT_EQ(settings.recent_file(1, RecentBareme), QString());
 
-    save_settings();
+    settings.save();
     store().sync();
     EXPECT_EQ(store().allKeys().size(), 15);
     const struct {
@@ -131,33 +133,47 @@ TEST_F(SettingsTest, StoredValuesAreReadLeniently)
         SCOPED_TRACE(c.mino);
         write_setting(SettingKey::MinoMax, c.mino);
         write_setting(SettingKey::ValMax, c.max);
-        load_settings();
-        EXPECT_EQ(app_settings().MinoMax, c.mino_max);
-        EXPECT_EQ(app_settings().ValMax, c.val_max);
+        settings.load();
+        EXPECT_EQ(settings.values().MinoMax, c.mino_max);
+        EXPECT_EQ(settings.values().ValMax, c.val_max);
     }
 }
 
 TEST_F(SettingsTest, RecentFilesSurviveASaveAndLoad)
 {
-    load_settings();
-    add_recent_file("/home/prof/maths.brm", RecentBareme);
-    add_recent_file("/home/prof/maths.mdb", RecentCorrection);
-    add_recent_file("/home/prof/physique.mdb", RecentCorrection);
-    app_settings().BasePath = "/home/prof";
-    save_settings();
+    settings.load();
+    settings.add_recent_file("/home/prof/maths.brm", RecentBareme);
+    settings.add_recent_file("/home/prof/maths.mdb", RecentCorrection);
+    settings.add_recent_file("/home/prof/physique.mdb", RecentCorrection);
+    settings.values().BasePath = "/home/prof";
+    settings.save();
     store().sync();
     EXPECT_EQ(store().value(QString::fromUtf8("Fichiers récents/Correction 2")).toString(), "/home/prof/maths.mdb");
 
     // Written at once, without waiting for the menu to save: a program killed now keeps it.
-    add_recent_file("/tmp/other.mdb", RecentCorrection);
-    app_settings().BasePath = "/tmp";
-    load_settings();
-    EXPECT_EQ(get_recent_file(1, RecentBareme), QString("/home/prof/maths.brm"));
-    EXPECT_EQ(get_recent_file(1, RecentCorrection), QString("/tmp/other.mdb"));
-    EXPECT_EQ(get_recent_file(2, RecentCorrection), QString("/home/prof/physique.mdb"));
-    EXPECT_EQ(get_recent_file(3, RecentCorrection), QString("/home/prof/maths.mdb"));
-    EXPECT_EQ(get_recent_file(4, RecentCorrection), QString());
-    EXPECT_EQ(app_settings().BasePath, QString("/home/prof")) << "the other settings wait for the menu";
+    settings.add_recent_file("/tmp/other.mdb", RecentCorrection);
+    settings.values().BasePath = "/tmp";
+    settings.load();
+    EXPECT_EQ(settings.recent_file(1, RecentBareme), QString("/home/prof/maths.brm"));
+    EXPECT_EQ(settings.recent_file(1, RecentCorrection), QString("/tmp/other.mdb"));
+    EXPECT_EQ(settings.recent_file(2, RecentCorrection), QString("/home/prof/physique.mdb"));
+    EXPECT_EQ(settings.recent_file(3, RecentCorrection), QString("/home/prof/maths.mdb"));
+    EXPECT_EQ(settings.recent_file(4, RecentCorrection), QString());
+    EXPECT_EQ(settings.values().BasePath, QString("/home/prof")) << "the other settings wait for the menu";
+}
+
+TEST_F(SettingsTest, TwoSettingsShareNothing)
+{
+    Settings other;
+    settings.values().ValMax = 20;
+    settings.values().BasePath = "/home/prof";
+    settings.add_recent_file("/home/prof/maths.mdb", RecentCorrection);
+    EXPECT_EQ(other.values().ValMax, 5.0f);
+    EXPECT_EQ(other.values().BasePath, QString());
+    EXPECT_EQ(other.recent_file(1, RecentCorrection), QString()) << "read from the store only when loaded";
+    other.load();
+    EXPECT_EQ(other.recent_file(1, RecentCorrection), QString("/home/prof/maths.mdb"));
+    EXPECT_EQ(other.values().ValMax, 5.0f) << "the values wait for a save";
 }
 
 TEST(SettingsCheck, NumberTexts)
@@ -211,15 +227,15 @@ TEST_F(SettingsTest, ChecksInOrderThenStores)
     };
     for (const auto& s : stores) {
         SCOPED_TRACE(s.texts.val_max.toStdString());
-        store_settings(s.texts);
-        EXPECT_EQ(app_settings().ValMin, s.val_min);
-        EXPECT_EQ(app_settings().ValMax, s.val_max);
-        EXPECT_EQ(app_settings().MinoMax, s.mino_max);
-        EXPECT_EQ(app_settings().BasePath, dir.path());
+        store_settings(settings, s.texts);
+        EXPECT_EQ(settings.values().ValMin, s.val_min);
+        EXPECT_EQ(settings.values().ValMax, s.val_max);
+        EXPECT_EQ(settings.values().MinoMax, s.mino_max);
+        EXPECT_EQ(settings.values().BasePath, dir.path());
         EXPECT_EQ(read_setting(SettingKey::CandidateListFile), s.texts.cand_file);
         EXPECT_EQ(read_setting(SettingKey::MinoMax), signed_text(s.mino_max));
     }
-    load_settings();
+    settings.load();
 }
 
 TEST(TestEnvironment, SettingsGoToAHomeMadeForThisRun)

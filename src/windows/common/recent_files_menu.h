@@ -9,14 +9,15 @@
 
 class QAction;
 class QMenu;
+class Settings;
 
 class RecentFilesMenu : public QObject {
     Q_OBJECT
 public:
     // `entries` is the window's menu array; entries[separator_index] is the separator before the
-    // list and `before` the action the entries are inserted before.
+    // list and `before` the action the entries are inserted before. The list is the settings'.
     RecentFilesMenu(QMenu* menu, QMap<int, QAction*>& entries, int separator_index, QAction* before, int kind,
-                    std::function<QString(const QString&)> caption = {});
+                    const Settings& settings, std::function<QString(const QString&)> caption = {});
 
     // Shows the current list; the separator only when the list has an entry.
     void refresh();
@@ -31,5 +32,6 @@ private:
     int separator_index_;
     QAction* before_;
     int kind_;
+    const Settings& settings_;
     std::function<QString(const QString&)> caption_;
 };

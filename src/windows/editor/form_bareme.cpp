@@ -39,7 +39,7 @@ bool is_enter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key
 
 } // namespace
 
-Form_bareme::Form_bareme(QWidget* parent) : StageWindow(parent)
+Form_bareme::Form_bareme(Settings& settings, QWidget* parent) : StageWindow(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("Form_bareme"));
     setWindowTitle(QStringLiteral("Elaboration du barême"));
@@ -154,7 +154,7 @@ void Form_bareme::build_menus()
     menu_fichier.insert(20, menu_fichier_menu->addSeparator());
     menu_fichier.insert(100, menu_fichier_menu->addSeparator());
     add(menu_fichier_menu, menu_fichier, 101, QStringLiteral("&Quitter"), QStringLiteral("Ctrl+Q"));
-    recent_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 20, menu_fichier[100], RecentBareme);
+    recent_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 20, menu_fichier[100], RecentBareme, settings_);
     connect(recent_, &RecentFilesMenu::chosen, this, [this](const QString& path) { load_bareme(path); });
     for (auto it = menu_fichier.begin(); it != menu_fichier.end(); ++it)
         if (!it.value()->isSeparator())

@@ -2,6 +2,7 @@
 // The barême editor: page images with the questions' areas drawn on them, the question fields,
 // and the barême files. Rules without widgets live in editor_rules.h and page/page_geometry.h.
 #include "page/page_geometry.h"
+#include "settings/settings.h"
 #include "windows/common/stage_window.h"
 
 #include <QMap>
@@ -24,7 +25,8 @@ struct Error;
 class Form_bareme : public StageWindow {
     Q_OBJECT
 public:
-    explicit Form_bareme(QWidget* parent = nullptr);
+    // The process's settings, which outlive the window.
+    explicit Form_bareme(Settings& settings, QWidget* parent = nullptr);
     ~Form_bareme() override;
 
     QLabel* Label4;
@@ -87,6 +89,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    Settings& settings_;
+
     // form_bareme.cpp: controls, menus, layout
     void build_controls();
     void build_menus();

@@ -9,7 +9,6 @@
 #include "settings/settings.h"
 #include "windows/page/page_view.h"
 #include "windows/common/recent_files_menu.h"
-#include "util/app_settings.h"
 #include "util/paths.h"
 #include "util/text_lines.h"
 #include "util/user_dialogs.h"
@@ -47,7 +46,7 @@ void Form_bareme::refresh_FileMenu() { recent_->refresh(); }
 void Form_bareme::remember_bareme_file()
 {
     if (!bareme_file_.isEmpty())
-        add_recent_file(bareme_file_, RecentBareme);
+        settings_.add_recent_file(bareme_file_, RecentBareme);
     refresh_FileMenu();
 }
 
@@ -93,7 +92,7 @@ void Form_bareme::load_bareme(const QString& chosen)
             return;
         }
     } else {
-        auto request = file_request(QStringLiteral("Ouvrir un barême"), kBaremeFilter, kBrm, app_settings().BasePath);
+        auto request = file_request(QStringLiteral("Ouvrir un barême"), kBaremeFilter, kBrm, settings_.values().BasePath);
         path = dialogs().open_file(request);
         if (path.isEmpty())
             return;
@@ -136,7 +135,7 @@ bool Form_bareme::save_bareme(bool save_as)
     QString path = bareme_file_;
     if (save_as || path.isEmpty()) {
         auto request = file_request(QStringLiteral("Sauver le barême"), kBaremeFilter, kBrm,
-                                    image_file_.isEmpty() ? app_settings().BasePath : dir_name(image_file_));
+                                    image_file_.isEmpty() ? settings_.values().BasePath : dir_name(image_file_));
         request.must_exist = false;
         request.confirm_overwrite = true;
         path = dialogs().save_file(request);

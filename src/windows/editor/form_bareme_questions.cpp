@@ -6,7 +6,6 @@
 #include "editor/editor_rules.h"
 #include "name_combo.h"
 #include "windows/page/page_view.h"
-#include "util/app_settings.h"
 #include "util/numbers.h"
 #include "util/text_lines.h"
 #include "util/result.h"
@@ -68,7 +67,7 @@ void Form_bareme::store_question()
 {
     if (!check_question_name() || !check_comment() || !check_page())
         return;
-    const AppSettings& settings = app_settings();
+    const AppSettings& settings = settings_.values();
     if (!parse_mark_list(Text_bareme->text(), settings.ValMin, settings.ValMax)) {
         show_refusal(mark_list_refusal(settings.ValMin, settings.ValMax));
         return;
@@ -206,7 +205,7 @@ void Form_bareme::navigate_from_textbox(QLineEdit* box, int step)
 void Form_bareme::refresh_total()
 {
     QVector<float> subtotals(11, -1);
-    Label_total->setText(general_text(bareme_total(&subtotals)));
+    Label_total->setText(general_text(bareme_total(settings_.values().ValMin, settings_.values().ValMax, &subtotals)));
     const QString text = subtotals_text(subtotals);
     Label_ss_totaux->setText(text);
     const bool fits = Label_ss_totaux->fontMetrics().horizontalAdvance(text) <= Label_ss_totaux->width();

@@ -5,7 +5,6 @@
 #include "name_combo.h"
 #include "windows/page/page_image.h"
 #include "windows/page/page_view.h"
-#include "util/app_settings.h"
 #include "util/numbers.h"
 #include "util/text_lines.h"
 #include "util/paths.h"
@@ -138,7 +137,7 @@ bool Form_bareme::load_image(const QString& chosen)
         UserDialogs::FileRequest request;
         request.filter = kImageFilter;
         request.filter_index = image_filter_index;
-        request.initial_dir = image_file_.isEmpty() ? app_settings().BasePath : dir_name(image_file_);
+        request.initial_dir = image_file_.isEmpty() ? settings_.values().BasePath : dir_name(image_file_);
         path = dialogs().open_file(request);
         if (path.isEmpty())
             return false;

@@ -6,7 +6,6 @@
 #include "question_picture.h"
 #include "windows/common/app_icon.h"
 #include "windows/common/change_watch.h"
-#include "util/app_settings.h"
 #include "util/numbers.h"
 #include "util/user_dialogs.h"
 
@@ -46,7 +45,8 @@ W* place(W* widget, int left, int top, int width, int height)
 
 } // namespace
 
-Form_correction::Form_correction(QWidget* parent) : StageWindow(parent)
+Form_correction::Form_correction(Settings& settings, ServerPasswords& passwords, QWidget* parent)
+    : StageWindow(parent), settings_(settings), passwords_(passwords)
 {
     setObjectName(QStringLiteral("Form_correction"));
     setWindowTitle(QStringLiteral("Correction des copies"));
@@ -196,7 +196,7 @@ void Form_correction::build_menus()
 Form_saisie_candidat* Form_correction::saisie_candidat()
 {
     if (!saisie_)
-        saisie_ = new Form_saisie_candidat(this);
+        saisie_ = new Form_saisie_candidat(settings_.values(), this);
     return saisie_;
 }
 
@@ -293,7 +293,7 @@ void Form_correction::refresh_marks()
     Label_valeur->setToolTip(shown == marks_text ? QString() : marks_text);
     Label_comment->setText(question.Commentaire);
     marks_ = empty_mark_list(-1);
-    (void)parse_mark_list(question.Valeur, app_settings().ValMin, app_settings().ValMax, &marks_); // a refused text gives what it read
+    (void)parse_mark_list(question.Valeur, settings_.values().ValMin, settings_.values().ValMax, &marks_); // a refused text gives what it read
     if (Combo_candidat->count() == 0) {
         Label_note_question->clear();
         filling_ = true;
@@ -331,7 +331,7 @@ void Form_correction::show_total()
     }
     // "14,5 / 37 → 7,84 /20": the points, then the mark the school records.
     const MarkScale scale = correction_->mark_scale();
-    const float max = correction_->bareme().total(app_settings().ValMin, app_settings().ValMax);
+    const float max = correction_->bareme().total(settings_.values().ValMin, settings_.values().ValMax);
     const std::optional<ScaledMark> mark = scale_mark(total, max, scale);
     Label_total->setText(general_text(total) + QStringLiteral(" / ") + general_text(max) + QStringLiteral(" → ")
                          + (mark ? mark->text() : QStringLiteral("?")) + QStringLiteral(" /") + QString::number(scale.scale));
@@ -348,7 +348,7 @@ int Form_correction::total_width() const
 
 void Form_correction::fill_minoration(float sum, std::optional<float> stored)
 {
-    const QVector<int> choices = penalty_choices(sum, app_settings().MinoMax);
+    const QVector<int> choices = penalty_choices(sum, settings_.values().MinoMax);
     int position = penalty_position(choices, stored);
     QStringList texts;
     texts.reserve(choices.size() + 1);

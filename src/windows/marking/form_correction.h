@@ -4,6 +4,7 @@
 #include "bareme/mark_list.h"
 #include "candidate_combo.h"
 #include "correction/correction.h"
+#include "settings/settings.h"
 #include "windows/common/stage_window.h"
 
 #include <QDeadlineTimer>
@@ -21,13 +22,15 @@ class QTimer;
 class QuestionPicture;
 class Form_saisie_candidat;
 class RecentFilesMenu;
+class ServerPasswords;
 
 inline const QString kReadError = QStringLiteral("Erreur lors de la lecture du fichier : ");
 
 class Form_correction : public StageWindow {
     Q_OBJECT
 public:
-    explicit Form_correction(QWidget* parent = nullptr);
+    // The process's settings and server passwords, which outlive the window.
+    Form_correction(Settings& settings, ServerPasswords& passwords, QWidget* parent = nullptr);
     ~Form_correction() override;
 
     void open_correction(const QString& path);
@@ -67,6 +70,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Settings& settings_;
+    ServerPasswords& passwords_;
+
     // form_correction.cpp: controls, layout, display
     void build_controls();
     void build_menus();

@@ -70,7 +70,7 @@ void Form_correction::export_correction()
     }
     const QString path = dialogs().save_file(export_request(QStringLiteral("Exportation vers un fichier texte"),
                                                             QStringLiteral("fichier texte (*.txt)"), QStringLiteral("txt"),
-                                                            correction_->path()));
+                                                            correction_->path(), settings_));
     if (path.isEmpty())
         return;
     Status written;

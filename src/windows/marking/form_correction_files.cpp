@@ -9,7 +9,6 @@
 #include "windows/common/recent_files_menu.h"
 #include "windows/server/server_opening.h"
 #include "windows/common/wait_cursor.h"
-#include "util/app_settings.h"
 #include "util/numbers.h"
 #include "util/paths.h"
 #include "util/user_dialogs.h"
@@ -20,14 +19,6 @@
 #include <QStatusBar>
 #include <QStringListModel>
 
-namespace {
-
-UserDialogs::FileRequest open_request(const QString& title, const QString& filter, const QString& extension)
-{
-    return file_request(title, filter, extension, app_settings().BasePath);
-}
-
-} // namespace
 
 void Form_correction::fill_candidate_combo()
 {
@@ -49,8 +40,8 @@ void Form_correction::open_correction(const QString& chosen)
 {
     QString path = chosen;
     if (path.isEmpty()) {
-        path = dialogs().open_file(open_request(QStringLiteral("Choix d'une correction"), QStringLiteral("Barême (*.mdb)"),
-                                                QStringLiteral("mdb")));
+        path = dialogs().open_file(file_request(QStringLiteral("Choix d'une correction"), QStringLiteral("Barême (*.mdb)"),
+                                                QStringLiteral("mdb"), settings_.values().BasePath));
         if (path.isEmpty())
             return;
     }
@@ -58,23 +49,17 @@ void Form_correction::open_correction(const QString& chosen)
     repaint();
     // Set first: the first page, decoded ahead, is looked for there too.
     Picture_question->set_fallback_dir(dir_name(path));
-    Result<std::unique_ptr<Correction>> opened = Error{};
-    if (ServerAddress::is_url(path)) {
-        opened = open_correction_at(path, this);
-    } else {
-        WaitCursor wait;
-        // The first page decodes on another thread while the marks are read.
-        opened = Correction::open(path, [this](const QVector<BaremeQuestion>& questions) {
-            if (!questions.isEmpty())
-                Picture_question->decode_ahead(questions.first().FichierGraphique);
-        });
-    }
+    // The first page decodes on another thread while the marks are read.
+    auto opened = open_correction_at(path, passwords_, this, [this](const QVector<BaremeQuestion>& questions) {
+        if (!questions.isEmpty())
+            Picture_question->decode_ahead(questions.first().FichierGraphique);
+    });
     if (!opened) {
         show_opening_error(opened.error());
         return;
     }
     correction_ = std::move(opened).value();
-    correction_->set_penalty_limit(app_settings().MinoMax);
+    correction_->set_penalty_limit(settings_.values().MinoMax);
     for (const Notice& notice : correction_->notices())
         inform(notice);
     show_questions();
@@ -90,8 +75,8 @@ void Form_correction::open_correction(const QString& chosen)
     statusBar()->setVisible(ServerAddress::is_url(path)); // where a lost connection is told
     show_caption();
     layout_controls(); // the total's width follows the exam's scale
-    Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(app_settings().ValMin, app_settings().ValMax)) + u')');
-    add_recent_file(path, RecentCorrection);
+    Label_info_total->setText(QStringLiteral("Total:(") + general_text(correction_->bareme().total(settings_.values().ValMin, settings_.values().ValMax)) + u')');
+    settings_.add_recent_file(path, RecentCorrection);
     refresh_FileMenu();
     if (correction_->read_only())
         warn(QStringLiteral("La correction ") + path + QStringLiteral(" est en lecture seule : les notes ne pourront pas y être enregistrées."));
@@ -102,8 +87,9 @@ void Form_correction::open_correction(const QString& chosen)
 
 void Form_correction::new_correction()
 {
-    const QString bareme_file = dialogs().open_file(open_request(
-        QStringLiteral("Choix du barême pour la nouvelle correction"), QStringLiteral("Barême (*.brm)"), QStringLiteral("brm")));
+    const QString bareme_file = dialogs().open_file(file_request(
+        QStringLiteral("Choix du barême pour la nouvelle correction"), QStringLiteral("Barême (*.brm)"), QStringLiteral("brm"),
+        settings_.values().BasePath));
     if (bareme_file.isEmpty())
         return;
     const QString correction = Correction::path_for_bareme(bareme_file);
@@ -138,14 +124,14 @@ void Form_correction::new_correction()
         return;
     }
     open_correction(correction);
-    add_recent_file(correction, RecentCorrection);
+    settings_.add_recent_file(correction, RecentCorrection);
     refresh_FileMenu();
 }
 
 void Form_correction::refresh_FileMenu()
 {
     if (!recent_menu_) {
-        recent_menu_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 10, menu_fichier[100], RecentCorrection, recent_caption);
+        recent_menu_ = new RecentFilesMenu(menu_fichier_menu, menu_fichier, 10, menu_fichier[100], RecentCorrection, settings_, recent_caption);
         connect(recent_menu_, &RecentFilesMenu::chosen, this, [this](const QString& path) { open_correction(path); });
     }
     recent_menu_->refresh();

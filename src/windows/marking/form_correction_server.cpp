@@ -34,18 +34,18 @@ void Form_correction::add_server_entries()
         if (!correction_)
             return;
         // The window goes on with the published exam, where the colleagues mark.
-        const QString published = publish_correction(*correction_, this);
+        const QString published = publish_correction(*correction_, settings_, passwords_, this);
         if (!published.isEmpty())
             open_correction(published);
     });
     add(4, QStringLiteral("Ouvrir depuis un &serveur..."), [this] {
-        const QString chosen = choose_server_exam(this);
+        const QString chosen = choose_server_exam(settings_, passwords_, this);
         if (!chosen.isEmpty())
             open_correction(chosen);
     });
     add(5, QStringLiteral("E&xporter en fichier .mdb..."), [this] {
         if (correction_)
-            export_snapshot(*correction_, this);
+            export_snapshot(*correction_, settings_);
     });
     // On a shared exam: the questions this teacher marks; F3 passes by those of the others.
     add(6, QStringLiteral("&Je corrige les questions..."), [this] {

@@ -2,7 +2,6 @@
 
 #include "marking/candidate_list.h"
 #include "windows/common/widgets_util.h"
-#include "util/app_settings.h"
 #include "util/paths.h"
 #include "util/user_dialogs.h"
 
@@ -11,7 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Form_liste_candidats::Form_liste_candidats(QWidget* parent) : QDialog(parent)
+Form_liste_candidats::Form_liste_candidats(const QString& base_path, QWidget* parent)
+    : QDialog(parent), base_path_(base_path)
 {
     setObjectName(QStringLiteral("Form_liste_candidats"));
     setWindowTitle(QStringLiteral("Liste des candidats"));
@@ -40,7 +40,7 @@ Form_liste_candidats::Form_liste_candidats(QWidget* parent) : QDialog(parent)
 void Form_liste_candidats::on_browse()
 {
     const QString chosen = dialogs().open_file(file_request(QStringLiteral("Fichier des candidats"), QStringLiteral("texte (*.txt)"),
-                                                            QStringLiteral("txt"), app_settings().BasePath));
+                                                            QStringLiteral("txt"), base_path_));
     if (chosen.isEmpty())
         return;
     // The chosen name is cut at its first full stop and given the extension .txt.

@@ -8,7 +8,8 @@ class QPushButton;
 class Form_liste_candidats : public QDialog {
     Q_OBJECT
 public:
-    explicit Form_liste_candidats(QWidget* parent = nullptr);
+    // The file dialog starts in `base_path`.
+    explicit Form_liste_candidats(const QString& base_path, QWidget* parent = nullptr);
 
     QLineEdit* Text_fichier;
     QPushButton* Command_parcourir;
@@ -18,4 +19,6 @@ public:
 private:
     void on_browse();
     void on_ok();
+
+    QString base_path_;
 };

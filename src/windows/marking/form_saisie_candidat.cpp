@@ -12,7 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-Form_saisie_candidat::Form_saisie_candidat(QWidget* parent) : QDialog(parent)
+Form_saisie_candidat::Form_saisie_candidat(const AppSettings& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings)
 {
     setObjectName(QStringLiteral("Form_saisie_candidat"));
     setWindowTitle(QStringLiteral("Entrée d'un nouveau candidat"));
@@ -163,7 +164,7 @@ void Form_saisie_candidat::on_cancel()
 
 void Form_saisie_candidat::on_options()
 {
-    Form_liste_candidats chooser(this);
+    Form_liste_candidats chooser(settings_.BasePath, this);
     chooser.exec();
     fill_list(QStringLiteral("<liste de candidats prédéfinis vide>"));
 }

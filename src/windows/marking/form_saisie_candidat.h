@@ -1,4 +1,6 @@
 #pragma once
+#include "util/app_settings.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -11,7 +13,8 @@ class QPushButton;
 class Form_saisie_candidat : public QDialog {
     Q_OBJECT
 public:
-    explicit Form_saisie_candidat(QWidget* parent = nullptr);
+    // `settings`: the base folder the candidate list is looked for in; it outlives the dialog.
+    explicit Form_saisie_candidat(const AppSettings& settings, QWidget* parent = nullptr);
 
     // Shows the dialog modally; the reference typed, or "" when cancelled.
     QString ask(const QString& caption);
@@ -37,6 +40,7 @@ private:
     bool list_has_exact(const QString& text) const;
     void select_row(int row);
 
+    const AppSettings& settings_;
     QString tag_;
     bool searching_ = false;       // the list follows the typed text
     bool following_list_ = false;  // the text box follows the list

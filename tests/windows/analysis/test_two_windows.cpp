@@ -3,6 +3,7 @@
 // writes over a value it has not shown.
 #include "windows/marking/form_correction.h"
 #include "windows/analysis/form_exploit.h"
+#include "store/server/server_passwords.h"
 
 #include "store/sqlite/correction_database.h"
 #include "correction_fixture.h"
@@ -10,7 +11,6 @@
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
-#include "util/app_settings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,7 +31,8 @@ protected:
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     LocaleScope french{QLocale::French};
-    AppSettings saved_settings = app_settings();
+    Settings settings;
+    ServerPasswords passwords;
     Form_correction* marking = nullptr;
     Form_exploit* analysis = nullptr;
 
@@ -39,19 +40,19 @@ protected:
 
     void SetUp() override
     {
-        app_settings().ValMax = 50;
-        app_settings().MinoMax = 25;
+        settings.values().ValMax = 50;
+        settings.values().MinoMax = 25;
         Bareme bareme;
         bareme.load({make_question("Q1", "40"), make_question("Q2", "7", true)});
         // D1 marked and seen before; D2 never shown yet (no penalty).
         ASSERT_TRUE(write_correction(path(), bareme, {{"D1", {40, 7}, 0}, {"D2", {30, 5}, kNone},
                                                       {"D3", {1, 1}, 0}, {"D4", {2, 2}, 0}}).ok());
-        analysis = new Form_exploit;
+        analysis = new Form_exploit(settings, passwords);
         analysis->resize(900, 600);
         analysis->show();
         dialogs.file_answers.push_back(path());
         analysis->Command_open->click();
-        marking = new Form_correction;
+        marking = new Form_correction(settings, passwords);
         marking->resize(800, 600);
         marking->show();
         marking->open_correction(path());
@@ -63,7 +64,6 @@ protected:
     {
         delete marking;
         delete analysis;
-        app_settings() = saved_settings;
     }
 
     // An edit of the analysis grid, as typed and committed there.

@@ -7,7 +7,7 @@
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
-#include "util/app_settings.h"
+#include "settings/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,12 +37,12 @@ protected:
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     LocaleScope french{QLocale::French};
-    AppSettings saved_settings = app_settings();
+    Settings settings;
     Form_bareme* window = nullptr;
 
     void SetUp() override
     {
-        window = new Form_bareme;
+        window = new Form_bareme(settings);
         window->resize(1000, 800);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -52,7 +52,6 @@ protected:
     {
         window->setAttribute(Qt::WA_DeleteOnClose, false);
         delete window;
-        app_settings() = saved_settings;
     }
 
     QString page(const QString& name, QSize size = {2480, 3508}) { return save_page(tmp.path() + u'/' + name, size); }

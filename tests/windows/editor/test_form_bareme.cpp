@@ -35,7 +35,7 @@ TEST_F(EditorTest, OpeningAnImageEnablesTheFieldsAndShowsThePage)
     ASSERT_EQ(dialogs.file_requests.size(), 1u);
     EXPECT_EQ(dialogs.file_requests[0].filter, "Bitmap Windows (*.bmp);;Fichier GIF (*.gif);;Fichier JPEG (*.jpg)");
     EXPECT_EQ(dialogs.file_requests[0].filter_index, 1);
-    EXPECT_EQ(dialogs.file_requests[0].initial_dir, app_settings().BasePath);
+    EXPECT_EQ(dialogs.file_requests[0].initial_dir, settings.values().BasePath);
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(window->image_file(), path);
     EXPECT_EQ(window->windowTitle(), "Elaboration du barême : page1.bmp");

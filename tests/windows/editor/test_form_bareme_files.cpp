@@ -3,6 +3,7 @@
 
 #include "bareme/bareme_file.h"
 #include "windows/marking/form_correction.h"
+#include "store/server/server_passwords.h"
 #include "settings/settings.h"
 #include "util/paths.h"
 
@@ -14,10 +15,8 @@ class FilesTest : public EditorTest {
 protected:
     void SetUp() override
     {
-        for (int n = 1; n <= 5; ++n)
-            recent_files().set(n, RecentBareme, {});
         EditorTest::SetUp();
-        app_settings().ValMax = 10;
+        settings.values().ValMax = 10;
     }
 
     QString brm(const QString& name = "maths") const { return tmp.path() + u'/' + name + ".brm"; }
@@ -100,7 +99,7 @@ TEST_F(FilesTest, ARoundTripKeepsTheFileByteForByteAndFeedsACorrection)
     EXPECT_EQ(question_count(), 0);
     dialogs.file_answers.push_back(brm());
     window->menu_fichier[12]->trigger();
-    EXPECT_EQ(dialogs.file_requests.back().initial_dir, app_settings().BasePath);
+    EXPECT_EQ(dialogs.file_requests.back().initial_dir, settings.values().BasePath);
     ASSERT_EQ(question_count(), 3);
     EXPECT_EQ(names(), QStringList({"1a", "1b", "2"}));
     EXPECT_EQ(window->Combo_question->currentText(), "1a");
@@ -117,7 +116,8 @@ TEST_F(FilesTest, ARoundTripKeepsTheFileByteForByteAndFeedsACorrection)
     // The marking window creates a correction from it.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->close();
-    Form_correction marking;
+    ServerPasswords passwords;
+    Form_correction marking(settings, passwords);
     marking.show();
     dialogs.messages.clear();
     dialogs.file_answers.push_back(brm());

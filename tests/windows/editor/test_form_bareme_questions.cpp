@@ -10,8 +10,8 @@ protected:
     void SetUp() override
     {
         EditorTest::SetUp();
-        app_settings().ValMin = 0;
-        app_settings().ValMax = 10;
+        settings.values().ValMin = 0;
+        settings.values().ValMax = 10;
         open_image(page("page1.bmp", {1200, 1600}));
     }
 };

@@ -1,4 +1,5 @@
 #include "windows/marking/form_correction.h"
+#include "store/server/server_passwords.h"
 #include "correction/correction.h"
 #include "store/sqlite/correction_database.h"
 #include "windows/marking/form_liste_candidats.h"
@@ -14,7 +15,6 @@
 #include "read_only_file.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
-#include "util/app_settings.h"
 #include "util/paths.h"
 
 #include <QAction>
@@ -71,16 +71,17 @@ protected:
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     LocaleScope french{QLocale::French};
+    Settings settings;
+    ServerPasswords passwords;
     Form_correction* window = nullptr;
-    AppSettings saved_settings = app_settings();
 
     QString brm() const { return tmp.path() + "/maths.brm"; }
     QString mdb() const { return tmp.path() + "/maths.mdb"; }
 
     void SetUp() override
     {
-        app_settings().ValMax = 50;
-        app_settings().MinoMax = 25;
+        settings.values().ValMax = 50;
+        settings.values().MinoMax = 25;
         save_page(tmp.path() + "/page1.jpg", Qt::white);
         save_page(tmp.path() + "/page2.jpg", Qt::yellow);
         Bareme bareme;
@@ -91,7 +92,7 @@ protected:
             make_question("Q4", "1", false, tmp.path() + "/page2.jpg", {0, 400, 600, 800}),
         });
         ASSERT_TRUE(write_bareme_file(bareme, brm()).ok());
-        window = new Form_correction;
+        window = new Form_correction(settings, passwords);
         window->resize(800, 600);
         window->show();
         dialogs.file_answers.push_back(brm());
@@ -104,7 +105,6 @@ protected:
     void TearDown() override
     {
         delete window;
-        app_settings() = saved_settings;
     }
 
     void key(Qt::Key k) { QTest::keyClick(window->Combo_question, k); }
@@ -414,7 +414,7 @@ TEST_F(MarkingWindowTest, AMissingPageStillLetsTheTeacherMark)
 TEST_F(MarkingWindowTest, AMarkListWithoutAMarkWritesNothing)
 {
     start_candidate("D123");
-    app_settings().ValMax = 5; // Q1's only mark, 40, is now out of bounds
+    settings.values().ValMax = 5; // Q1's only mark, 40, is now out of bounds
     window->Combo_question->setCurrentIndex(1);
     window->Combo_question->setCurrentIndex(0);
     key(Qt::Key_Up);
@@ -438,7 +438,7 @@ TEST_F(MarkingWindowTest, LayoutOnResize)
 
 TEST_F(MarkingWindowTest, RecentCorrectionsAndOverwrite)
 {
-    EXPECT_EQ(get_recent_file(1, RecentCorrection), mdb());
+    EXPECT_EQ(settings.recent_file(1, RecentCorrection), mdb());
     QAction* recent = window->menu_fichier.value(11);
     ASSERT_NE(recent, nullptr);
     EXPECT_EQ(recent->text(), short_path(mdb()));
@@ -639,7 +639,7 @@ TEST_F(MarkingWindowTest, ABaremeTheReaderRefusesMakesNoCorrection)
     dialogs.file_answers.push_back(bad);
     window->new_correction();
     EXPECT_FALSE(QFile::exists(tmp.path() + "/entete.mdb"));
-    EXPECT_EQ(get_recent_file(1, RecentCorrection), mdb()) << "the recent list is unchanged";
+    EXPECT_EQ(settings.recent_file(1, RecentCorrection), mdb()) << "the recent list is unchanged";
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.texts()[0], bad + " : Format de fichier incorrect.");
     EXPECT_EQ(dialogs.messages[0].title, "Attention");
@@ -905,7 +905,9 @@ TEST(MarkingKeys, PageDownAndPageUp)
         bareme.load(questions);
         const QString brm = tmp.path() + QString("/b%1.brm").arg(c.count);
         ASSERT_TRUE(write_bareme_file(bareme, brm).ok());
-        Form_correction window;
+        Settings settings;
+        ServerPasswords passwords;
+        Form_correction window(settings, passwords);
         window.show();
         dialogs.file_answers.push_back(brm);
         window.new_correction();
@@ -930,7 +932,9 @@ TEST(Export, TheSampleCopyByteForByte)
     bareme.load({make_question("1a", "2", false, tmp.path() + "/p.jpg"), make_question("1b", "1", false, tmp.path() + "/p.jpg"),
                  make_question("2", "2/4", false, tmp.path() + "/p.jpg")});
     ASSERT_TRUE(write_bareme_file(bareme, tmp.path() + "/devoir.brm").ok());
-    Form_correction window;
+    Settings settings;
+    ServerPasswords passwords;
+    Form_correction window(settings, passwords);
     window.show();
     dialogs.file_answers.push_back(tmp.path() + "/devoir.brm");
     window.new_correction();
@@ -990,9 +994,10 @@ TEST(CandidateListChooser, AChosenFileIsTakenAsItsTxtSibling)
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     write_bytes(tmp.path() + "/liste.txt", "A\r\n");
-    Form_liste_candidats chooser;
+    Form_liste_candidats chooser(tmp.path());
     dialogs.file_answers.push_back(tmp.path() + "/liste.csv");
     chooser.Command_parcourir->click();
+    EXPECT_EQ(dialogs.file_requests[0].initial_dir, tmp.path()) << "the base folder it was given";
     EXPECT_EQ(chooser.Text_fichier->text(), tmp.path() + "/liste.txt");
     dialogs.file_answers.push_back(tmp.path() + "/autre.csv");
     chooser.Command_parcourir->click();
@@ -1010,7 +1015,8 @@ TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
     ScriptedDialogs dialogs;
     write_bytes(tmp.path() + "/liste.txt", "  D123  \r\n\r\na001\r\n");
     write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
-    Form_saisie_candidat dialog;
+    const AppSettings settings;
+    Form_saisie_candidat dialog(settings);
     EXPECT_EQ(dialog.List_candidats->item(0)->text(), QString("a001")) << "the list is sorted";
 
     QString result = "unset";
@@ -1043,7 +1049,8 @@ TEST(CandidateDialog, TheListIsInFrenchOrder)
     // Windows-1252: 0x8C is Œ, 0xC9 É, 0xE9 é.
     write_bytes(tmp.path() + "/liste.txt", "Zidane Yanis\r\n\x8Cuvray L\xE9" "a\r\n\xC9" "brard No\xE9mie\r\ndupont\r\nDurand\r\n");
     write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
-    Form_saisie_candidat dialog;
+    const AppSettings settings;
+    Form_saisie_candidat dialog(settings);
     QStringList shown;
     for (int i = 0; i < dialog.List_candidats->count(); ++i)
         shown << dialog.List_candidats->item(i)->text();
@@ -1058,7 +1065,8 @@ TEST(CandidateDialog, TheListButtonKeepsTheTypedReference)
     ScriptedDialogs dialogs;
     write_bytes(tmp.path() + "/liste.txt", "D123\r\nzebre\r\n");
     write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
-    Form_saisie_candidat dialog;
+    const AppSettings settings;
+    Form_saisie_candidat dialog(settings);
     QTimer::singleShot(0, [&] {
         QTest::keyClicks(dialog.Text_candidat, "zeb");
         when_dialog_opens<Form_liste_candidats>([](Form_liste_candidats* chooser) { chooser->Command_Annuler->click(); });

@@ -2,13 +2,13 @@
 // a copy deleted in one while the other shows it, a mark given in one just before a key in the
 // other, and the window whose mark was replaced.
 #include "windows/marking/form_correction.h"
+#include "store/server/server_passwords.h"
 
 #include "store/sqlite/correction_database.h"
 #include "windows/marking/question_picture.h"
 #include "fixtures.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
-#include "util/app_settings.h"
 #include "util/paths.h"
 
 #include <QAction>
@@ -31,14 +31,15 @@ protected:
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     LocaleScope french{QLocale::French};
-    AppSettings saved_settings = app_settings();
+    Settings settings; // the process's, shared by its two windows
+    ServerPasswords passwords;
     std::unique_ptr<Form_correction> first, second;
 
     QString path() const { return tmp.path() + "/devoir.mdb"; }
 
     void SetUp() override
     {
-        app_settings().ValMax = 50;
+        settings.values().ValMax = 50;
         QImage page(800, 600, QImage::Format_RGB32);
         page.fill(Qt::yellow);
         ASSERT_TRUE(page.save(tmp.path() + "/page.bmp", "BMP"));
@@ -60,12 +61,11 @@ protected:
     {
         first.reset();
         second.reset();
-        app_settings() = saved_settings;
     }
 
     std::unique_ptr<Form_correction> open_window()
     {
-        auto window = std::make_unique<Form_correction>();
+        auto window = std::make_unique<Form_correction>(settings, passwords);
         window->resize(800, 600);
         window->show();
         window->open_correction(path());

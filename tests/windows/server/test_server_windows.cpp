@@ -13,6 +13,7 @@
 #include "scripted_dialogs.h"
 #include "test_env.h"
 #include "settings/settings.h"
+#include "store/server/server_passwords.h"
 #include "store/server/server_store.h"
 #include "store/sqlite/sqlite_store.h"
 #include "windows/server/server_dialog.h"
@@ -83,6 +84,8 @@ class ServerWindowsTest : public testing::Test {
 protected:
     ScriptedDialogs dialogs;
     ServiceFixture exam{StoreKind::Server};
+    Settings settings;
+    ServerPasswords passwords;
 
     void SetUp() override { ASSERT_TRUE(exam.ready()) << exam.why().toStdString(); }
 
@@ -115,7 +118,7 @@ TEST_F(ServerWindowsTest, APublishedCorrectionGoesOnOnTheServerAndNoPasswordIsKe
         ASSERT_TRUE(correction->add_candidate("D1").ok());
         ASSERT_TRUE(correction->write_mark(1, 2).ok());
     }
-    Form_correction window;
+    Form_correction window(settings, passwords);
     window.show();
     window.open_correction(file);
     const QString name = unique_exam_name("Publié");
@@ -131,8 +134,8 @@ TEST_F(ServerWindowsTest, APublishedCorrectionGoesOnOnTheServerAndNoPasswordIsKe
 
     EXPECT_EQ(window.correction_path(), where.url());
     EXPECT_EQ(window.windowTitle(), "Correction des copies [" + name + "]");
-    EXPECT_EQ(get_recent_file(1, RecentCorrection), where.url());
-    save_settings();
+    EXPECT_EQ(settings.recent_file(1, RecentCorrection), where.url());
+    settings.save();
     const QString ini = QSettings(QSettings::IniFormat, QSettings::UserScope, "VOXA", "VOXA").fileName();
     EXPECT_FALSE(file_bytes(ini).contains("pw-never-kept"));
     auto published = ServerStore::open(where, {});
@@ -151,7 +154,7 @@ TEST_F(ServerWindowsTest, APublishedCorrectionGoesOnOnTheServerAndNoPasswordIsKe
 
 TEST_F(ServerWindowsTest, TheAnalysisWindowOpensAnExamChosenInTheServersList)
 {
-    Form_exploit window;
+    Form_exploit window(settings, passwords);
     window.show();
     const auto server_dialog = when_server_dialog_opens([&](ServerDialog* dialog) {
         fill(dialog, exam.address("prof_c"), {});
@@ -179,7 +182,7 @@ TEST_F(ServerWindowsTest, TheOwnersScaleIsKeptOnTheServerAndAMarkerCannotChangeI
         ASSERT_EQ(window.CorrFile, exam.address(user).url());
     };
     {
-        Form_exploit owner;
+        Form_exploit owner(settings, passwords);
         open_analysis(owner, "prof_a");
         dialogs.messages.clear();
         owner.Spin_echelle->setFocus();
@@ -188,7 +191,7 @@ TEST_F(ServerWindowsTest, TheOwnersScaleIsKeptOnTheServerAndAMarkerCannotChangeI
         QTest::keyClick(owner.Spin_echelle, Qt::Key_Return);
         EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
     }
-    Form_exploit marker;
+    Form_exploit marker(settings, passwords);
     open_analysis(marker, "prof_b");
     dialogs.messages.clear();
     EXPECT_EQ(marker.Spin_echelle->value(), 30);
@@ -220,7 +223,7 @@ TEST_F(ServerWindowsTest, TheAnalysisWindowComparesTheMarkersOfAServerExam)
     auto prof_b = exam.open("prof_b");
     mark(*prof_b, "A1", {2, 3, 5});
     mark(*prof_b, "C3", {2, 1, 1});
-    Form_exploit window;
+    Form_exploit window(settings, passwords);
     window.show();
     const auto server_dialog = when_server_dialog_opens([](ServerDialog* dialog) { dialog->ok_button->click(); });
     window.OpenCorrFile(exam.address("prof_a").url());
@@ -253,7 +256,7 @@ TEST_F(ServerWindowsTest, TheSnapshotOfAServerExamOpensAsAnyCorrection)
 {
     auto colleague = exam.open("prof_a");
     ASSERT_TRUE(colleague->select("B2") && colleague->write_mark(2, 1).ok());
-    Form_correction window;
+    Form_correction window(settings, passwords);
     window.show();
     const auto server_dialog = when_server_dialog_opens([&](ServerDialog* dialog) {
         EXPECT_FALSE(dialog->user->isEnabled()); // only the password is asked
@@ -285,7 +288,7 @@ TEST_F(ServerWindowsTest, ATeacherTakesQuestionsAndTheTitleSaysWhoHasWhat)
 {
     auto colleague = exam.open("prof_c");
     ASSERT_TRUE(colleague->take_questions(2, 2).ok());
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_a");
     const QString caption = "Correction des copies [" + exam.address("prof_a").exam + "]";
     EXPECT_EQ(window.windowTitle(), caption + " — 3 : prof_c");
@@ -334,12 +337,12 @@ TEST_F(ServerWindowsTest, AnOwnerChoosesTheExamsMembersInTheMarkingWindow)
             shown << dialog->list->topLevelItem(i)->text(0) + " " + dialog->list->topLevelItem(i)->text(1);
         return shown;
     };
-    Form_correction marker;
+    Form_correction marker(settings, passwords);
     open_as(marker, "prof_b");
     emit marker.menu_fichier_menu->aboutToShow();
     EXPECT_FALSE(marker.menu_fichier[7]->isEnabled());
 
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_a");
     emit window.menu_fichier_menu->aboutToShow();
     ASSERT_TRUE(window.menu_fichier[7]->isEnabled());
@@ -372,7 +375,7 @@ TEST_F(ServerWindowsTest, AnOwnerChoosesTheExamsMembersInTheMarkingWindow)
 // Enter in the login field asks the server once: an unknown account is refused with one message.
 TEST_F(ServerWindowsTest, EnterInTheMembersDialogAddsOnce)
 {
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_a");
     emit window.menu_fichier_menu->aboutToShow();
     const auto members = when_opens<MembersDialog>([&](MembersDialog* dialog) {
@@ -389,7 +392,7 @@ TEST_F(ServerWindowsTest, TheQuestionByQuestionWalkPassesByAQuestionAColleagueTo
 {
     auto colleague = exam.open("prof_c");
     ASSERT_TRUE(colleague->take_questions(1, 1).ok());
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_b");
     window.menu_candidat[5]->setChecked(true); // question by question, from question 1
     window.Combo_candidat->setCurrentIndex(1);  // B2, the last copy
@@ -405,7 +408,7 @@ TEST_F(ServerWindowsTest, TheRecentMenuNamesAServerExamReadablyAndOpensIt)
     Bareme bareme;
     bareme.load({make_question("1", "2")});
     ASSERT_TRUE(create_correction_db(bareme, file).ok());
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_b");
     const ServerAddress where = exam.address("prof_b");
     window.open_correction(file);
@@ -417,7 +420,7 @@ TEST_F(ServerWindowsTest, TheRecentMenuNamesAServerExamReadablyAndOpensIt)
     EXPECT_EQ(server_entry->text(), where.exam + " — prof_b@" + where.host);
     EXPECT_EQ(server_entry->toolTip(), where.url());
     EXPECT_EQ(window.menu_fichier.value(11)->text(), short_path(file));
-    EXPECT_EQ(get_recent_file(2, RecentCorrection), where.url());
+    EXPECT_EQ(settings.recent_file(2, RecentCorrection), where.url());
     server_entry->trigger();
     EXPECT_EQ(window.correction_path(), where.url());
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
@@ -445,7 +448,7 @@ TEST_F(ServerWindowsTest, TheBottomLineOfAClassSizedExamStaysWholeAt640And800Pix
     ServerAddress where = exam.address("prof_a");
     where.exam = unique_exam_name("Bac blanc 2026 Terminale S1");
     ASSERT_OK(ServerStore::publish(where, {}, stored, {}, false));
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_at(window, where);
     ASSERT_EQ(window.correction_path(), where.url());
     window.Combo_candidat->setCurrentIndex(120);
@@ -472,7 +475,7 @@ TEST_F(ServerWindowsTest, TheBottomLineOfAClassSizedExamStaysWholeAt640And800Pix
 TEST_F(ServerWindowsTest, TheOwnerChangesOnlyTheCaseOfAReference)
 {
     ASSERT_OK(exam.open("prof_a")->add_candidates({QString::fromUtf8("DE LA TOUR D'AUVERGNE éloïse")}));
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_a");
     const QString after = QString::fromUtf8("DE LA TOUR D'AUVERGNE Éloïse");
     window.Combo_candidat->setCurrentIndex(2);
@@ -494,7 +497,7 @@ TEST_F(ServerWindowsTest, TheOwnerChangesOnlyTheCaseOfAReference)
 
 TEST_F(ServerWindowsTest, AServerDownAtOpeningOpensNothing)
 {
-    Form_correction window;
+    Form_correction window(settings, passwords);
     ServerAddress down = exam.address("prof_a");
     down.host = "/tmp/voxa-no-server-here";
     open_at(window, down);
@@ -517,7 +520,7 @@ TEST_F(ServerWindowsTest, ARefusedPasswordIsSaidInFrenchAndAskedAgainInTheSameDi
     const auto no_password = qScopeGuard([cluster] { (void)cluster->password_not_required("prof_b"); });
     const ServerAddress where = exam.address("prof_b");
     const QString context = "Impossible d'ouvrir l'examen " + where.exam + " — prof_b@" + where.host + "\r\n";
-    Form_correction window;
+    Form_correction window(settings, passwords);
     window.show();
     int dialogs_shown = 0;
     const auto answer = [&](const QStringList& tries) {
@@ -580,7 +583,7 @@ TEST_F(ServerWindowsTest, ARefusedPasswordIsSaidInFrenchAndAskedAgainInTheSameDi
 // server it last used, which the dialog offers even when the recent list is gone.
 TEST_F(ServerWindowsTest, TheServerDialogOffersTheLastServerItUsed)
 {
-    Form_correction window;
+    Form_correction window(settings, passwords);
     window.show();
     const ServerAddress where = exam.address("prof_c");
     {
@@ -599,15 +602,16 @@ TEST_F(ServerWindowsTest, TheServerDialogOffersTheLastServerItUsed)
     EXPECT_TRUE(file_bytes(ini).contains(where.url().toUtf8())) << "the recent exam is on disk already";
 
     // The recent list lost: the dialog still offers the server, its port, base and login.
-    for (int n = 1; n <= 5; ++n)
-        recent_files().set(n, RecentCorrection, {});
+    Settings without_recent;
+    Form_correction later(without_recent, passwords);
+    later.show();
     ServerAddress offered;
     {
         const auto looking = when_server_dialog_opens([&](ServerDialog* dialog) {
             offered = ServerAddress{dialog->host->text(), dialog->port->value(), dialog->database->text(), dialog->user->text(), {}};
             dialog->reject();
         });
-        window.menu_fichier[4]->trigger();
+        later.menu_fichier[4]->trigger();
     }
     EXPECT_EQ(offered, (ServerAddress{where.host, where.port, where.database, "prof_c", {}}));
 }
@@ -620,7 +624,7 @@ TEST_F(ServerWindowsTest, TheExportsProposeTheExamsNameInTheLastCorrectionsFolde
     Bareme bareme;
     bareme.load({make_question("1", "2")});
     ASSERT_TRUE(create_correction_db(bareme, file).ok());
-    Form_correction window;
+    Form_correction window(settings, passwords);
     window.show();
     window.open_correction(file);
     dialogs.messages.clear();
@@ -644,7 +648,7 @@ TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollo
 {
     auto colleague = exam.open("prof_c");
     ASSERT_TRUE(colleague->select("A1"));
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_b");
     ASSERT_EQ(window.Combo_candidat->currentText(), "A1");
     QTest::keyClick(window.Combo_question, Qt::Key_Up); // 2 on question 1, then question 2
@@ -696,7 +700,7 @@ TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollo
 TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsRefusedAndNoOtherCopyTakesItsPlace)
 {
     auto owner = exam.open("prof_a");
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_b");
     window.Combo_candidat->setCurrentIndex(1);
     ASSERT_EQ(window.Combo_candidat->currentText(), "B2");
@@ -728,7 +732,7 @@ TEST_F(ServerWindowsTest, ACopyTheOwnerDeletesIsSaidToTheMarkerWhoSeesNoOtherCop
     const QString ebrard = QString::fromUtf8("Ébrard Noémie"), zidane = QStringLiteral("Zidane Yanis");
     auto owner = exam.open("prof_a");
     ASSERT_TRUE(owner->add_candidates({ebrard, zidane}).ok());
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_b");
     window.Combo_candidat->setCurrentIndex(window.Combo_candidat->findText(ebrard));
     QTest::keyClick(window.Combo_question, Qt::Key_Right);
@@ -762,7 +766,7 @@ TEST_F(ServerWindowsTest, ACopyTheOwnerDeletesIsSaidToTheMarkerWhoSeesNoOtherCop
 TEST_F(ServerWindowsTest, AColleaguesMarkJustBeforeAKeyIsNotOverwrittenWithoutAWord)
 {
     LocaleScope french(QLocale::French);
-    Form_correction b, c;
+    Form_correction b(settings, passwords), c(settings, passwords);
     open_as(b, "prof_b");
     open_as(c, "prof_c");
     const auto background = [](QLabel* label) { return label->grab().toImage().pixelColor(3, 3); };
@@ -792,7 +796,7 @@ TEST_F(ServerWindowsTest, AColleaguesMarkJustBeforeAKeyIsNotOverwrittenWithoutAW
 TEST_F(ServerWindowsTest, WhatTheLoginMayNotDoIsDisabledWithTheReason)
 {
     const QString why = "Seuls les propriétaires de l'examen (prof_a et ceux qu'il a nommés) peuvent ajouter, renommer ou supprimer des candidats.";
-    Form_correction marker;
+    Form_correction marker(settings, passwords);
     open_as(marker, "prof_b");
     for (int entry : {0, 1, 6}) {
         EXPECT_FALSE(marker.menu_candidat[entry]->isEnabled()) << entry;
@@ -811,7 +815,7 @@ TEST_F(ServerWindowsTest, WhatTheLoginMayNotDoIsDisabledWithTheReason)
     EXPECT_TRUE(marker.Command_candidat->isEnabled());
     EXPECT_EQ(marker.Command_candidat->toolTip(), "");
 
-    Form_correction owner;
+    Form_correction owner(settings, passwords);
     open_as(owner, "prof_a");
     for (int entry : {0, 1, 6})
         EXPECT_TRUE(owner.menu_candidat[entry]->isEnabled()) << entry;
@@ -823,7 +827,7 @@ TEST_F(ServerWindowsTest, WhatTheLoginMayNotDoIsDisabledWithTheReason)
 // says the connection came back.
 TEST_F(ServerWindowsTest, TheStatusLineSaysTheServerIsUnreachableThenReconnected)
 {
-    Form_correction window;
+    Form_correction window(settings, passwords);
     open_as(window, "prof_b");
     QStatusBar* status = window.statusBar();
     EXPECT_TRUE(status->isVisible());
