@@ -48,8 +48,8 @@ void start_up(AppState& state, const QString& file)
     auto* splash = new frmSplash(state);
     // Once the splash has gone: a message asked from its close would sit under it, as it stays on top.
     if (!file.isEmpty())
-        QObject::connect(splash, &frmSplash::menu_shown, [&state, file](Form_choix_init* menu) {
-            QTimer::singleShot(0, menu, [&state, menu, file] { open_start_file(state, menu, file); });
+        QObject::connect(splash, &frmSplash::menu_shown, [app = &state, file](Form_choix_init* menu) {
+            QTimer::singleShot(0, menu, [app, menu, file] { open_start_file(*app, menu, file); });
         });
     splash->show();
     QApplication::processEvents();

@@ -579,6 +579,42 @@ TEST_F(ServerWindowsTest, ARefusedPasswordIsSaidInFrenchAndAskedAgainInTheSameDi
     EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
 }
 
+// The passwords typed are the process's: a second window of it opens without asking, a window
+// of another process (its own ServerPasswords) asks again.
+TEST_F(ServerWindowsTest, ATypedPasswordServesEveryWindowOfItsProcessOnly)
+{
+    TestCluster* cluster = TestCluster::shared();
+    ASSERT_OK(cluster->require_password("prof_b", "bon mot"));
+    const auto no_password = qScopeGuard([cluster] { (void)cluster->password_not_required("prof_b"); });
+    const ServerAddress where = exam.address("prof_b");
+    int dialogs_shown = 0;
+    const auto open = [&](Form_correction& window, const QString& password) {
+        window.show();
+        const auto typing = when_server_dialog_opens([&](ServerDialog* dialog) {
+            ++dialogs_shown;
+            dialog->password_edit->setText(password);
+            dialog->ok_button->click();
+        });
+        window.open_correction(where.url());
+    };
+    Form_correction first(settings, passwords);
+    open(first, "bon mot");
+    EXPECT_EQ(dialogs_shown, 1);
+    EXPECT_EQ(first.correction_path(), where.url());
+
+    Form_correction second(settings, passwords);
+    open(second, "never typed");
+    EXPECT_EQ(dialogs_shown, 1) << "known in this process";
+    EXPECT_EQ(second.correction_path(), where.url());
+
+    ServerPasswords other_process;
+    Form_correction elsewhere(settings, other_process);
+    open(elsewhere, "bon mot");
+    EXPECT_EQ(dialogs_shown, 2) << "asked in a process that was never told";
+    EXPECT_EQ(elsewhere.correction_path(), where.url());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+}
+
 // Written as soon as they change: a program killed afterwards keeps the recent exams and the
 // server it last used, which the dialog offers even when the recent list is gone.
 TEST_F(ServerWindowsTest, TheServerDialogOffersTheLastServerItUsed)
