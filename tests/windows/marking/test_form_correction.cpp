@@ -655,6 +655,21 @@ TEST_F(MarkingWindowTest, ABaremeTheReaderRefusesMakesNoCorrection)
     EXPECT_TRUE(dialogs.texts()[0].contains(QString::fromUtf8("Nom de question réservé ou déjà utilisé : minoration")));
 }
 
+// The barême is read before the existing correction is asked about: one that cannot be read
+// neither deletes that correction nor closes the open one.
+TEST_F(MarkingWindowTest, AnUnreadableBaremeLeavesTheExistingCorrection)
+{
+    start_candidate("D123");
+    write_bytes(brm(), "pas un barême\r\n");
+    dialogs.file_answers.push_back(brm());
+    dialogs.answers.push_back(UserDialogs::Answer::Yes);
+    window->new_correction();
+    EXPECT_EQ(dialogs.texts(), QStringList({brm() + " : Format de fichier incorrect."}));
+    EXPECT_EQ(window->correction_path(), mdb());
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
+    EXPECT_TRUE(stored("D123", "Q1").isNull()) << "the file and its candidate are still there";
+}
+
 TEST_F(MarkingWindowTest, TheQuestionBoxTakesTheKeysAfterEveryDialog)
 {
     EXPECT_EQ(window->focusWidget(), window->Combo_question) << "after Ctrl+N";
