@@ -107,9 +107,10 @@ void bench_bareme_loading(const QString& dir)
     Bareme bareme = make_bareme(200, dir);
     (void)write_bareme_file(bareme, brm);
     std::vector<double> reads, creates;
+    Bareme read;
     for (int i = 0; i < 30; ++i) {
         auto start = Clock::now();
-        if (!read_bareme(brm, {}).ok())
+        if (!read_bareme(read, brm).ok())
             std::printf("read failed\n");
         reads.push_back(ms_since(start));
 

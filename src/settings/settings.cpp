@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include "bareme/bareme.h"
 #include "util/app_settings.h"
 #include "util/numbers.h"
 
@@ -96,7 +95,6 @@ void write_setting(SettingKey key, const QString& value) { write_def(setting_def
 
 void load_settings()
 {
-    reset_bareme();
     AppSettings& settings = app_settings();
     settings.MinoMax = read_mino_max(read_setting(SettingKey::MinoMax));
     settings.ValMax = float(lenient_number(read_setting(SettingKey::ValMax)));

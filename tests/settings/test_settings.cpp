@@ -1,7 +1,6 @@
 #include "settings/settings.h"
 #include "settings/settings_check.h"
 
-#include "bareme/bareme.h"
 #include "util/app_settings.h"
 
 #include <QCoreApplication>
@@ -82,11 +81,7 @@ TEST_F(SettingsTest, GetAndSaveSetting)
 
 TEST_F(SettingsTest, FirstRunUsesDefaultsAndWritesFifteenKeys)
 {
-    BaremeQuestion first;
-    first.Etiquette = "1";
-    (void)insert_question(first);
     load_settings();
-    EXPECT_EQ(question_count(), 0) << "the current barême is emptied";
     const AppSettings& s = app_settings();
     EXPECT_EQ(s.BasePath, program_dir());
     EXPECT_EQ(s.MinoMax, 10);

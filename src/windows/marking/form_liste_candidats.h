@@ -1,14 +1,15 @@
 #pragma once
 #include <QDialog>
 
+class CandidateList;
 class QLineEdit;
 class QPushButton;
 
-// Chooses the text file of predefined candidate references.
+// Chooses the text file of predefined candidate references, and loads it into `list`.
 class Form_liste_candidats : public QDialog {
     Q_OBJECT
 public:
-    explicit Form_liste_candidats(QWidget* parent = nullptr);
+    explicit Form_liste_candidats(CandidateList& list, QWidget* parent = nullptr);
 
     QLineEdit* Text_fichier;
     QPushButton* Command_parcourir;
@@ -18,4 +19,6 @@ public:
 private:
     void on_browse();
     void on_ok();
+
+    CandidateList& list_;
 };

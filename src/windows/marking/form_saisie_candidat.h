@@ -1,17 +1,19 @@
 #pragma once
 #include <QDialog>
 
+class CandidateList;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// Asks for a candidate reference, helped by the predefined list. Hidden, not destroyed, after
-// use: it keeps its list for the next candidate. The result is in tag().
+// Asks for a candidate reference, helped by the predefined list (the marking window's, which
+// outlives the dialog). Hidden, not destroyed, after use: it keeps its list for the next
+// candidate. The result is in tag().
 class Form_saisie_candidat : public QDialog {
     Q_OBJECT
 public:
-    explicit Form_saisie_candidat(QWidget* parent = nullptr);
+    explicit Form_saisie_candidat(CandidateList& list, QWidget* parent = nullptr);
 
     // Shows the dialog modally; the reference typed, or "" when cancelled.
     QString ask(const QString& caption);
@@ -37,6 +39,7 @@ private:
     bool list_has_exact(const QString& text) const;
     void select_row(int row);
 
+    CandidateList& list_;
     QString tag_;
     bool searching_ = false;       // the list follows the typed text
     bool following_list_ = false;  // the text box follows the list

@@ -128,8 +128,8 @@ protected:
     QStringList model_names() const
     {
         QStringList list;
-        for (int i = 0; i < question_count(); ++i)
-            list << get_question(i).Etiquette;
+        for (int i = 0; i < window->bareme().count(); ++i)
+            list << window->bareme().get(i).Etiquette;
         return list;
     }
 
