@@ -54,7 +54,7 @@ struct ScatterChart::Layout {
     }
 };
 
-ScatterChart::ScatterChart(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 90); }
+ScatterChart::ScatterChart(QWidget* parent) : ChartBase(parent) {}
 
 void ScatterChart::set_chart(const Chart& chart)
 {
@@ -182,18 +182,4 @@ void ScatterChart::render(QPainter& p, const QRect& area) const
         p.drawText(label, Qt::AlignCenter, chart_.points[i].label);
     }
     p.restore();
-}
-
-void ScatterChart::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    render(painter, rect());
-}
-
-QImage ScatterChart::to_image(const QSize& size) const
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    render(painter, image.rect());
-    return image;
 }

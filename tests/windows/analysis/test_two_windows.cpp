@@ -8,9 +8,8 @@
 #include "correction_fixture.h"
 #include "analysis/raw_marks_model.h"
 #include "fixtures.h"
-#include "scripted_dialogs.h"
-#include "test_env.h"
 #include "util/app_settings.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,12 +25,8 @@ namespace {
 
 const std::optional<float> kNone;
 
-class TwoWindows : public testing::Test {
+class TwoWindows : public WindowTest {
 protected:
-    QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
-    LocaleScope french{QLocale::French};
-    AppSettings saved_settings = app_settings();
     Form_correction* marking = nullptr;
     Form_exploit* analysis = nullptr;
 
@@ -46,24 +41,13 @@ protected:
         // D1 marked and seen before; D2 never shown yet (no penalty).
         ASSERT_TRUE(write_correction(path(), bareme, {{"D1", {40, 7}, 0}, {"D2", {30, 5}, kNone},
                                                       {"D3", {1, 1}, 0}, {"D4", {2, 2}, 0}}).ok());
-        analysis = new Form_exploit;
-        analysis->resize(900, 600);
-        analysis->show();
+        analysis = show_window<Form_exploit>({900, 600});
         dialogs.file_answers.push_back(path());
         analysis->Command_open->click();
-        marking = new Form_correction;
-        marking->resize(800, 600);
-        marking->show();
+        marking = show_window<Form_correction>({800, 600});
         marking->open_correction(path());
         ASSERT_EQ(marking->Combo_candidat->currentText(), QString("D1"));
         dialogs.messages.clear();
-    }
-
-    void TearDown() override
-    {
-        delete marking;
-        delete analysis;
-        app_settings() = saved_settings;
     }
 
     // An edit of the analysis grid, as typed and committed there.

@@ -5,9 +5,8 @@
 #include "windows/page/page_view.h"
 
 #include "fixtures.h"
-#include "scripted_dialogs.h"
-#include "test_env.h"
 #include "util/app_settings.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,27 +31,14 @@ inline QString save_page(const QString& path, QSize size, const char* format = "
     return path;
 }
 
-class EditorTest : public testing::Test {
+class EditorTest : public WindowTest {
 protected:
-    QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
-    LocaleScope french{QLocale::French};
-    AppSettings saved_settings = app_settings();
     Form_bareme* window = nullptr;
 
     void SetUp() override
     {
-        window = new Form_bareme;
-        window->resize(1000, 800);
-        window->show();
+        window = show_window<Form_bareme>({1000, 800});
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-
-    void TearDown() override
-    {
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        delete window;
-        app_settings() = saved_settings;
     }
 
     QString page(const QString& name, QSize size = {2480, 3508}) { return save_page(tmp.path() + u'/' + name, size); }

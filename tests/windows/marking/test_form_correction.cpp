@@ -12,10 +12,9 @@
 #include "dialog_hooks.h"
 #include "fixtures.h"
 #include "read_only_file.h"
-#include "scripted_dialogs.h"
-#include "test_env.h"
 #include "util/app_settings.h"
 #include "util/paths.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,13 +65,9 @@ void save_page(const QString& path, QColor color, QSize size = {1200, 900})
     ASSERT_TRUE(image.save(path, "JPEG"));
 }
 
-class MarkingWindowTest : public testing::Test {
+class MarkingWindowTest : public WindowTest {
 protected:
-    QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
-    LocaleScope french{QLocale::French};
     Form_correction* window = nullptr;
-    AppSettings saved_settings = app_settings();
 
     QString brm() const { return tmp.path() + "/maths.brm"; }
     QString mdb() const { return tmp.path() + "/maths.mdb"; }
@@ -91,20 +86,12 @@ protected:
             make_question("Q4", "1", false, tmp.path() + "/page2.jpg", {0, 400, 600, 800}),
         });
         ASSERT_TRUE(write_bareme_file(bareme, brm()).ok());
-        window = new Form_correction;
-        window->resize(800, 600);
-        window->show();
+        window = show_window<Form_correction>({800, 600});
         dialogs.file_answers.push_back(brm());
         window->new_correction();
         ASSERT_EQ(dialogs.texts(), QStringList({"pas de candidats dans cette correction."}));
         dialogs.messages.clear();
         dialogs.file_requests.clear();
-    }
-
-    void TearDown() override
-    {
-        delete window;
-        app_settings() = saved_settings;
     }
 
     void key(Qt::Key k) { QTest::keyClick(window->Combo_question, k); }
