@@ -11,7 +11,7 @@ namespace scan_test {
 
 const QList<QPointF>& subject_marks()
 {
-    static const QList<QPointF> marks{{150, 200}, {1090, 200}, {620, 877}, {150, 1600}, {1090, 1600}, {400, 1200}};
+    static const QList<QPointF> marks{{150, 200}, {1090, 200}, {620, 820}, {150, 1660}, {1090, 1660}, {400, 1150}};
     return marks;
 }
 
