@@ -81,21 +81,24 @@ private:
 
 class TiffSource : public ScanSource {
 public:
-    explicit TiffSource(const QString& path) : reader_(path, "tiff")
+    explicit TiffSource(const QString& path) : path_(path)
     {
-        reader_.setAutoTransform(true);
-        count_ = std::max(reader_.imageCount(), reader_.canRead() ? 1 : 0);
+        QImageReader reader(path_, "tiff");
+        count_ = std::max(reader.imageCount(), reader.canRead() ? 1 : 0);
     }
     int page_count() const override { return count_; }
+    // A reader of its own for each page: a damaged page leaves the next ones readable.
     Result<QImage> read_page(int index) override
     {
-        if (index < 0 || index >= count_ || !reader_.jumpToImage(index))
-            return unreadable(index + 1, reader_.errorString());
-        return read_picture(reader_, index + 1);
+        QImageReader reader(path_, "tiff");
+        reader.setAutoTransform(true);
+        if (index < 0 || index >= count_ || !reader.jumpToImage(index))
+            return unreadable(index + 1, reader.errorString());
+        return read_picture(reader, index + 1);
     }
 
 private:
-    QImageReader reader_;
+    QString path_;
     int count_ = 0;
 };
 
