@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QPdfDocument>
+#include <poppler/qt6/poppler-qt6.h>
 #include <algorithm>
 #include <cmath>
 
@@ -56,26 +56,35 @@ Result<QImage> read_picture(QImageReader& reader, int page)
     return to_grey(image);
 }
 
+// Rendered with poppler-qt6: faster than Qt PDF on the scans measured, and a document opened
+// once per source, so two sources render on two threads at once.
 class PdfSource : public ScanSource {
 public:
-    PdfSource(int dpi) : dpi_(dpi) {}
-    QPdfDocument document;
-    int page_count() const override { return document.pageCount(); }
+    PdfSource(std::unique_ptr<Poppler::Document> document, int dpi) : document_(std::move(document)), dpi_(dpi)
+    {
+        document_->setRenderHint(Poppler::Document::Antialiasing);
+        document_->setRenderHint(Poppler::Document::TextAntialiasing);
+    }
+    int page_count() const override { return document_->numPages(); }
     Result<QImage> read_page(int index) override
     {
-        const QSizeF points = document.pagePointSize(index);
+        const std::unique_ptr<Poppler::Page> page(index >= 0 && index < page_count() ? document_->page(index) : nullptr);
+        if (!page)
+            return unreadable(index + 1);
+        const QSizeF points = page->pageSizeF();
         const QSize size(int(std::lround(points.width() * dpi_ / 72)), int(std::lround(points.height() * dpi_ / 72)));
         if (size.isEmpty())
             return unreadable(index + 1);
         if (!fits(size))
             return too_large(index + 1, size);
-        const QImage image = document.render(index, size);
+        const QImage image = page->renderToImage(dpi_, dpi_);
         if (image.isNull())
             return unreadable(index + 1);
         return to_grey(image);
     }
 
 private:
+    std::unique_ptr<Poppler::Document> document_;
     int dpi_;
 };
 
@@ -121,24 +130,18 @@ private:
 
 Result<std::unique_ptr<ScanSource>> open_pdf(const QString& path, int dpi)
 {
-    auto source = std::make_unique<PdfSource>(dpi);
-    const QPdfDocument::Error error = source->document.load(path);
-    switch (error) {
-    case QPdfDocument::Error::None:
-        break;
-    case QPdfDocument::Error::IncorrectPassword:
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document)
+        return Error{scan_error::kInvalidPicture,
+                     QStringLiteral("Le fichier « %1 » n'est pas un PDF lisible (abîmé ou incomplet).").arg(shown(path)), path};
+    if (document->isLocked())
         return Error{scan_error::kPathAccess,
                      QStringLiteral("Le fichier PDF « %1 » est protégé par un mot de passe : enregistrez-le sans protection, puis importez-le.")
                          .arg(shown(path)),
                      path};
-    default:
-        return Error{scan_error::kInvalidPicture,
-                     QStringLiteral("Le fichier « %1 » n'est pas un PDF lisible (abîmé ou incomplet).").arg(shown(path)), path};
-    }
-    if (source->page_count() <= 0)
+    if (document->numPages() <= 0)
         return Error{scan_error::kInvalidPicture, QStringLiteral("Le fichier PDF « %1 » n'a aucune page.").arg(shown(path)), path};
-    return std::unique_ptr<ScanSource>(std::move(source));
+    return std::unique_ptr<ScanSource>(std::make_unique<PdfSource>(std::move(document), dpi));
 }
 
 Result<std::unique_ptr<ScanSource>> open_folder(const QString& path)

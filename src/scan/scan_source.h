@@ -1,5 +1,5 @@
 #pragma once
-// A scanned file read page by page: a PDF (rendered with Qt PDF), a multi-page TIFF, a single
+// A scanned file read page by page: a PDF (rendered with poppler-qt6), a multi-page TIFF, a single
 // JPEG or PNG, or a folder of JPEG/PNG files taken in name order (page2 before page10). The kind
 // is chosen from the file's first bytes, never from its name.
 //
@@ -23,8 +23,8 @@ class ScanSource {
 public:
     virtual ~ScanSource() = default;
     virtual int page_count() const = 0;
-    // Page `index`, counted from 0. Not safe to call from two threads at once: read the pages on
-    // one thread and hand them to others.
+    // Page `index`, counted from 0. Not safe to call from two threads at once; two sources
+    // opened on one file are independent (one per thread renders in parallel).
     virtual Result<QImage> read_page(int index) = 0;
 };
 
