@@ -55,7 +55,8 @@ struct FoundCode {
 
 // Every QR code ZXing-cpp reads on the page (any image format; greys are read without a copy).
 QList<FoundCode> find_codes(const QImage& page);
-// The page recognised for the exam `exam_id`, printed on paper of `paper` points.
+// The page recognised for the exam `exam_id`, whose sheets were printed on paper of `paper`
+// points (PrintRequest::paper.sizePoints(): keep it with the exam). Safe on several threads.
 Recognition recognise_page(const QImage& page, uint64_t exam_id, QSizeF paper);
 // The same from codes already found (`page` only serves the blank test).
 Recognition recognise_codes(const QList<FoundCode>& codes, const QImage& page, uint64_t exam_id, QSizeF paper);

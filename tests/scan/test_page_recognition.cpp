@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QTemporaryDir>
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 
 using namespace scan;

@@ -7,6 +7,8 @@
 #include "scan_fixture.h"
 
 #include <QTemporaryDir>
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <map>

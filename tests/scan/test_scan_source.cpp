@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 
 using namespace scan;
@@ -165,6 +167,16 @@ startxref
     const auto page = (*cut)->read_page(0);
     ASSERT_FALSE(page.ok());
     EXPECT_EQ(page.error().description, QStringLiteral("La page 1 est illisible (abîmée ou incomplète)."));
+}
+
+TEST(ScanSource, APdfProtectedByAPasswordIsRefused)
+{
+    // RC4 40-bit, user password "secret" (tests/scan/data/locked.pdf, made by hand).
+    const auto source = open_scan_source(test_data(QStringLiteral("locked.pdf")));
+    ASSERT_FALSE(source.ok());
+    EXPECT_EQ(source.error().number, scan_error::kPathAccess);
+    EXPECT_EQ(source.error().description,
+              QStringLiteral("Le fichier PDF « locked.pdf » est protégé par un mot de passe : enregistrez-le sans protection, puis importez-le."));
 }
 
 TEST(ScanSource, APageTooLargeIsRefusedBeforeItIsDecoded)

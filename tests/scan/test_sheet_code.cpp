@@ -1,5 +1,7 @@
 #include "scan/sheet_code.h"
 
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 #include <set>
 

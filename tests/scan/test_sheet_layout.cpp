@@ -1,5 +1,7 @@
 #include "scan/sheet_layout.h"
 
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 
 using namespace scan;

@@ -7,6 +7,8 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QTemporaryDir>
+#include "test_env.h"
+
 #include <gtest/gtest.h>
 
 using namespace scan;
