@@ -7,7 +7,8 @@
 //     reader), on the printed PDF and on a copier-like PDF of degraded page images;
 //   - (a) bare: render + ZXing decode of the page's codes;
 //   - (b) full: render + decode + payload check and transform (recognise_codes) + compression
-//     (compress_page) + hash (page_hash): what an import does before it stores the page.
+//     (compress_page) + hash of the stored bytes (page_hash): what an import does before it
+//     stores the page.
 //   Both on two threads, each with its own source on the file, pages split between them; the
 //   results are kept in page order.
 #include "degrade.h"
@@ -166,7 +167,7 @@ int main(int argc, char** argv)
         const auto codes = scan::find_codes(image);
         const scan::Recognition recognition = scan::recognise_codes(codes, image, kExam, QSizeF(595, 842));
         const scan::CompressedPage stored = scan::compress_page(image);
-        const QByteArray hash = scan::page_hash(image);
+        const QByteArray hash = scan::page_hash(stored.bytes);
         result.filed = std::holds_alternative<scan::Filed>(recognition) && !hash.isEmpty();
         result.stored_bytes = stored.bytes.size();
     });

@@ -83,7 +83,8 @@ CompressedPage compress_page(const QImage& page);
 bool is_bilevel(const QImage& page);
 
 // SHA-256 of a page's pixels (size, format and rows, without the rows' padding), or of bytes:
-// what tells a page already imported.
+// what tells a page already imported. An import hashes the stored bytes (compress_page): the
+// same page renders and compresses to the same bytes, and they are about 25 times fewer to hash.
 QByteArray page_hash(const QImage& page);
 QByteArray page_hash(const QByteArray& bytes);
 
