@@ -20,15 +20,27 @@ QString shown(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-Error too_large(int page, QSize size)
+Error too_large(int page, qint64 width, qint64 height)
 {
     return Error{scan_error::kOutOfMemory,
                  QStringLiteral("La page %1 est trop grande (%2 × %3 pixels) : une page en a au plus %4 millions.")
                      .arg(page)
-                     .arg(size.width())
-                     .arg(size.height())
+                     .arg(width)
+                     .arg(height)
                      .arg(kMaxPagePixels / 1'000'000),
                  {}};
+}
+
+Error too_large(int page, QSize size)
+{
+    return too_large(page, size.width(), size.height());
+}
+
+// A page's side in pixels at `dpi`, in 64 bits: a page of absurd size is refused, never wrapped.
+qint64 pixels(double points, int dpi)
+{
+    const double value = std::round(points * dpi / 72);
+    return value >= 0 ? qint64(std::min(value, 1e15)) : 0; // NaN too
 }
 
 Error unreadable(int page, const QString& details = {})
@@ -72,11 +84,11 @@ public:
         if (!page)
             return unreadable(index + 1);
         const QSizeF points = page->pageSizeF();
-        const QSize size(int(std::lround(points.width() * dpi_ / 72)), int(std::lround(points.height() * dpi_ / 72)));
-        if (size.isEmpty())
+        const qint64 width = pixels(points.width(), dpi_), height = pixels(points.height(), dpi_);
+        if (width == 0 || height == 0)
             return unreadable(index + 1);
-        if (!fits(size))
-            return too_large(index + 1, size);
+        if (double(width) * double(height) > double(kMaxPagePixels))
+            return too_large(index + 1, width, height);
         const QImage image = page->renderToImage(dpi_, dpi_);
         if (image.isNull())
             return unreadable(index + 1);

@@ -198,6 +198,38 @@ TEST(ScanSource, APageTooLargeIsRefusedBeforeItIsDecoded)
     EXPECT_EQ(page.error().description,
               QStringLiteral("La page 1 est trop grande (40000 × 40000 pixels) : une page en a au plus 40 millions."));
 
+    // A page of 10^10 points a side: its pixels do not even fit in an int.
+    const QString giant = dir.filePath(QStringLiteral("giant.pdf"));
+    write_file(giant, R"(%PDF-1.4
+1 0 obj
+<< /Type /Catalog /Pages 2 0 R >>
+endobj
+2 0 obj
+<< /Type /Pages /Kids [3 0 R] /Count 1 >>
+endobj
+3 0 obj
+<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10000000000 10000000000] >>
+endobj
+xref
+0 4
+0000000000 65535 f 
+0000000009 00000 n 
+0000000058 00000 n 
+0000000115 00000 n 
+trailer
+<< /Size 4 /Root 1 0 R >>
+startxref
+200
+%%EOF
+)");
+    source = open_scan_source(giant);
+    ASSERT_TRUE(source.ok()) << source.message().toStdString();
+    page = (*source)->read_page(0);
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.error().number, scan_error::kOutOfMemory);
+    EXPECT_EQ(page.error().description,
+              QStringLiteral("La page 1 est trop grande (27777777778 × 27777777778 pixels) : une page en a au plus 40 millions."));
+
     // A TIFF whose second page says 20000 × 20000 pixels.
     const QString tif = dir.filePath(QStringLiteral("huge.tif"));
     write_file(tif, tiff({{40, 50, 200, false}, {8, 8, 0, false, 20000}}));
