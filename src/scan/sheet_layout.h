@@ -24,8 +24,10 @@ namespace scan {
 // A code has 25 × 25 modules of 2 pt (0.71 mm: about 2.8 pixels at 100 dpi).
 constexpr double kModule = 2;
 constexpr double kCodeSide = 25 * kModule;
-// From the paper's edge to a code, and from a code to the subject (more than the 4-module quiet zone).
-constexpr double kMargin = 24;
+// From the paper's edge to a code (12.7 mm: room for a sheet fed a few degrees askew and some
+// millimetres off, whose corners the scan cuts), and from a code to the subject (more than the
+// 4-module quiet zone).
+constexpr double kMargin = 36;
 constexpr double kGap = 12;
 // The top-left corner left free for the staple: the name box starts to the right of it.
 constexpr double kStapleWidth = 84;

@@ -173,15 +173,15 @@ TEST(RecognitionTable, DegradedScansAreFiledOrListedNeverMisfiled)
     // 6 printed pages and 2 blank backs per row, all with every fault: rotation, upside down,
     // shift, scale, noise, blur, JPEG, shuffled.
     // At 200 dpi the marks drawn on the subject are also found through each page's transform.
-    // A page filed from one code (flagged) had its other codes pushed past the scan's edge by
-    // the shift, the rotation and the scale together.
+    // A page filed from one code is flagged: at 100 dpi with a code torn off, the one left
+    // besides it was not read.
     const Row rows[] = {
-        {"200 dpi", 200, 0, false, true, {6, 1, 2, 0, 0, 0}},
+        {"200 dpi", 200, 0, false, true, {6, 0, 2, 0, 0, 0}},
         {"150 dpi", 150, 0, false, false, {6, 0, 2, 0, 0, 0}},
         {"100 dpi", 100, 0, false, false, {6, 0, 2, 0, 0, 0}},
-        {"150 dpi, a code torn off", 150, 1, false, false, {6, 1, 2, 0, 0, 0}},
+        {"150 dpi, a code torn off", 150, 1, false, false, {6, 0, 2, 0, 0, 0}},
         {"150 dpi, two codes torn off", 150, 2, false, false, {6, 6, 2, 0, 0, 0}},
-        {"100 dpi, a code torn off", 100, 1, false, false, {6, 0, 2, 0, 0, 0}},
+        {"100 dpi, a code torn off", 100, 1, false, false, {6, 2, 2, 0, 0, 0}},
         {"100 dpi, three codes torn off", 100, 3, false, false, {0, 0, 2, 0, 6, 0}},
         {"another exam at 150 dpi", 150, 0, true, false, {0, 0, 1, 3, 0, 0}},
     };

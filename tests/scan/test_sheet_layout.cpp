@@ -24,22 +24,22 @@ void expect_point(const QPointF& actual, const QPointF& expected, const char* wh
 
 } // namespace
 
-// Worked by hand: margin 24, codes 50, gap 12, so the bands are 86 pt high.
+// Worked by hand: margin 36, codes 50, gap 12, so the bands are 98 pt high.
 TEST(SheetLayout, A4WithAnA4SubjectAt150Dpi)
 {
     const QSizeF a4 = QPageSize(QPageSize::A4).sizePoints();
     ASSERT_EQ(a4, QSizeF(595, 842));
     const SheetLayout layout = sheet_layout(a4, {1240, 1754}, 1);
-    expect_rect(layout.codes[size_t(Corner::TopRight)], {521, 24, 50, 50}, "top right");
-    expect_rect(layout.codes[size_t(Corner::BottomLeft)], {24, 768, 50, 50}, "bottom left");
-    expect_rect(layout.codes[size_t(Corner::BottomRight)], {521, 768, 50, 50}, "bottom right");
-    expect_rect(layout.subject_area, {24, 86, 547, 670}, "area");
-    expect_rect(layout.name_box, {84, 24, 425, 50}, "name box");
-    expect_rect(layout.footer, {86, 768, 423, 50}, "footer");
-    // Height-bound: 670 / 1754 = 0.381984; 1240 px → 473.660 pt, centred: (547 - 473.660) / 2 = 36.670.
-    expect_rect(layout.subject, {60.670, 86, 473.660, 670}, "subject");
-    expect_point(layout.subject_to_sheet.map(QPointF(0, 0)), {60.670, 86}, "image origin");
-    expect_point(layout.subject_to_sheet.map(QPointF(1240, 1754)), {534.330, 756}, "image corner");
+    expect_rect(layout.codes[size_t(Corner::TopRight)], {509, 36, 50, 50}, "top right");
+    expect_rect(layout.codes[size_t(Corner::BottomLeft)], {36, 756, 50, 50}, "bottom left");
+    expect_rect(layout.codes[size_t(Corner::BottomRight)], {509, 756, 50, 50}, "bottom right");
+    expect_rect(layout.subject_area, {36, 98, 523, 646}, "area");
+    expect_rect(layout.name_box, {84, 36, 413, 50}, "name box");
+    expect_rect(layout.footer, {98, 756, 399, 50}, "footer");
+    // Height-bound: 646 / 1754 = 0.368301; 1240 px → 456.693 pt, centred: (523 - 456.693) / 2 = 33.153.
+    expect_rect(layout.subject, {69.153, 98, 456.693, 646}, "subject");
+    expect_point(layout.subject_to_sheet.map(QPointF(0, 0)), {69.153, 98}, "image origin");
+    expect_point(layout.subject_to_sheet.map(QPointF(1240, 1754)), {525.847, 744}, "image corner");
     expect_point(layout.subject_to_sheet.map(QPointF(620, 877)), {297.5, 421}, "image centre");
 }
 
@@ -52,13 +52,14 @@ TEST(SheetLayout, LetterPaperAndOtherSubjects)
         QPointF image_point, sheet_point;
     };
     const Row rows[] = {
-        // Letter 612 × 792: area (24, 86, 564, 620); 620 / 1650 = 0.375758, 1275 px → 479.091 pt.
-        {{612, 792}, {1275, 1650}, {66.455, 86, 479.091, 620}, {1275, 0}, {545.545, 86}},
-        // A landscape page on A4 is width-bound: 547 / 2000 = 0.2735, 1000 px → 273.5 pt,
-        // centred: 86 + (670 - 273.5) / 2 = 284.25.
-        {{595, 842}, {2000, 1000}, {24, 284.25, 547, 273.5}, {1000, 500}, {297.5, 421}},
-        // A small picture is enlarged to fill the area: 547 / 100 = 5.47 against 670 / 100 = 6.7.
-        {{595, 842}, {100, 100}, {24, 147.5, 547, 547}, {100, 100}, {571, 694.5}},
+        // Letter 612 × 792: area (36, 98, 540, 596); 596 / 1650 = 0.361212, 1275 px → 460.545 pt,
+        // centred: 36 + (540 - 460.545) / 2 = 75.727.
+        {{612, 792}, {1275, 1650}, {75.727, 98, 460.545, 596}, {1275, 0}, {536.273, 98}},
+        // A landscape page on A4 is width-bound: 523 / 2000 = 0.2615, 1000 px → 261.5 pt,
+        // centred: 98 + (646 - 261.5) / 2 = 290.25.
+        {{595, 842}, {2000, 1000}, {36, 290.25, 523, 261.5}, {1000, 500}, {297.5, 421}},
+        // A small picture is enlarged to fill the area: 523 / 100 = 5.23 against 646 / 100 = 6.46.
+        {{595, 842}, {100, 100}, {36, 159.5, 523, 523}, {100, 100}, {559, 682.5}},
     };
     for (const Row& row : rows) {
         const SheetLayout layout = sheet_layout(row.paper, row.subject, 2);
@@ -67,9 +68,9 @@ TEST(SheetLayout, LetterPaperAndOtherSubjects)
         EXPECT_TRUE(layout.name_box.isEmpty()) << "only page 1 has the name box";
     }
     const SheetLayout letter = sheet_layout({612, 792}, {1275, 1650}, 1);
-    expect_rect(letter.codes[size_t(Corner::TopRight)], {538, 24, 50, 50}, "letter top right");
-    expect_rect(letter.codes[size_t(Corner::BottomRight)], {538, 718, 50, 50}, "letter bottom right");
-    expect_rect(letter.name_box, {84, 24, 442, 50}, "letter name box");
+    expect_rect(letter.codes[size_t(Corner::TopRight)], {526, 36, 50, 50}, "letter top right");
+    expect_rect(letter.codes[size_t(Corner::BottomRight)], {526, 706, 50, 50}, "letter bottom right");
+    expect_rect(letter.name_box, {84, 36, 430, 50}, "letter name box");
 }
 
 TEST(SheetLayout, NothingCoversTheStapleCornerOrTheSubject)
