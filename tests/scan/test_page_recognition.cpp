@@ -23,13 +23,13 @@ void expect_near(QPointF actual, QPointF expected, double tolerance = 1e-6)
     EXPECT_NEAR(actual.y(), expected.y(), tolerance);
 }
 
-constexpr uint64_t kExam = 1234567890123ull;
-const QSizeF kA4(595, 842);
+constexpr uint64_t kThisExam = 1234567890123ull;
+const QSizeF kPaper(595, 842);
 
 // A code as ZXing would report it: its printed corners carried onto the scan by `sheet_to_scan`.
 FoundCode found(const SheetCode& code, const QTransform& sheet_to_scan, std::optional<Corner> printed_at = {})
 {
-    const QRectF square = sheet_layout(kA4, {}, code.page).codes[size_t(printed_at.value_or(code.corner))];
+    const QRectF square = sheet_layout(kPaper, {}, code.page).codes[size_t(printed_at.value_or(code.corner))];
     FoundCode f;
     f.text = sheet_code_text(code);
     f.corners = {sheet_to_scan.map(square.topLeft()), sheet_to_scan.map(square.topRight()),
@@ -90,8 +90,8 @@ TEST(PageTransform, SimilarityFit)
 TEST(PageRecognition, CodesFileThePageAndGiveItsTransform)
 {
     const QTransform sheet_to_scan = upside_down_at_200_dpi();
-    const SheetCode tr{kExam, 4, 2, 3, Corner::TopRight}, bl{kExam, 4, 2, 3, Corner::BottomLeft},
-        br{kExam, 4, 2, 3, Corner::BottomRight};
+    const SheetCode tr{kThisExam, 4, 2, 3, Corner::TopRight}, bl{kThisExam, 4, 2, 3, Corner::BottomLeft},
+        br{kThisExam, 4, 2, 3, Corner::BottomRight};
     struct Row {
         QList<FoundCode> codes;
         int used;
@@ -104,7 +104,7 @@ TEST(PageRecognition, CodesFileThePageAndGiveItsTransform)
         {{found(tr, sheet_to_scan)}, 1, true},
     };
     for (const Row& row : rows) {
-        const Recognition result = recognise_codes(row.codes, white_page(), kExam, kA4);
+        const Recognition result = recognise_codes(row.codes, white_page(), kThisExam, kPaper);
         const auto* filed = std::get_if<Filed>(&result);
         ASSERT_NE(filed, nullptr) << row.used;
         EXPECT_EQ(filed->copy, 4);
@@ -129,34 +129,34 @@ TEST(PageRecognition, PagesThatAreNotFiled)
         QImage page;
         QString reason; // empty: Blank; "other": OtherExam
     };
-    FoundCode garbage = found({kExam, 4, 2, 3, Corner::TopRight}, t);
+    FoundCode garbage = found({kThisExam, 4, 2, 3, Corner::TopRight}, t);
     garbage.text = "https://example.org";
     const Row rows[] = {
         {"white, no code", {}, white_page(), {}},
         {"written, no code", {}, written, QStringLiteral("Aucun code n'a pu être lu sur la page.")},
         {"a foreign code", {garbage}, white_page(), QStringLiteral("Aucun code lu n'est un code de copie de cet examen.")},
-        {"another exam", {found({kExam + 1, 4, 2, 3, Corner::TopRight}, t)}, white_page(), QStringLiteral("other")},
-        {"two exams", {found({kExam, 4, 2, 3, Corner::TopRight}, t), found({kExam + 1, 4, 2, 3, Corner::BottomLeft}, t)},
+        {"another exam", {found({kThisExam + 1, 4, 2, 3, Corner::TopRight}, t)}, white_page(), QStringLiteral("other")},
+        {"two exams", {found({kThisExam, 4, 2, 3, Corner::TopRight}, t), found({kThisExam + 1, 4, 2, 3, Corner::BottomLeft}, t)},
          white_page(), QStringLiteral("La page porte des codes de deux examens.")},
-        {"two copies", {found({kExam, 4, 2, 3, Corner::TopRight}, t), found({kExam, 5, 2, 3, Corner::BottomLeft}, t)},
+        {"two copies", {found({kThisExam, 4, 2, 3, Corner::TopRight}, t), found({kThisExam, 5, 2, 3, Corner::BottomLeft}, t)},
          white_page(), QStringLiteral("Les codes de la page se contredisent (copie 4, page 2 et copie 5, page 2).")},
-        {"two pages", {found({kExam, 4, 2, 3, Corner::TopRight}, t), found({kExam, 4, 3, 3, Corner::BottomLeft}, t)},
+        {"two pages", {found({kThisExam, 4, 2, 3, Corner::TopRight}, t), found({kThisExam, 4, 3, 3, Corner::BottomLeft}, t)},
          white_page(), QStringLiteral("Les codes de la page se contredisent (copie 4, page 2 et copie 4, page 3).")},
         {"one corner at two places",
-         {found({kExam, 4, 2, 3, Corner::TopRight}, t), found({kExam, 4, 2, 3, Corner::TopRight}, t, Corner::BottomLeft)},
+         {found({kThisExam, 4, 2, 3, Corner::TopRight}, t), found({kThisExam, 4, 2, 3, Corner::TopRight}, t, Corner::BottomLeft)},
          white_page(), QStringLiteral("Un même code figure deux fois sur la page.")},
         {"codes swapped",
-         {found({kExam, 4, 2, 3, Corner::TopRight}, t, Corner::BottomLeft), found({kExam, 4, 2, 3, Corner::BottomLeft}, t),
-          found({kExam, 4, 2, 3, Corner::BottomRight}, t)},
+         {found({kThisExam, 4, 2, 3, Corner::TopRight}, t, Corner::BottomLeft), found({kThisExam, 4, 2, 3, Corner::BottomLeft}, t),
+          found({kThisExam, 4, 2, 3, Corner::BottomRight}, t)},
          white_page(), QStringLiteral("Les codes ne sont pas à leur place sur la feuille.")},
     };
     for (const Row& row : rows) {
-        const Recognition result = recognise_codes(row.codes, row.page, kExam, kA4);
+        const Recognition result = recognise_codes(row.codes, row.page, kThisExam, kPaper);
         if (row.reason.isEmpty()) {
             EXPECT_TRUE(std::holds_alternative<Blank>(result)) << row.what;
         } else if (row.reason == u"other") {
             ASSERT_TRUE(std::holds_alternative<OtherExam>(result)) << row.what;
-            EXPECT_EQ(std::get<OtherExam>(result).exam_id, kExam + 1);
+            EXPECT_EQ(std::get<OtherExam>(result).exam_id, kThisExam + 1);
         } else {
             ASSERT_TRUE(std::holds_alternative<Unrecognised>(result)) << row.what;
             EXPECT_EQ(std::get<Unrecognised>(result).reason, row.reason) << row.what;
@@ -198,7 +198,7 @@ TEST(PageRecognition, CompressionKeepsA200DpiPageSmallAndReadable)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("one.pdf"));
-    print_exam(pdf, exam_request(kExam, 1, 1));
+    print_exam(pdf, exam_request(kThisExam, 1, 1));
     std::mt19937 random(11);
     const QImage scan = degrade(rasterise(pdf, 200).first(), copier_faults(random, 0), 200, 7);
     const CompressedPage compressed = compress_page(scan);
@@ -206,7 +206,7 @@ TEST(PageRecognition, CompressionKeepsA200DpiPageSmallAndReadable)
     EXPECT_LE(compressed.bytes.size(), kMaxStoredBytes);
     QImage stored;
     ASSERT_TRUE(stored.loadFromData(compressed.bytes, "JPEG"));
-    const Recognition again = recognise_page(stored, kExam, kA4);
+    const Recognition again = recognise_page(stored, kThisExam, kPaper);
     ASSERT_TRUE(std::holds_alternative<Filed>(again));
     EXPECT_EQ(std::get<Filed>(again).copy, 1);
 }
