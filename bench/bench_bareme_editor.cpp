@@ -4,6 +4,7 @@
 // visible rectangle into an image of the frame's size (below 100 %, copied one to one from the
 // page reduced beforehand, as the view does). Prints median and 99th percentile.
 //   bench_bareme_editor [folder]
+#include "bench_report.h"
 #include "windows/editor/form_bareme.h"
 #include "page/page_geometry.h"
 #include "windows/page/darkest_reduction.h"
@@ -24,22 +25,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-void report(const char* what, std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    const double p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
-    std::printf("%-52s n=%4zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", what, times.size(), times[times.size() / 2],
-                p99, times.back());
 }
 
 void save_page(const QString& path)

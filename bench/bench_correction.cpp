@@ -4,6 +4,7 @@
 // that changes its value too. Prints median and 99th percentile; a plain program because
 // percentiles matter here.
 //   bench_correction [folder]   (default: the system's temporary folder)
+#include "bench_report.h"
 #include "bareme/bareme_file.h"
 #include "correction/correction.h"
 #include "store/sqlite/correction_database.h"
@@ -22,22 +23,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void report(const char* what, std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    const double p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
-    std::printf("%-44s n=%4zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", what, times.size(), median, p99,
-                times.back());
-}
 
 Bareme make_bareme(int questions, const QString& dir)
 {
@@ -107,9 +92,10 @@ void bench_bareme_loading(const QString& dir)
     Bareme bareme = make_bareme(200, dir);
     (void)write_bareme_file(bareme, brm);
     std::vector<double> reads, creates;
+    Bareme read;
     for (int i = 0; i < 30; ++i) {
         auto start = Clock::now();
-        if (!read_bareme(brm, {}).ok())
+        if (!read_bareme(read, brm).ok())
             std::printf("read failed\n");
         reads.push_back(ms_since(start));
 

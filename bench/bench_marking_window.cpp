@@ -7,6 +7,7 @@
 // runs, as it does while the teacher reads the next question. Prints median and 99th percentile.
 //   bench_marking_window [folder]
 //   bench_marking_window --keys [folder]   only the keys (for strace -c: 4 fdatasync per key)
+#include "bench_report.h"
 #include "bareme/bareme_file.h"
 #include "store/sqlite/correction_database.h"
 #include "windows/marking/form_correction.h"
@@ -30,22 +31,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kCandidates = 10000;
-
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-struct Figures {
-    double median, p99;
-};
-
-Figures report(const char* what, std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    const Figures f{times[times.size() / 2], times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))]};
-    std::printf("%-52s n=%4zu  median %8.3f ms  p99 %8.3f ms\n", what, times.size(), f.median, f.p99);
-    return f;
-}
 
 void save_page(const QString& path, int page, const char* format)
 {

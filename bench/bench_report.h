@@ -12,11 +12,16 @@ inline double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-inline void report(const char* what, std::vector<double> times)
+struct Figures {
+    double median, p99, max;
+};
+
+// Prints the figures of a set of runs, in milliseconds, and returns them.
+inline Figures report(const char* what, std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    const double p99 = times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))];
-    std::printf("%-44s n=%4zu  median %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", what, times.size(), median, p99,
-                times.back());
+    const Figures f{times[times.size() / 2], times[std::min(times.size() - 1, size_t(double(times.size()) * 0.99))],
+                    times.back()};
+    std::printf("%-52s n=%4zu  median %8.3f ms  p99 %8.3f ms  max %8.3f ms\n", what, times.size(), f.median, f.p99, f.max);
+    return f;
 }

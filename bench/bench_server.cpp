@@ -10,6 +10,7 @@
 //     size, so its history rows and revisions never reach the measured window's feed.
 //   - a colleague's mark: committed by one Correction, seen by another that waits on its wake
 //     socket (as the window's socket notifier does) and reads the feed.
+#include "bench_report.h"
 #include "store/sqlite/correction_database.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
@@ -28,22 +29,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-double percentile(std::vector<double> times, double p)
-{
-    std::sort(times.begin(), times.end());
-    return times[std::min(times.size() - 1, size_t(double(times.size()) * p))];
-}
-
-void report(const char* what, const std::vector<double>& times)
-{
-    std::printf("%-52s n=%4zu  median %7.3f ms  p99 %7.3f ms\n", what, times.size(), percentile(times, 0.5),
-                percentile(times, 0.99));
-}
 
 std::unique_ptr<Correction> open_as(TestCluster& cluster, const QString& user, const QString& exam)
 {
@@ -126,10 +111,9 @@ int main(int argc, char** argv)
         PQclear(result);
         bare_cells[question] = mark;
     }
-    report("a key on the server (Correction::write_mark)", ours);
-    report("bare libpq conditional UPDATE + history INSERT", baseline);
-    std::printf("ratio of medians %.2f, of p99 %.2f (goal <= 1.2)\n", percentile(ours, 0.5) / percentile(baseline, 0.5),
-                percentile(ours, 0.99) / percentile(baseline, 0.99));
+    const Figures key = report("a key on the server (Correction::write_mark)", ours);
+    const Figures bare_key = report("bare libpq conditional UPDATE + history INSERT", baseline);
+    std::printf("ratio of medians %.2f, of p99 %.2f (goal <= 1.2)\n", key.median / bare_key.median, key.p99 / bare_key.p99);
 
     // A colleague's mark: from a's commit (write_mark returned) to b showing it.
     (void)b->refresh();

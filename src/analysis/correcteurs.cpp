@@ -65,7 +65,7 @@ QVector<Marker> compare_groups(const MarksTable& rows, const QVector<bool>& sect
     return markers;
 }
 
-QString two_decimals(double value, bool sign)
+QString decimals_text(double value, bool sign)
 {
     // No "-0,00" for a difference that rounds to nothing.
     const double rounded = std::round(value * 100.0) / 100.0;
@@ -164,9 +164,9 @@ QString figure_text(std::optional<double> own, std::optional<double> others)
 {
     if (!own)
         return QStringLiteral("—");
-    QString text = two_decimals(*own, false);
+    QString text = decimals_text(*own, false);
     if (others)
-        text += QStringLiteral(" (") + two_decimals(*own - *others, true) + u')';
+        text += QStringLiteral(" (") + decimals_text(*own - *others, true) + u')';
     return text;
 }
 

@@ -101,25 +101,3 @@ float Bareme::total(float min, float max, QVector<float>* subtotals) const
     }
     return sum;
 }
-
-Bareme& current_bareme()
-{
-    static Bareme bareme;
-    return bareme;
-}
-
-void reset_bareme() { current_bareme().reset(); }
-int32_t question_count() { return current_bareme().count(); }
-bool bareme_modified() { return current_bareme().modified(); }
-int32_t insert_question(const BaremeQuestion& q) { return current_bareme().insert(q); }
-void remove_question(int32_t i) { current_bareme().remove(i); }
-void replace_question(const BaremeQuestion& q, int32_t i) { current_bareme().replace(q, i); }
-BaremeQuestion get_question(int32_t i) { return current_bareme().get(i); }
-int32_t find_question_by_name(const QString& name) { return current_bareme().find_by_name(name); }
-int32_t find_question(const BaremeQuestion& q) { return current_bareme().find(q); }
-void mark_last_subtotal() { current_bareme().mark_last_subtotal(); }
-
-float bareme_total(float min, float max, QVector<float>* subtotals)
-{
-    return current_bareme().total(min, max, subtotals);
-}

@@ -1,6 +1,6 @@
 #pragma once
-// The barême: questions in ascending order of name, with a modified flag. The application holds
-// one current barême (current_bareme() and the free functions below); tests make their own.
+// The barême: questions in ascending order of name, with a modified flag. A value: the editor
+// window owns the one it edits, a correction holds its own.
 #include "bareme_question.h"
 
 #include <QVector>
@@ -42,19 +42,3 @@ private:
     int32_t count_ = 0;
     bool modified_ = false;
 };
-
-Bareme& current_bareme();
-
-// The current barême's operations under their usual names.
-void reset_bareme();
-int32_t question_count();
-bool bareme_modified();
-int32_t insert_question(const BaremeQuestion& q);
-void remove_question(int32_t i);
-void replace_question(const BaremeQuestion& q, int32_t i);
-BaremeQuestion get_question(int32_t i);
-int32_t find_question_by_name(const QString& name);
-int32_t find_question(const BaremeQuestion& q);
-void mark_last_subtotal();
-// Under the mark bounds of the user's settings.
-float bareme_total(float min, float max, QVector<float>* subtotals = nullptr);

@@ -95,8 +95,6 @@ Status write_bareme_file(Bareme& bareme, const QString& path)
     return {};
 }
 
-Status write_bareme_file(const QString& path) { return write_bareme_file(current_bareme(), path); }
-
 Status BaremeFileReader::open(const QString& path)
 {
     path_ = path;

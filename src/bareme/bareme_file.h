@@ -27,7 +27,6 @@ Status write_bareme(const Bareme& bareme, const QString& path, QIODevice& device
 // Writes the barême to `path` (replaced whole, or left as it was when the write fails), image
 // paths relative to the file's directory where possible; then clears the modified flag.
 Status write_bareme_file(Bareme& bareme, const QString& path);
-Status write_bareme_file(const QString& path);
 
 // Reads a barême file line by line; image paths come back full against the file's directory.
 class BaremeFileReader {

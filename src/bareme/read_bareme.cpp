@@ -29,17 +29,16 @@ Status load_file_only(Bareme& bareme, const QString& path)
 
 } // namespace
 
-Status read_bareme(const QString& bareme_path, const QString& correction_path)
+Status read_bareme(Bareme& bareme, const QString& path)
 {
-    Bareme& bareme = current_bareme();
     bareme.reset();
-    if (bareme_path.isEmpty() || !correction_path.isEmpty())
+    if (path.isEmpty())
         return Status::failure(file_error::kNoFileGiven, QStringLiteral("aucun fichier fourni"),
                                QStringLiteral("Chargement du barême"));
     // The error names its file, so the window can say which one could not be read.
-    Status status = load_file_only(bareme, bareme_path);
+    Status status = load_file_only(bareme, path);
     if (!status)
-        status = naming(status.error(), bareme_path);
+        status = naming(status.error(), path);
     bareme.set_modified(false);
     return status;
 }

@@ -1,7 +1,9 @@
 #pragma once
+#include "bareme/bareme.h"
 #include "util/result.h"
 
-// Loads the current barême from a barême file (a correction's barême is read by the correction
-// service, see correction/reconcile.h). An empty path, or a correction path: error 32767; a file
-// whose first line is not a barême's: file_error::kNotABareme, nothing read.
-Status read_bareme(const QString& bareme_path, const QString& correction_path);
+// Loads `bareme` from a barême file, emptied first (a correction's barême is read by the
+// correction service, see correction/reconcile.h). An empty path: error 32767; a file whose first
+// line is not a barême's: file_error::kNotABareme, nothing read. A read that fails half-way keeps
+// what it read.
+Status read_bareme(Bareme& bareme, const QString& path);

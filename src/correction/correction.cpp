@@ -3,7 +3,6 @@
 #include "bareme/bareme_file.h"
 #include "store/sqlite/correction_database.h"
 #include "store/sqlite/db_errors.h"
-#include "bareme/read_bareme.h"
 #include "marking/export_text.h"
 #include "store/sqlite/sqlite_store.h"
 #include "util/cp1252.h"
@@ -129,14 +128,12 @@ Result<std::unique_ptr<Correction>> Correction::open(std::unique_ptr<ExamStore> 
     return correction;
 }
 
-Status Correction::create(const QString& bareme_path, const QString& correction_path)
+Status Correction::create(const Bareme& bareme, const QString& correction_path)
 {
-    if (Status read = read_bareme(bareme_path, {}); !read)
-        return read;
     // A correction of a barême without questions would hold nothing.
-    if (current_bareme().count() == 0)
-        return Status::failure(file_error::kTypeMismatch, QStringLiteral("Le barême ne contient aucune question."), bareme_path);
-    return create_correction_db(current_bareme(), correction_path);
+    if (bareme.count() == 0)
+        return Status::failure(file_error::kTypeMismatch, QStringLiteral("Le barême ne contient aucune question."), correction_path);
+    return create_correction_db(bareme, correction_path);
 }
 
 Status Correction::remove_file(const QString& path)

@@ -25,8 +25,9 @@ public:
                                                     std::function<void(const QVector<BaremeQuestion>&)> questions_read = {});
     // The same over any store; `bareme_path` empty when there is no barême file to compare with.
     static Result<std::unique_ptr<Correction>> open(std::unique_ptr<ExamStore> store, const QString& bareme_path);
-    // Reads the barême file and creates the correction from it.
-    static Status create(const QString& bareme_path, const QString& correction_path);
+    // Creates the correction file of a barême (the caller read it); a barême without questions
+    // makes none.
+    static Status create(const Bareme& bareme, const QString& correction_path);
     // Deletes a correction, and first the journal left beside it (it would be played back
     // into a new file of the same name).
     static Status remove_file(const QString& path);

@@ -61,13 +61,3 @@ std::optional<Notice> CandidateList::set_file(const QString& path)
     write_setting(SettingKey::CandidateListFile, path);
     return load();
 }
-
-CandidateList& candidate_list()
-{
-    static CandidateList list;
-    return list;
-}
-
-std::optional<Notice> load_candidate_list() { return candidate_list().load(); }
-std::optional<Notice> set_candidate_list_file(const QString& path) { return candidate_list().set_file(path); }
-QString candidate_list_file() { return candidate_list().file(); }

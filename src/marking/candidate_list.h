@@ -1,5 +1,6 @@
 #pragma once
-// The predefined candidate references, read from the text file named in the settings.
+// The predefined candidate references, read from the text file named in the settings. A value:
+// the marking window holds one and lends it to its candidate dialogs.
 #include "util/user_dialogs.h"
 
 #include <QStringList>
@@ -23,9 +24,3 @@ private:
     QString file_;
     QStringList references_;
 };
-
-// The one list of the program.
-CandidateList& candidate_list();
-[[nodiscard]] std::optional<Notice> load_candidate_list();
-[[nodiscard]] std::optional<Notice> set_candidate_list_file(const QString& path);
-QString candidate_list_file();

@@ -1,6 +1,5 @@
 #include "settings.h"
 
-#include "bareme/bareme.h"
 #include "util/numbers.h"
 
 #include <QCoreApplication>
@@ -89,7 +88,6 @@ void write_setting(SettingKey key, const QString& value) { write_def(setting_def
 
 void Settings::load()
 {
-    reset_bareme();
     values_.MinoMax = read_mino_max(read_setting(SettingKey::MinoMax));
     values_.ValMax = float(lenient_number(read_setting(SettingKey::ValMax)));
     values_.ValMin = float(lenient_number(read_setting(SettingKey::ValMin)));

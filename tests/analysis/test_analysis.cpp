@@ -5,14 +5,13 @@
 
 #include "test_env.h"
 #include "util/numbers.h"
+#include "no_mark.h"
 
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace {
-
-constexpr float N = std::numeric_limits<float>::quiet_NaN(); // a mark never given
 
 // Rows in memory: references and numbers (marks then penalty).
 MarksTable rows_of(const QStringList& fields, const QVector<std::pair<QString, QVector<float>>>& rows)

@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "test_env.h"
 #include "util/paths.h"
+#include "no_mark.h"
 
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -13,9 +14,6 @@
 #include <limits>
 
 namespace {
-
-constexpr float N = std::numeric_limits<float>::quiet_NaN(); // a mark never given
-const std::optional<float> kNone;
 
 // Rows of Q1, Q2 and the penalty, references numbered in order.
 MarksTable table_of(const QVector<QVector<float>>& rows)

@@ -1,12 +1,11 @@
 // The copy for the school's gradebook, byte for byte.
 #include "analysis/gradebook.h"
+#include "no_mark.h"
 
 #include <gtest/gtest.h>
 #include <limits>
 
 namespace {
-
-constexpr float N = std::numeric_limits<float>::quiet_NaN(); // a mark never given
 
 MarksTable three_questions(const QVector<std::pair<QString, QVector<float>>>& rows)
 {

@@ -2,6 +2,7 @@
 #include "analysis/questions_model.h"
 
 #include "test_env.h"
+#include "no_mark.h"
 
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <limits>
 
 namespace {
-
-constexpr float N = std::numeric_limits<float>::quiet_NaN(); // a mark never given
 
 ItemMarks marks_of(const QVector<ItemQuestion>& questions, const QVector<QVector<float>>& copies)
 {

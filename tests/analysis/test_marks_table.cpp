@@ -5,6 +5,7 @@
 #include "correction_fixture.h"
 #include "fixtures.h"
 #include "test_env.h"
+#include "no_mark.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -13,8 +14,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-const std::optional<float> kNone;
 
 // The marks table of a correction as the analysis window shows it: rows in reference order.
 class MarksTableTest : public testing::Test {

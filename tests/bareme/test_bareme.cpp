@@ -1,6 +1,5 @@
 #include "bareme/bareme.h"
 
-#include "util/app_settings.h"
 
 #include "test_env.h"
 
@@ -121,15 +120,6 @@ TEST(Bareme, TotalAndSubtotals)
         EXPECT_EQ(subtotals, c.subtotals);
         EXPECT_EQ(bareme.total(0, 5), c.total);
     }
-}
-
-TEST(Bareme, CurrentBaremeUsesTheSettingsBounds)
-{
-    reset_bareme();
-    (void)insert_question(question("1", "8"));
-    EXPECT_EQ(bareme_total(0, 5), 0);
-    EXPECT_EQ(bareme_total(0, 10), 8);
-    reset_bareme();
 }
 
 } // namespace

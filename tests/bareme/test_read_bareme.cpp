@@ -47,11 +47,13 @@ protected:
         return rows;
     }
 
-    static QVector<BaremeQuestion> current()
+    // What the reader loaded.
+    Bareme read;
+    QVector<BaremeQuestion> current() const
     {
         QVector<BaremeQuestion> list;
-        for (int i = 0; i < question_count(); ++i)
-            list << get_question(i);
+        for (int i = 0; i < read.count(); ++i)
+            list << read.get(i);
         return list;
     }
 
@@ -88,10 +90,10 @@ TEST_F(ReadBaremeTest, EachModeLoadsTheSameBareme)
 {
     const Bareme expected = example_bareme(dir());
     const QVector<BaremeQuestion> example{expected.get(0), expected.get(1)};
-    insert_question(make_question("stale", "1"));
-    ASSERT_TRUE(read_bareme(brm(), {}).ok());
+    read.insert(make_question("stale", "1"));
+    ASSERT_TRUE(read_bareme(read, brm()).ok());
     EXPECT_EQ(current(), example) << "file only";
-    EXPECT_FALSE(bareme_modified());
+    EXPECT_FALSE(read.modified());
 
     ASSERT_TRUE(open_correction().ok());
     EXPECT_EQ(opened(), last_subtotal_marked(example)) << "reconciled";
@@ -103,7 +105,7 @@ TEST_F(ReadBaremeTest, EachModeLoadsTheSameBareme)
 
 TEST_F(ReadBaremeTest, NoPathIsError32767)
 {
-    const Status status = read_bareme({}, {});
+    const Status status = read_bareme(read, {});
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().number, 32767);
     EXPECT_EQ(status.error().source, QString::fromUtf8("Chargement du barême"));
@@ -114,14 +116,14 @@ TEST_F(ReadBaremeTest, NoPathIsError32767)
 TEST_F(ReadBaremeTest, AFileOfAnotherKindIsRefusedWithTheWholeMessage)
 {
     write_bytes(brm(), "## VOXB\r\nNombreQuestions=\r\n0\r\n");
-    const Status refused = read_bareme(brm(), {});
+    const Status refused = read_bareme(read, brm());
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().number, file_error::kNotABareme);
     EXPECT_EQ(refused.error().description, brm() + " : Format de fichier incorrect.");
-    EXPECT_EQ(question_count(), 0);
+    EXPECT_EQ(read.count(), 0);
 
     write_bytes(brm(), "## VOXA anything\r\nNombreQuestions=\r\n0\r\n");
-    ASSERT_TRUE(read_bareme(brm(), {}).ok());
+    ASSERT_TRUE(read_bareme(read, brm()).ok());
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -129,11 +131,11 @@ TEST_F(ReadBaremeTest, AFailedReadKeepsWhatWasRead)
 {
     QByteArray bytes = file_bytes(brm());
     write_bytes(brm(), bytes.left(bytes.indexOf("#Question n\xB0 :  1")) + "#Question\r\nSousTotal=\r\nmaybe\r\n");
-    const Status status = read_bareme(brm(), {});
+    const Status status = read_bareme(read, brm());
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().source, brm()) << "the error names its file";
-    EXPECT_EQ(question_count(), 2) << "the count read from the file";
-    EXPECT_EQ(get_question(0).Etiquette, QString("1a"));
+    EXPECT_EQ(read.count(), 2) << "the count read from the file";
+    EXPECT_EQ(read.get(0).Etiquette, QString("1a"));
 }
 
 TEST_F(ReadBaremeTest, OneMoreQuestionInTheFile)

@@ -31,10 +31,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString path = fuzz_file(QStringLiteral("a.brm"), data, size);
-    reset_bareme();
-    if (!read_bareme(path, {}))
+    Bareme first;
+    if (!read_bareme(first, path))
         return 0;
-    const Bareme first = current_bareme();
 
     const QString copy = fuzz_path(QStringLiteral("b.brm"));
     QFile out(copy);
@@ -42,9 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(write_bareme(first, copy, out).ok());
     out.close();
 
-    reset_bareme();
-    FUZZ_CHECK(read_bareme(copy, {}).ok());
-    const Bareme& second = current_bareme();
+    Bareme second;
+    FUZZ_CHECK(read_bareme(second, copy).ok());
     FUZZ_CHECK(second.count() == first.count());
     for (int32_t i = 0; i < first.count(); ++i) {
         const BaremeQuestion a = cleaned(first.get(i)), b = cleaned(second.get(i));

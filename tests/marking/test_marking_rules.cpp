@@ -264,9 +264,10 @@ TEST_F(CandidateListTest, FileRules)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write_bytes(file(), c.bytes);
-        const std::optional<Notice> notice = set_candidate_list_file(file());
-        EXPECT_EQ(candidate_list().references(), c.references);
-        EXPECT_EQ(candidate_list_file().isEmpty(), c.rejected);
+        CandidateList list;
+        const std::optional<Notice> notice = list.set_file(file());
+        EXPECT_EQ(list.references(), c.references);
+        EXPECT_EQ(list.file().isEmpty(), c.rejected);
         EXPECT_EQ(read_setting(SettingKey::CandidateListFile).isEmpty(), c.rejected);
         ASSERT_EQ(notice.has_value(), c.rejected);
         if (c.rejected) {
@@ -281,9 +282,10 @@ TEST_F(CandidateListTest, FileRules)
 TEST_F(CandidateListTest, MissingFileIsForgotten)
 {
     write_setting(SettingKey::CandidateListFile, tmp.path() + "/absent.txt");
-    const std::optional<Notice> notice = load_candidate_list();
-    EXPECT_TRUE(candidate_list_file().isEmpty());
-    EXPECT_TRUE(candidate_list().references().isEmpty());
+    CandidateList list;
+    const std::optional<Notice> notice = list.load();
+    EXPECT_TRUE(list.file().isEmpty());
+    EXPECT_TRUE(list.references().isEmpty());
     ASSERT_TRUE(notice.has_value());
     EXPECT_EQ(notice->text, "le Fichier de liste de candidats :\r\n" + tmp.path() + "/absent.txt\r\nn'existe pas.");
     EXPECT_EQ(notice->title, QString("Attention !"));

@@ -6,6 +6,7 @@
 #include "safety_support.h"
 
 #include "bareme/bareme_file.h"
+#include "bareme/read_bareme.h"
 #include "correction/correction.h"
 #include "store/sqlite/correction_database.h"
 #include "fixtures.h"
@@ -175,11 +176,13 @@ TEST_F(FaultInjection, CreatingACorrectionLeavesASoundFileOrNone)
 {
     const QString brm = tmp.filePath("devoir.brm");
     ASSERT_TRUE(write_bareme_file(bareme, brm).ok());
+    Bareme read;
+    ASSERT_TRUE(read_bareme(read, brm).ok());
     const QString made = tmp.filePath("neuf.mdb");
     inject_everywhere("creation", [&](const QString&, const std::function<void()>& arm) -> Status {
         remove_with_journal(made);
         arm();
-        const Status status = Correction::create(brm, made);
+        const Status status = Correction::create(read, made);
         fault_vfs::disarm();
         if (status) {
             EXPECT_EQ(integrity(made), "ok");

@@ -1,7 +1,6 @@
 #include "settings/settings.h"
 #include "settings/settings_check.h"
 
-#include "bareme/bareme.h"
 #include "util/app_settings.h"
 
 #include <QCoreApplication>
@@ -84,11 +83,7 @@ TEST_F(SettingsTest, GetAndSaveSetting)
 
 TEST_F(SettingsTest, FirstRunUsesDefaultsAndWritesFifteenKeys)
 {
-    BaremeQuestion first;
-    first.Etiquette = "1";
-    (void)insert_question(first);
     settings.load();
-    EXPECT_EQ(question_count(), 0) << "the current barême is emptied";
     const AppSettings& s = settings.values();
     EXPECT_EQ(s.BasePath, program_dir());
     EXPECT_EQ(s.MinoMax, 10);

@@ -3,6 +3,7 @@
 // in a correction file or on the test server, and opened as several teachers would: each
 // Correction is a window of its own, with its own connection.
 #include "correction/correction.h"
+#include "pg_cluster.h"
 #include "store/server/server_address.h"
 
 #include <QTemporaryDir>
@@ -36,6 +37,22 @@ private:
     QString exam_;
     bool ready_ = false;
     QString why_;
+};
+
+// A Status or Result that must hold, or the test stops with its message.
+#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
+
+// A test of the exam on the test server, with the cluster at hand for its logins.
+class ServerExamTest : public testing::Test {
+protected:
+    ServiceFixture exam{StoreKind::Server};
+    TestCluster* cluster = nullptr;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(exam.ready()) << exam.why().toStdString();
+        cluster = TestCluster::shared();
+    }
 };
 
 // Reads the feed until `seen` holds (a notification may take a moment), at most two seconds.

@@ -10,7 +10,6 @@
 namespace {
 
 #define EXPECT_OK_WRITE(status) do { const auto& s_ = (status); EXPECT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
-#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
 
 class ExamService : public testing::TestWithParam<StoreKind> {
 protected:

@@ -5,7 +5,6 @@
 
 #include "store/sqlite/correction_database.h"
 #include "fixtures.h"
-#include "pg_cluster.h"
 #include "store/server/server_store.h"
 #include "store/sqlite/sqlite_store.h"
 #include "test_env.h"
@@ -23,8 +22,6 @@
 
 namespace {
 
-#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
-
 // One login's own connection, to call the schema's functions as a program of its own would.
 std::unique_ptr<PgConnection> connect_as(const QString& login)
 {
@@ -33,15 +30,13 @@ std::unique_ptr<PgConnection> connect_as(const QString& login)
     return pg ? std::move(pg).value() : nullptr;
 }
 
-class ServerSafetyTest : public testing::Test {
+class ServerSafetyTest : public ServerExamTest {
 protected:
-    ServiceFixture exam{StoreKind::Server};
-    TestCluster* cluster = nullptr;
-
     void SetUp() override
     {
-        ASSERT_TRUE(exam.ready()) << exam.why().toStdString();
-        cluster = TestCluster::shared();
+        ServerExamTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_OK(cluster->add_login("prof_d", "voxa_owner"));
         ASSERT_OK(cluster->add_login("prof_e", "voxa_marker"));
     }

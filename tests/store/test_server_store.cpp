@@ -1,7 +1,6 @@
 // What only a server has: logins with roles, a schema version, a network that fails.
 #include "service_fixture.h"
 
-#include "pg_cluster.h"
 #include "store/server/server_store.h"
 
 #include <QElapsedTimer>
@@ -11,19 +10,8 @@
 
 namespace {
 
-#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
-
-class ServerStoreTest : public testing::Test {
+class ServerStoreTest : public ServerExamTest {
 protected:
-    ServiceFixture exam{StoreKind::Server};
-    TestCluster* cluster = nullptr;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(exam.ready()) << exam.why().toStdString();
-        cluster = TestCluster::shared();
-    }
-
     // A window whose store the test keeps a hand on.
     std::unique_ptr<Correction> open(const QString& user, ServerStore** store)
     {

@@ -148,6 +148,60 @@ MarkScale mark_scale_of(const QHash<QString, QString>& values)
     return scale;
 }
 
+// A statement with `values` bound to ?1, ?2, … in order.
+Result<std::unique_ptr<Statement>> bound(Database& db, const QString& sql, const QVariantList& values)
+{
+    auto statement = db.prepare(sql);
+    if (!statement)
+        return statement;
+    for (int i = 0; i < values.size(); ++i)
+        if (int code = (*statement)->bind(i + 1, values[i]); code != SQLITE_OK)
+            return sqlite_error(db.handle(), code);
+    return statement;
+}
+
+// A write: bound, then stepped to its end.
+Status execute(Database& db, const QString& sql, const QVariantList& values)
+{
+    auto statement = bound(db, sql, values);
+    if (!statement)
+        return statement.status();
+    return sqlite_status(db.handle(), (*statement)->step());
+}
+
+// A query stepped to its first row, to read; null when it has none.
+Result<std::unique_ptr<Statement>> first_row(Database& db, const QString& sql, const QVariantList& values)
+{
+    auto statement = bound(db, sql, values);
+    if (!statement)
+        return statement;
+    const int code = (*statement)->step();
+    if (code == SQLITE_DONE)
+        return std::unique_ptr<Statement>();
+    if (code != SQLITE_ROW)
+        return sqlite_error(db.handle(), code);
+    return statement;
+}
+
+// One field of a candidate's row (its row id under the name `rowid`); null when the row is gone.
+Result<std::unique_ptr<Statement>> field_of(Database& db, const QString& rowid, qint64 candidate, const QString& field)
+{
+    return first_row(db,
+                     QStringLiteral("SELECT ") + quote_identifier(field) + QStringLiteral(" FROM ") + quote_identifier(kCandidatsTable)
+                         + QStringLiteral(" WHERE ") + rowid + QStringLiteral(" = ?1"),
+                     {candidate});
+}
+
+// Every row of a bound query, each handed to `read` while it is the current one.
+template <class Read>
+Status each_row(Database& db, Statement& rows, Read read)
+{
+    int code;
+    while ((code = rows.step()) == SQLITE_ROW)
+        read(rows);
+    return code == SQLITE_DONE ? Status() : sqlite_status(db.handle(), code);
+}
+
 Status gone()
 {
     return Status::failure(store_error::kCandidateGone, QStringLiteral("La ligne a été supprimée par un autre programme."));
@@ -204,12 +258,10 @@ Result<StoredExam> SqliteStore::read_all()
             return scale;
         if (!db_->has_table(kHistoryTable))
             return {};
-        auto last = db_->prepare(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM ") + quote_identifier(kHistoryTable));
+        auto last = first_row(*db_, QStringLiteral("SELECT coalesce(max(rowid), 0) FROM ") + quote_identifier(kHistoryTable), {});
         if (!last)
             return last.status();
-        if (int code = (*last)->step(); code != SQLITE_ROW)
-            return sqlite_status(db_->handle(), code);
-        exam.revision = (*last)->column_int64(0);
+        exam.revision = *last ? (*last)->column_int64(0) : 0;
         return {};
     });
     if (!read)
@@ -222,15 +274,13 @@ Status SqliteStore::read_marks(StoredExam* exam)
 {
     MarksTable& table = exam->marks;
     table.field_names = fields_;
-    auto select = db_->prepare(QStringLiteral("SELECT ") + rowid_ + QStringLiteral(", * FROM ")
-                               + quote_identifier(kCandidatsTable) + QStringLiteral(" ORDER BY ") + rowid_);
+    auto select = bound(*db_, QStringLiteral("SELECT ") + rowid_ + QStringLiteral(", * FROM ") + quote_identifier(kCandidatsTable)
+                                  + QStringLiteral(" ORDER BY ") + rowid_, {});
     if (!select)
         return select.status();
-    Statement& rows = **select;
     const int numbers = table.number_count();
     QVector<float> row(numbers);
-    int code;
-    while ((code = rows.step()) == SQLITE_ROW) {
+    return each_row(*db_, **select, [&](const Statement& rows) {
         const qint64 id = rows.column_int64(0);
         for (int i = 0; i < numbers; ++i) {
             const Cell cell = read_cell(rows, i + 2);
@@ -239,8 +289,7 @@ Status SqliteStore::read_marks(StoredExam* exam)
                 exam->odd_values.append({id, i + 1, stored_text(rows, i + 2)});
         }
         table.append_row(id, rows.column_text(1), row.constData());
-    }
-    return code == SQLITE_DONE ? Status() : sqlite_status(db_->handle(), code);
+    });
 }
 
 Status SqliteStore::write_questions(const QVector<BaremeQuestion>& questions) { return write_bareme_table(*db_, questions); }
@@ -249,15 +298,13 @@ Status SqliteStore::read_mark_scale(StoredExam* exam)
 {
     if (!db_->has_table(kReglagesTable))
         return {};
-    auto select = db_->prepare(QStringLiteral("SELECT \"Clé\", \"Valeur\" FROM ") + quote_identifier(kReglagesTable));
+    auto select = bound(*db_, QStringLiteral("SELECT \"Clé\", \"Valeur\" FROM ") + quote_identifier(kReglagesTable), {});
     if (!select)
         return select.status();
     QHash<QString, QString> values;
-    int code;
-    while ((code = (*select)->step()) == SQLITE_ROW)
-        values.insert((*select)->column_text(0), (*select)->column_text(1));
-    if (code != SQLITE_DONE)
-        return sqlite_status(db_->handle(), code);
+    if (Status read = each_row(*db_, **select, [&](const Statement& row) { values.insert(row.column_text(0), row.column_text(1)); });
+        !read)
+        return read;
     if (values.contains(kScaleKey))
         exam->mark_scale = mark_scale_of(values);
     return {};
@@ -286,33 +333,16 @@ Status SqliteStore::put_mark_scale(const MarkScale& scale)
                                 + QStringLiteral(" (\"Clé\" TEXT PRIMARY KEY NOT NULL, \"Valeur\" TEXT)"));
         !made)
         return made;
-    for (const auto& [key, value] : rows) {
-        auto insert = db_->prepare(QStringLiteral("INSERT OR REPLACE INTO ") + quote_identifier(kReglagesTable)
-                                   + QStringLiteral(" (\"Clé\", \"Valeur\") VALUES (?1, ?2)"));
-        if (!insert)
-            return insert.status();
-        int code = (*insert)->bind(1, key);
-        if (code == SQLITE_OK)
-            code = (*insert)->bind(2, value);
-        if (code != SQLITE_OK)
-            return sqlite_status(db_->handle(), code);
-        if (Status stepped = sqlite_status(db_->handle(), (*insert)->step()); !stepped)
-            return stepped;
-    }
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO ") + quote_identifier(kReglagesTable)
+                           + QStringLiteral(" (\"Clé\", \"Valeur\") VALUES (?1, ?2)");
+    for (const auto& [key, value] : rows)
+        if (Status put = execute(*db_, insert, {key, value}); !put)
+            return put;
     return {};
 }
 
 Status SqliteStore::append_history(const Change& change)
 {
-    auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kHistoryTable)
-                               + QStringLiteral(" (\"Horodatage\", \"Numéro\", \"Champ\", \"Ancienne\", \"Nouvelle\") "
-                                                "VALUES (?1, ?2, ?3, ?4, ?5)"));
-    if (!insert)
-        return insert.status();
-    auto details = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kHistoryDetailsTable)
-                                + QStringLiteral(" (\"Ligne\", \"Source\", \"Auteur\", \"Candidat\") VALUES (?1, ?2, ?3, ?4)"));
-    if (!details)
-        return details.status();
     QVariant old_value, new_value;
     QString field = kNumeroField;
     QString reference = change.reference;
@@ -337,19 +367,18 @@ Status SqliteStore::append_history(const Change& change)
     }
     // A change copied from another store keeps its time and author.
     const QDateTime time = change.time.isValid() ? change.time.toUTC() : QDateTime::currentDateTimeUtc();
-    const QVariant values[] = {time.toString(Qt::ISODateWithMs), reference, field, old_value, new_value};
-    Statement& statement = **insert;
-    for (int i = 0; i < 5; ++i)
-        if (int code = statement.bind(i + 1, values[i]); code != SQLITE_OK)
-            return sqlite_status(db_->handle(), code);
-    if (Status stepped = sqlite_status(db_->handle(), statement.step()); !stepped)
-        return stepped;
-    const QVariant facts[] = {qint64(sqlite3_last_insert_rowid(db_->handle())), change.source,
-                              change.author.isEmpty() ? author_ : change.author, change.candidate};
-    for (int i = 0; i < 4; ++i)
-        if (int code = (*details)->bind(i + 1, facts[i]); code != SQLITE_OK)
-            return sqlite_status(db_->handle(), code);
-    return sqlite_status(db_->handle(), (*details)->step());
+    if (Status logged = execute(*db_,
+                                QStringLiteral("INSERT INTO ") + quote_identifier(kHistoryTable)
+                                    + QStringLiteral(" (\"Horodatage\", \"Numéro\", \"Champ\", \"Ancienne\", \"Nouvelle\") "
+                                                     "VALUES (?1, ?2, ?3, ?4, ?5)"),
+                                {time.toString(Qt::ISODateWithMs), reference, field, old_value, new_value});
+        !logged)
+        return logged;
+    return execute(*db_,
+                   QStringLiteral("INSERT INTO ") + quote_identifier(kHistoryDetailsTable)
+                       + QStringLiteral(" (\"Ligne\", \"Source\", \"Auteur\", \"Candidat\") VALUES (?1, ?2, ?3, ?4)"),
+                   {qint64(sqlite3_last_insert_rowid(db_->handle())), change.source,
+                    change.author.isEmpty() ? author_ : change.author, change.candidate});
 }
 
 Result<Refusal> SqliteStore::write_mark(const Change& change)
@@ -359,36 +388,24 @@ Result<Refusal> SqliteStore::write_mark(const Change& change)
     const QString column = quote_identifier(fields_[change.field]);
     Refusal refusal;
     const Status written = db_->transaction([&]() -> Status {
-        auto select = db_->prepare(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ")
-                                   + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ") + rowid_
-                                   + QStringLiteral(" = ?1"));
+        auto select = field_of(*db_, rowid_, change.candidate, fields_[change.field]);
         if (!select)
             return select.status();
-        if (int code = (*select)->bind(1, change.candidate); code != SQLITE_OK)
-            return sqlite_status(db_->handle(), code);
-        const int code = (*select)->step();
-        if (code == SQLITE_DONE) {
+        if (!*select) {
             refusal = {true, std::nullopt, true};
             return {};
         }
-        if (code != SQLITE_ROW)
-            return sqlite_status(db_->handle(), code);
         const Cell cell = read_cell(**select, 0);
         if (cell.mark != change.old_value) {
             refusal = {true, cell.mark, false};
             return {};
         }
-        auto update = db_->prepare(QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
-                                   + column + QStringLiteral(" = ?1 WHERE ") + rowid_ + QStringLiteral(" = ?2"));
-        if (!update)
-            return update.status();
-        int bound = (*update)->bind(1, as_value(change.new_value));
-        if (bound == SQLITE_OK)
-            bound = (*update)->bind(2, change.candidate);
-        if (bound != SQLITE_OK)
-            return sqlite_status(db_->handle(), bound);
-        if (Status stepped = sqlite_status(db_->handle(), (*update)->step()); !stepped)
-            return stepped;
+        if (Status updated = execute(*db_,
+                                     QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
+                                         + column + QStringLiteral(" = ?1 WHERE ") + rowid_ + QStringLiteral(" = ?2"),
+                                     {as_value(change.new_value), change.candidate});
+            !updated)
+            return updated;
         return append_history(change);
     });
     if (!written)
@@ -430,21 +447,14 @@ Status SqliteStore::insert_rows(const MarksTable& marks)
         columns << quote_identifier(fields_[field]);
         places << u'?' + QString::number(field + 2);
     }
+    const QString insert = QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
+                           + columns.join(u',') + QStringLiteral(") VALUES (") + places.join(u',') + u')';
     for (int row = 0; row < marks.row_count(); ++row) {
-        auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
-                                   + columns.join(u',') + QStringLiteral(") VALUES (") + places.join(u',') + u')');
-        if (!insert)
-            return insert.status();
-        Statement& statement = **insert;
-        int code = statement.bind(1, marks.id(row));
-        if (code == SQLITE_OK)
-            code = statement.bind(2, marks.reference(row));
-        for (int field = 1; code == SQLITE_OK && field < fields_.size(); ++field)
-            code = statement.bind(field + 2, as_value(marks.number(row, field)));
-        if (code != SQLITE_OK)
-            return sqlite_status(db_->handle(), code);
-        if (Status stepped = sqlite_status(db_->handle(), statement.step()); !stepped)
-            return stepped;
+        QVariantList values{marks.id(row), marks.reference(row)};
+        for (int field = 1; field < fields_.size(); ++field)
+            values << as_value(marks.number(row, field));
+        if (Status inserted = execute(*db_, insert, values); !inserted)
+            return inserted;
     }
     return {};
 }
@@ -453,38 +463,25 @@ Result<std::optional<float>> SqliteStore::read_mark(qint64 candidate, int field)
 {
     if (field < 1 || field >= fields_.size())
         return Error{db_error::kFieldNotFound, QStringLiteral("Champ introuvable : ") + QString::number(field), {}};
-    auto select = db_->prepare(QStringLiteral("SELECT ") + quote_identifier(fields_[field]) + QStringLiteral(" FROM ")
-                               + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ") + rowid_ + QStringLiteral(" = ?1"));
+    auto select = field_of(*db_, rowid_, candidate, fields_[field]);
     if (!select)
         return select.status();
-    if (int code = (*select)->bind(1, candidate); code != SQLITE_OK)
-        return sqlite_error(db_->handle(), code);
-    const int code = (*select)->step();
-    if (code == SQLITE_DONE)
+    if (!*select)
         return gone();
-    if (code != SQLITE_ROW)
-        return sqlite_error(db_->handle(), code);
     return read_cell(**select, 0).mark;
 }
 
 // Checked inside the write transaction, against the file: another window may have added it.
 Result<bool> SqliteStore::reference_taken(const QString& reference, qint64 except)
 {
-    auto taken = db_->prepare(QStringLiteral("SELECT 1 FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
-                              + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 COLLATE ")
-                              + QLatin1String(kReferenceCollation) + QStringLiteral(" AND ") + rowid_
-                              + QStringLiteral(" <> ?2 LIMIT 1"));
+    auto taken = first_row(*db_,
+                           QStringLiteral("SELECT 1 FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
+                               + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 COLLATE ") + QLatin1String(kReferenceCollation)
+                               + QStringLiteral(" AND ") + rowid_ + QStringLiteral(" <> ?2 LIMIT 1"),
+                           {reference, except});
     if (!taken)
         return taken.status();
-    int code = (*taken)->bind(1, reference);
-    if (code == SQLITE_OK)
-        code = (*taken)->bind(2, except);
-    if (code != SQLITE_OK)
-        return sqlite_error(db_->handle(), code);
-    const int found = (*taken)->step();
-    if (found != SQLITE_ROW && found != SQLITE_DONE)
-        return sqlite_error(db_->handle(), found);
-    return found == SQLITE_ROW;
+    return *taken != nullptr;
 }
 
 Result<QVector<qint64>> SqliteStore::add_candidates(const QStringList& references, const QString& source)
@@ -499,13 +496,11 @@ Result<QVector<qint64>> SqliteStore::add_candidates(const QStringList& reference
                 ids << 0;
                 continue;
             }
-            auto insert = db_->prepare(QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
-                                       + quote_identifier(kNumeroField) + QStringLiteral(") VALUES (?1)"));
-            if (!insert)
-                return insert.status();
-            if (int code = (*insert)->bind(1, reference); code != SQLITE_OK)
-                return sqlite_status(db_->handle(), code);
-            if (Status inserted = sqlite_status(db_->handle(), (*insert)->step()); !inserted)
+            if (Status inserted = execute(*db_,
+                                          QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
+                                              + quote_identifier(kNumeroField) + QStringLiteral(") VALUES (?1)"),
+                                          {reference});
+                !inserted)
                 return inserted;
             const qint64 id = sqlite3_last_insert_rowid(db_->handle());
             Change change;
@@ -528,18 +523,11 @@ Result<bool> SqliteStore::rename_candidate(qint64 candidate, const QString& old_
 {
     bool renamed = false;
     const Status status = db_->transaction([&]() -> Status {
-        auto current = db_->prepare(QStringLiteral("SELECT ") + quote_identifier(kNumeroField) + QStringLiteral(" FROM ")
-                                    + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ") + rowid_
-                                    + QStringLiteral(" = ?1"));
+        auto current = field_of(*db_, rowid_, candidate, kNumeroField);
         if (!current)
             return current.status();
-        if (int code = (*current)->bind(1, candidate); code != SQLITE_OK)
-            return sqlite_status(db_->handle(), code);
-        const int code = (*current)->step();
-        if (code == SQLITE_DONE)
+        if (!*current)
             return gone();
-        if (code != SQLITE_ROW)
-            return sqlite_status(db_->handle(), code);
         if ((*current)->column_text(0) != old_reference)
             return Status::failure(store_error::kConflict, QStringLiteral("Le candidat ") + old_reference
                                                                + QStringLiteral(" a été renommé ailleurs en ")
@@ -550,18 +538,13 @@ Result<bool> SqliteStore::rename_candidate(qint64 candidate, const QString& old_
             return taken.status();
         if (*taken || reference == old_reference)
             return {};
-        auto update = db_->prepare(QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
-                                   + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 WHERE ") + rowid_
-                                   + QStringLiteral(" = ?2"));
-        if (!update)
-            return update.status();
-        int bound = (*update)->bind(1, reference);
-        if (bound == SQLITE_OK)
-            bound = (*update)->bind(2, candidate);
-        if (bound != SQLITE_OK)
-            return sqlite_status(db_->handle(), bound);
-        if (Status stepped = sqlite_status(db_->handle(), (*update)->step()); !stepped)
-            return stepped;
+        if (Status updated = execute(*db_,
+                                     QStringLiteral("UPDATE ") + quote_identifier(kCandidatsTable) + QStringLiteral(" SET ")
+                                         + quote_identifier(kNumeroField) + QStringLiteral(" = ?1 WHERE ") + rowid_
+                                         + QStringLiteral(" = ?2"),
+                                     {reference, candidate});
+            !updated)
+            return updated;
         Change change;
         change.kind = Change::Kind::Renamed;
         change.candidate = candidate;
@@ -579,14 +562,12 @@ Result<bool> SqliteStore::rename_candidate(qint64 candidate, const QString& old_
 Status SqliteStore::delete_candidate(qint64 candidate, const QString& reference)
 {
     return db_->transaction([&]() -> Status {
-        auto erase = db_->prepare(QStringLiteral("DELETE FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
-                                  + rowid_ + QStringLiteral(" = ?1"));
-        if (!erase)
-            return erase.status();
-        if (int code = (*erase)->bind(1, candidate); code != SQLITE_OK)
-            return sqlite_status(db_->handle(), code);
-        if (Status stepped = sqlite_status(db_->handle(), (*erase)->step()); !stepped)
-            return stepped;
+        if (Status erased = execute(*db_,
+                                    QStringLiteral("DELETE FROM ") + quote_identifier(kCandidatsTable) + QStringLiteral(" WHERE ")
+                                        + rowid_ + QStringLiteral(" = ?1"),
+                                    {candidate});
+            !erased)
+            return erased;
         if (sqlite3_changes(db_->handle()) != 1)
             return gone();
         Change change;
@@ -623,17 +604,15 @@ Result<QVector<Change>> SqliteStore::changes_since(qint64 revision)
     const QString joined = *layout == HistoryLayout::Details ? QStringLiteral(" LEFT JOIN ") + quote_identifier(kHistoryDetailsTable)
                                                                    + QStringLiteral(" AS d ON d.\"Ligne\" = h.rowid")
                                                              : QString();
-    auto select = db_->prepare(QStringLiteral("SELECT h.rowid, h.\"Horodatage\", h.\"Numéro\", h.\"Champ\", h.\"Ancienne\", "
-                                              "h.\"Nouvelle\", ")
-                               + details + quote_identifier(kHistoryTable) + QStringLiteral(" AS h") + joined
-                               + QStringLiteral(" WHERE h.rowid > ?1 ORDER BY h.rowid"));
+    auto select = bound(*db_,
+                        QStringLiteral("SELECT h.rowid, h.\"Horodatage\", h.\"Numéro\", h.\"Champ\", h.\"Ancienne\", "
+                                       "h.\"Nouvelle\", ")
+                            + details + quote_identifier(kHistoryTable) + QStringLiteral(" AS h") + joined
+                            + QStringLiteral(" WHERE h.rowid > ?1 ORDER BY h.rowid"),
+                        {revision});
     if (!select)
         return select.status();
-    Statement& rows = **select;
-    if (int code = rows.bind(1, revision); code != SQLITE_OK)
-        return sqlite_error(db_->handle(), code);
-    int code;
-    while ((code = rows.step()) == SQLITE_ROW) {
+    const Status read = each_row(*db_, **select, [&](const Statement& rows) {
         Change change;
         change.revision = rows.column_int64(0);
         change.time = QDateTime::fromString(rows.column_text(1), Qt::ISODateWithMs);
@@ -654,11 +633,11 @@ Result<QVector<Change>> SqliteStore::changes_since(qint64 revision)
             change.old_value = read_cell(rows, 4).mark;
             change.new_value = read_cell(rows, 5).mark;
             if (change.field < 1)
-                continue; // a field the table no longer has
+                return; // a field the table no longer has
         }
         changes << change;
-    }
-    if (code != SQLITE_DONE)
-        return sqlite_error(db_->handle(), code);
+    });
+    if (!read)
+        return read;
     return changes;
 }

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kMargin = 8;
 constexpr double kLabelGap = 4;   // between the plot and its category labels, and between rows
 constexpr double kBandShare = 0.35; // the share of the height category labels keep to
 constexpr double kLargestBandShare = 0.5; // or, on a small chart, at most
@@ -286,13 +285,13 @@ ChartLayout chart_layout(const ChartTable& table, const ChartStyle& style, const
     for (int i = 0; i <= step_count(l.scale); ++i)
         value_width = max_of(value_width, value_metrics.horizontalAdvance(general_text(l.scale.low + i * l.scale.step)));
 
-    double top = area.top() + kMargin;
+    double top = area.top() + kChartMargin;
     if (style.legend && table.series_count() > 0) {
         l.legend = QRectF(area.left(), top, area.width(), QFontMetricsF(legend_font).height() + 6);
         top = l.legend.bottom() + 4;
     }
-    const double left = area.left() + kMargin + value_width + 6;
-    const double width = max_of(area.right() - kMargin - left, 10.0);
+    const double left = area.left() + kChartMargin + value_width + 6;
+    const double width = max_of(area.right() - kChartMargin - left, 10.0);
     l.depth = style.three_d ? min_of(16.0, width / n * 0.5 + 4) : 0;
     l.slot = (width - l.depth) / n;
     const int per_slot = style.stacked ? 1 : max_of(table.series_count(), 1);
@@ -301,7 +300,7 @@ ChartLayout chart_layout(const ChartTable& table, const ChartStyle& style, const
     const CategoryPlan categories = plan_categories(table, style.category_axis_font, l.slot, area.height() * kBandShare,
                                                     area.height() * kLargestBandShare);
     const double gap = label_gap(categories, value_line);
-    const double bottom = area.bottom() - kMargin - categories.band - gap;
+    const double bottom = area.bottom() - kChartMargin - categories.band - gap;
     const bool bar_values = style.value_labels && style.kind == ChartStyle::Kind::Bars;
     // Room above the plot for the highest value, grown until the values placed fit under the top.
     double room = bar_values ? QFontMetricsF(sized(style.category_axis_font, style.value_label_points)).height()

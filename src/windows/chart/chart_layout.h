@@ -54,6 +54,9 @@ struct ChartLayout {
     QRectF bar_front(const ChartTable& table, const ChartStyle& style, int s, int c) const;
 };
 
+// Room between a chart's frame and its plot's texts, the same for every kind of chart.
+inline constexpr int kChartMargin = 8;
+
 // Smallest font a category label or a bar value is shrunk to before it is turned or stacked.
 constexpr double kSmallestLabelPoints = 7;
 

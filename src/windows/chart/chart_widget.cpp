@@ -2,7 +2,6 @@
 
 #include "util/numbers.h"
 
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -46,7 +45,7 @@ void draw_dense_line(QPainter& p, const QPolygonF& line, const QColor& color, QP
 
 } // namespace
 
-ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 90); }
+ChartWidget::ChartWidget(QWidget* parent) : ChartBase(parent) {}
 
 void ChartWidget::set_chart(const ChartTable& table, const Style& style)
 {
@@ -176,24 +175,4 @@ void ChartWidget::render(QPainter& p, const QRect& area) const
     p.restore();
 }
 
-void ChartWidget::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    render(painter, rect());
-}
-
-QImage ChartWidget::to_image(const QSize& size) const
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    render(painter, image.rect());
-    return image;
-}
-
-QMimeData* ChartWidget::to_mime_data() const
-{
-    auto* data = new QMimeData;
-    data->setImageData(to_image(size()));
-    data->setText(table_.text());
-    return data;
-}
+QMimeData* ChartWidget::to_mime_data() const { return picture_with_text(table_.text()); }

@@ -1,6 +1,7 @@
 #include "scatter_chart.h"
 
 #include "chart/chart_table.h"
+#include "chart_layout.h"
 #include "util/numbers.h"
 
 #include <QPainter>
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr int kMargin = 8;
 constexpr double kDot = 4; // radius of a point
 const QColor kPointColor(62, 105, 196);
 
@@ -54,7 +54,7 @@ struct ScatterChart::Layout {
     }
 };
 
-ScatterChart::ScatterChart(QWidget* parent) : QWidget(parent) { setMinimumSize(120, 90); }
+ScatterChart::ScatterChart(QWidget* parent) : ChartBase(parent) {}
 
 void ScatterChart::set_chart(const Chart& chart)
 {
@@ -72,10 +72,10 @@ ScatterChart::Layout ScatterChart::layout(const QRect& area) const
     for (const double v : ticks(l.y))
         tick_width = max_of(tick_width, metrics.horizontalAdvance(general_text(float(v))));
     const double line = metrics.height();
-    const double left = area.left() + kMargin + line + 4 + tick_width + 6;
-    const double top = area.top() + kMargin + line / 2;
-    const double right = area.right() - kMargin - metrics.horizontalAdvance(QStringLiteral("0.0")) / 2;
-    const double bottom = area.bottom() - kMargin - 2 * line - 6;
+    const double left = area.left() + kChartMargin + line + 4 + tick_width + 6;
+    const double top = area.top() + kChartMargin + line / 2;
+    const double right = area.right() - kChartMargin - metrics.horizontalAdvance(QStringLiteral("0.0")) / 2;
+    const double bottom = area.bottom() - kChartMargin - 2 * line - 6;
     l.plot = QRectF(QPointF(left, top), QPointF(max_of(right, left + 10), max_of(bottom, top + 10)));
 
     // Labels: beside their point, to the right or left, then a line higher or lower and so on,
@@ -156,10 +156,10 @@ void ScatterChart::render(QPainter& p, const QRect& area) const
     p.setFont(bold);
     const QFontMetricsF bold_metrics(bold);
     p.drawText(QPointF(l.plot.center().x() - bold_metrics.horizontalAdvance(chart_.x_title) / 2,
-                       area.bottom() - kMargin - bold_metrics.descent()),
+                       area.bottom() - kChartMargin - bold_metrics.descent()),
                chart_.x_title);
     p.save();
-    p.translate(area.left() + kMargin + bold_metrics.ascent(), l.plot.center().y() + bold_metrics.horizontalAdvance(chart_.y_title) / 2);
+    p.translate(area.left() + kChartMargin + bold_metrics.ascent(), l.plot.center().y() + bold_metrics.horizontalAdvance(chart_.y_title) / 2);
     p.rotate(-90);
     p.drawText(QPointF(0, 0), chart_.y_title);
     p.restore();
@@ -182,18 +182,4 @@ void ScatterChart::render(QPainter& p, const QRect& area) const
         p.drawText(label, Qt::AlignCenter, chart_.points[i].label);
     }
     p.restore();
-}
-
-void ScatterChart::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    render(painter, rect());
-}
-
-QImage ScatterChart::to_image(const QSize& size) const
-{
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
-    render(painter, image.rect());
-    return image;
 }

@@ -1,13 +1,14 @@
 #pragma once
 // A chart of labelled points on two value axes, with shaded bands, drawn with QPainter in the
 // look of ChartWidget. It draws the same on screen and into an image.
+#include "chart_base.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QString>
 #include <QVector>
-#include <QWidget>
 
-class ScatterChart : public QWidget {
+class ScatterChart : public ChartBase {
     Q_OBJECT
 public:
     struct Point {
@@ -33,15 +34,11 @@ public:
     void set_chart(const Chart& chart);
     const Chart& chart() const { return chart_; }
 
-    void render(QPainter& painter, const QRect& area) const;
-    QImage to_image(const QSize& size) const;
+    void render(QPainter& painter, const QRect& area) const override;
 
     // Where each point's label stands; a label is put beside its point where it covers no other
     // label nor point, when such a place exists.
     QVector<QRectF> label_rects(const QSize& size) const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Layout;

@@ -51,7 +51,6 @@ Form_bareme::Form_bareme(Settings& settings, QWidget* parent) : StageWindow(pare
     resize(800, 600);
     // Load
     loading_ = true;
-    reset_bareme();
     new_bareme();
     refresh_FileMenu();
     loading_ = false;

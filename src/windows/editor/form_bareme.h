@@ -1,6 +1,7 @@
 #pragma once
 // The barême editor: page images with the questions' areas drawn on them, the question fields,
 // and the barême files. Rules without widgets live in editor_rules.h and page/page_geometry.h.
+#include "bareme/bareme.h"
 #include "page/page_geometry.h"
 #include "settings/settings.h"
 #include "windows/common/stage_window.h"
@@ -19,7 +20,6 @@ class QScrollBar;
 class NameCombo;
 class PageView;
 class RecentFilesMenu;
-struct BaremeQuestion;
 struct Error;
 
 class Form_bareme : public StageWindow {
@@ -77,6 +77,8 @@ public:
     bool question_modified() const { return question_modified_; }
 
     // Files
+    // The barême being edited: this window's own.
+    const Bareme& bareme() const { return bareme_; }
     QString bareme_file() const { return bareme_file_; }
     void new_bareme();
     void load_bareme(const QString& path);
@@ -163,6 +165,7 @@ private:
     // question whose image could not be loaded.
     QString question_image_;
     // Files
+    Bareme bareme_;
     QString bareme_file_;
     RecentFilesMenu* recent_ = nullptr;
 };

@@ -52,13 +52,13 @@ void Form_bareme::remember_bareme_file()
 
 void Form_bareme::new_bareme()
 {
-    if (bareme_modified()) {
+    if (bareme_.modified()) {
         const auto answer = dialogs().ask(attention_question(editor_text::kSaveCurrent, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNoCancel));
         // A save that did not happen keeps the barême the teacher asked to keep.
         if (answer == UserDialogs::Answer::Cancel || (answer == UserDialogs::Answer::Yes && !saved_or_empty()))
             return;
     }
-    reset_bareme();
+    bareme_.reset();
     bareme_file_.clear();
     image_file_.clear();
     question_image_.clear();
@@ -82,7 +82,7 @@ void Form_bareme::new_bareme()
 
 void Form_bareme::load_bareme(const QString& chosen)
 {
-    if (bareme_modified()
+    if (bareme_.modified()
         && dialogs().ask(attention_question(editor_text::kWillBeErased, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo)) != UserDialogs::Answer::Yes)
         return;
     QString path = chosen;
@@ -99,27 +99,27 @@ void Form_bareme::load_bareme(const QString& chosen)
     }
     repaint();
     // A file refused half-way leaves the barême, its file and the window as they were.
-    const Bareme kept = current_bareme();
-    if (Status status = read_bareme(path, {}); !status) {
-        current_bareme() = kept;
+    Bareme read;
+    if (Status status = read_bareme(read, path); !status) {
         if (status.error().number == file_error::kNotABareme)
             inform(status.error().description, UserDialogs::Icon::Critical, QStringLiteral("Attention"));
         else
             show_failure(editor_text::kReadError + path, status.error());
         return;
     }
+    bareme_ = std::move(read);
     bareme_file_ = path;
     filling_ = true;
     Combo_question->clear();
-    for (int32_t i = 0; i < question_count(); ++i)
-        Combo_question->add_sorted(get_question(i).Etiquette);
+    for (int32_t i = 0; i < bareme_.count(); ++i)
+        Combo_question->add_sorted(bareme_.get(i).Etiquette);
     filling_ = false;
     refresh_total();
-    if (question_count() > 0) {
+    if (bareme_.count() > 0) {
         filling_ = true;
-        Combo_question->setCurrentIndex(Combo_question->findText(get_question(0).Etiquette));
+        Combo_question->setCurrentIndex(Combo_question->findText(bareme_.get(0).Etiquette));
         filling_ = false;
-        show_question(get_question(0));
+        show_question(bareme_.get(0));
         question_modified_ = false;
     }
     setWindowTitle(form_caption(bareme_file_, image_file_));
@@ -128,7 +128,7 @@ void Form_bareme::load_bareme(const QString& chosen)
 
 bool Form_bareme::save_bareme(bool save_as)
 {
-    if (question_count() == 0) {
+    if (bareme_.count() == 0) {
         warn(editor_text::kNothingToSave);
         return false;
     }
@@ -142,7 +142,7 @@ bool Form_bareme::save_bareme(bool save_as)
         if (path.isEmpty())
             return false;
     }
-    const Status status = write_bareme_file(path);
+    const Status status = write_bareme_file(bareme_, path);
     if (!status)
         show_failure(editor_text::kWriteError + path, status.error());
     else
@@ -154,12 +154,12 @@ bool Form_bareme::save_bareme(bool save_as)
 
 // A barême whose questions were all deleted has nothing to keep: the closing or the emptying
 // that asked goes on.
-bool Form_bareme::saved_or_empty() { return save_bareme(false) || question_count() == 0; }
+bool Form_bareme::saved_or_empty() { return save_bareme(false) || bareme_.count() == 0; }
 
 bool Form_bareme::query_unload()
 {
     offer_to_store();
-    if (!bareme_modified())
+    if (!bareme_.modified())
         return true;
     switch (dialogs().ask(attention_question(editor_text::kModifiedOnClose, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNoCancel))) {
     case UserDialogs::Answer::No:

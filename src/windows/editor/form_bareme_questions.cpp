@@ -73,7 +73,7 @@ void Form_bareme::store_question()
         return;
     }
     // A correction keeps each question in a column named after it.
-    if (const QString conflict = name_conflict(Combo_question->currentText(), current_bareme()); !conflict.isEmpty()) {
+    if (const QString conflict = name_conflict(Combo_question->currentText(), bareme_); !conflict.isEmpty()) {
         show_refusal(conflict);
         return;
     }
@@ -85,9 +85,9 @@ void Form_bareme::store_question()
     q.FichierGraphique = question_image_;
     q.xgq = xgq, q.yhq = yhq, q.xdq = xdq, q.ybq = ybq;
     q.xgsq = xgsq, q.yhsq = yhsq, q.xdsq = xdsq, q.ybsq = ybsq;
-    const int32_t i = find_question(q);
+    const int32_t i = bareme_.find(q);
     if (i == -1) {
-        insert_question(q);
+        bareme_.insert(q);
         filling_ = true;
         const QString name = Combo_question->currentText();
         Combo_question->setCurrentIndex(Combo_question->add_sorted(name));
@@ -95,7 +95,7 @@ void Form_bareme::store_question()
     } else {
         if (dialogs().ask(attention_question(editor_text::kAlreadyThere, UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo)) != UserDialogs::Answer::Yes)
             return;
-        replace_question(q, i);
+        bareme_.replace(q, i);
     }
     refresh_total();
     question_modified_ = false;
@@ -104,14 +104,14 @@ void Form_bareme::store_question()
 void Form_bareme::delete_question()
 {
     const QString name = Combo_question->currentText();
-    const int32_t i = find_question_by_name(name);
+    const int32_t i = bareme_.find_by_name(name);
     if (i == -1) {
         warn(editor_text::kNotFoundToDelete);
         return;
     }
     if (dialogs().ask(attention_question(editor_text::kConfirmDelete, UserDialogs::Icon::Question, UserDialogs::Buttons::YesNo)) != UserDialogs::Answer::Yes)
         return;
-    remove_question(i);
+    bareme_.remove(i);
     const int p = Combo_question->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     filling_ = true;
     Combo_question->removeItem(p);
@@ -130,12 +130,12 @@ void Form_bareme::delete_question()
 
 void Form_bareme::on_question_chosen()
 {
-    const int32_t i = find_question_by_name(Combo_question->currentText());
+    const int32_t i = bareme_.find_by_name(Combo_question->currentText());
     if (i == -1) {
         show_refusal(editor_text::kNotFound);
         return;
     }
-    show_question(get_question(i));
+    show_question(bareme_.get(i));
     question_modified_ = false;
 }
 
@@ -205,7 +205,7 @@ void Form_bareme::navigate_from_textbox(QLineEdit* box, int step)
 void Form_bareme::refresh_total()
 {
     QVector<float> subtotals(11, -1);
-    Label_total->setText(general_text(bareme_total(settings_.values().ValMin, settings_.values().ValMax, &subtotals)));
+    Label_total->setText(general_text(bareme_.total(settings_.values().ValMin, settings_.values().ValMax, &subtotals)));
     const QString text = subtotals_text(subtotals);
     Label_ss_totaux->setText(text);
     const bool fits = Label_ss_totaux->fontMetrics().horizontalAdvance(text) <= Label_ss_totaux->width();

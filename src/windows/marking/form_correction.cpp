@@ -196,7 +196,7 @@ void Form_correction::build_menus()
 Form_saisie_candidat* Form_correction::saisie_candidat()
 {
     if (!saisie_)
-        saisie_ = new Form_saisie_candidat(settings_.values(), this);
+        saisie_ = new Form_saisie_candidat(class_list_, settings_.values(), this);
     return saisie_;
 }
 
@@ -254,7 +254,7 @@ void Form_correction::reset_correction()
     connection_lost_ = false;
     statusBar()->clearMessage();
     statusBar()->hide(); // the line of a server's connection
-    if (auto notice = load_candidate_list())
+    if (auto notice = class_list_.load())
         inform(*notice);
     Picture_question->forget_page();
     repaint_all_ = true;

@@ -4,6 +4,7 @@
 #include "bareme/mark_list.h"
 #include "candidate_combo.h"
 #include "correction/correction.h"
+#include "marking/candidate_list.h"
 #include "settings/settings.h"
 #include "windows/common/stage_window.h"
 
@@ -62,6 +63,9 @@ public:
     QMap<int, QAction*> menu_fichier;
     QMap<int, QAction*> menu_candidat;
     Form_saisie_candidat* saisie_candidat();
+    // The predefined class list, read again each time a correction is opened or the candidate
+    // dialog is made; this window's own, lent to its candidate dialogs.
+    CandidateList& class_list() { return class_list_; }
 
 protected:
     void unload() override;
@@ -155,6 +159,7 @@ private:
     bool filling_ = false; // controls being filled by code: their change handlers wait
     QString progress_;     // the whole progress text
     QVector<std::pair<QWidget*, int>> after_candidates_; // top-line controls right of the list, at their design places
+    CandidateList class_list_;
     Form_saisie_candidat* saisie_ = nullptr;
     ChangeWatch* watch_ = nullptr;
     KeyHistory history_;

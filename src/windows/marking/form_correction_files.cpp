@@ -3,6 +3,7 @@
 
 #include "question_picture.h"
 #include "bareme/bareme_file.h"
+#include "bareme/read_bareme.h"
 #include "settings/settings.h"
 #include "store/server/server_address.h"
 #include "windows/common/change_watch.h"
@@ -92,6 +93,15 @@ void Form_correction::new_correction()
         settings_.values().BasePath));
     if (bareme_file.isEmpty())
         return;
+    // Read before anything is closed or deleted: a barême that cannot be read costs nothing.
+    Bareme bareme;
+    if (Status read = read_bareme(bareme, bareme_file); !read) {
+        if (read.error().number == file_error::kNotABareme)
+            inform(read.error().description, UserDialogs::Icon::Critical, QStringLiteral("Attention"));
+        else
+            show_error(kReadError + bareme_file, read.error());
+        return;
+    }
     const QString correction = Correction::path_for_bareme(bareme_file);
     if (file_exists(correction)) {
         const auto answer = dialogs().ask({QStringLiteral("La correction existe déjà. Si vous continuez, tout son contenu sera perdu... "
@@ -112,15 +122,10 @@ void Form_correction::new_correction()
     Status created;
     {
         WaitCursor wait;
-        created = Correction::create(bareme_file, correction);
+        created = Correction::create(bareme, correction);
     }
     if (!created) {
-        if (created.error().number == file_error::kNotABareme) {
-            inform(created.error().description, UserDialogs::Icon::Critical, QStringLiteral("Attention"));
-            return;
-        }
-        const bool reading = created.error().source == bareme_file;
-        show_error(reading ? kReadError + bareme_file : QStringLiteral("Erreur lors de la création de la base : "), created.error());
+        show_error(QStringLiteral("Erreur lors de la création de la base : "), created.error());
         return;
     }
     open_correction(correction);

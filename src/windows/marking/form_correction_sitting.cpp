@@ -82,7 +82,7 @@ void Form_correction::add_whole_list()
 {
     if (!correction_)
         return;
-    const QStringList references = candidate_list().references();
+    const QStringList references = class_list_.references();
     if (references.isEmpty()) {
         warn(QStringLiteral("Pas de liste de candidats prédéfinie."));
         return;

@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-Form_liste_candidats::Form_liste_candidats(const QString& base_path, QWidget* parent)
-    : QDialog(parent), base_path_(base_path)
+Form_liste_candidats::Form_liste_candidats(CandidateList& list, const QString& base_path, QWidget* parent)
+    : QDialog(parent), list_(list), base_path_(base_path)
 {
     setObjectName(QStringLiteral("Form_liste_candidats"));
     setWindowTitle(QStringLiteral("Liste des candidats"));
@@ -19,7 +19,7 @@ Form_liste_candidats::Form_liste_candidats(const QString& base_path, QWidget* pa
     setFixedSize(329, 88);
     auto* frame = new QGroupBox(QStringLiteral("&Remplir la liste à partir de :"), this);
     frame->setGeometry(4, 0, 321, 85);
-    Text_fichier = new QLineEdit(candidate_list_file(), frame);
+    Text_fichier = new QLineEdit(list_.file(), frame);
     Text_fichier->setGeometry(4, 20, 229, 21);
     Command_parcourir = new QPushButton(QStringLiteral("&Parcourir..."), frame);
     Command_parcourir->setGeometry(240, 20, 73, 21);
@@ -56,7 +56,7 @@ void Form_liste_candidats::on_browse()
 
 void Form_liste_candidats::on_ok()
 {
-    if (auto notice = set_candidate_list_file(Text_fichier->text()))
+    if (auto notice = list_.set_file(Text_fichier->text()))
         inform(*notice);
     accept();
 }

@@ -12,8 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
-Form_saisie_candidat::Form_saisie_candidat(const AppSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings)
+Form_saisie_candidat::Form_saisie_candidat(CandidateList& list, const AppSettings& settings, QWidget* parent)
+    : QDialog(parent), list_(list), settings_(settings)
 {
     setObjectName(QStringLiteral("Form_saisie_candidat"));
     setWindowTitle(QStringLiteral("Entrée d'un nouveau candidat"));
@@ -50,7 +50,7 @@ Form_saisie_candidat::Form_saisie_candidat(const AppSettings& settings, QWidget*
     Text_candidat->installEventFilter(this);
 
     // Load: the predefined list is read once here, then only through "Liste...".
-    if (auto notice = load_candidate_list())
+    if (auto notice = list_.load())
         inform(*notice);
     fill_list(QStringLiteral("<liste de candidats vide>"));
     center_form(this);
@@ -69,10 +69,10 @@ void Form_saisie_candidat::fill_list(const QString& empty_text)
     // Refilling is no choice in the list: the typed reference stays.
     searching_ = true;
     List_candidats->clear();
-    const bool has_list = !candidate_list_file().isEmpty();
+    const bool has_list = !list_.file().isEmpty();
     if (has_list) {
         // Shown as a teacher reads names (a001 before D123, Ébrard before Zidane); the file's order stays.
-        const QStringList references = candidate_list().references();
+        const QStringList& references = list_.references();
         for (const int position : ReferenceOrder().sorted_positions(references))
             List_candidats->addItem(references[position]);
     }
@@ -164,7 +164,7 @@ void Form_saisie_candidat::on_cancel()
 
 void Form_saisie_candidat::on_options()
 {
-    Form_liste_candidats chooser(settings_.BasePath, this);
+    Form_liste_candidats chooser(list_, settings_.BasePath, this);
     chooser.exec();
     fill_list(QStringLiteral("<liste de candidats prédéfinis vide>"));
 }

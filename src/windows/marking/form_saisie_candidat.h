@@ -3,18 +3,20 @@
 
 #include <QDialog>
 
+class CandidateList;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// Asks for a candidate reference, helped by the predefined list. Hidden, not destroyed, after
-// use: it keeps its list for the next candidate. The result is in tag().
+// Asks for a candidate reference, helped by the predefined list (the marking window's, which
+// outlives the dialog). Hidden, not destroyed, after use: it keeps its list for the next
+// candidate. The result is in tag().
 class Form_saisie_candidat : public QDialog {
     Q_OBJECT
 public:
-    // `settings`: the base folder the candidate list is looked for in; it outlives the dialog.
-    explicit Form_saisie_candidat(const AppSettings& settings, QWidget* parent = nullptr);
+    // `settings`: the base folder the list's file dialog starts in; both outlive the dialog.
+    Form_saisie_candidat(CandidateList& list, const AppSettings& settings, QWidget* parent = nullptr);
 
     // Shows the dialog modally; the reference typed, or "" when cancelled.
     QString ask(const QString& caption);
@@ -40,6 +42,7 @@ private:
     bool list_has_exact(const QString& text) const;
     void select_row(int row);
 
+    CandidateList& list_;
     const AppSettings& settings_;
     QString tag_;
     bool searching_ = false;       // the list follows the typed text

@@ -7,10 +7,10 @@
 
 #include "store/sqlite/correction_database.h"
 #include "correction_fixture.h"
+#include "no_mark.h"
 #include "analysis/raw_marks_model.h"
 #include "fixtures.h"
-#include "scripted_dialogs.h"
-#include "test_env.h"
+#include "window_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,14 +24,8 @@
 
 namespace {
 
-const std::optional<float> kNone;
-
-class TwoWindows : public testing::Test {
+class TwoWindows : public WindowTest {
 protected:
-    QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
-    LocaleScope french{QLocale::French};
-    Settings settings;
     ServerPasswords passwords;
     Form_correction* marking = nullptr;
     Form_exploit* analysis = nullptr;
@@ -47,23 +41,13 @@ protected:
         // D1 marked and seen before; D2 never shown yet (no penalty).
         ASSERT_TRUE(write_correction(path(), bareme, {{"D1", {40, 7}, 0}, {"D2", {30, 5}, kNone},
                                                       {"D3", {1, 1}, 0}, {"D4", {2, 2}, 0}}).ok());
-        analysis = new Form_exploit(settings, passwords);
-        analysis->resize(900, 600);
-        analysis->show();
+        analysis = show_window<Form_exploit>({900, 600}, settings, passwords);
         dialogs.file_answers.push_back(path());
         analysis->Command_open->click();
-        marking = new Form_correction(settings, passwords);
-        marking->resize(800, 600);
-        marking->show();
+        marking = show_window<Form_correction>({800, 600}, settings, passwords);
         marking->open_correction(path());
         ASSERT_EQ(marking->Combo_candidat->currentText(), QString("D1"));
         dialogs.messages.clear();
-    }
-
-    void TearDown() override
-    {
-        delete marking;
-        delete analysis;
     }
 
     // An edit of the analysis grid, as typed and committed there.

@@ -1,6 +1,8 @@
 #include "windows/chart/scatter_chart.h"
 
 #include <QImage>
+#include <QMimeData>
+#include <QPixmap>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -50,6 +52,19 @@ TEST(ScatterChart, BandBelowZero)
     };
     EXPECT_EQ(shaded(0, 160), 0);
     EXPECT_GT(shaded(240, 320), 80 * 200) << "most of the plot's width";
+}
+
+// The screen, the image and the copy show one picture; the copy carries the text it is given.
+TEST(ScatterChart, ScreenImageAndCopyAgree)
+{
+    ScatterChart widget;
+    widget.set_chart(crowded());
+    widget.resize(400, 300);
+    const QImage image = widget.to_image(QSize(400, 300));
+    EXPECT_EQ(widget.grab().toImage().convertToFormat(QImage::Format_RGB32), image);
+    std::unique_ptr<QMimeData> copy(widget.picture_with_text("Q1\t0,55"));
+    EXPECT_EQ(qvariant_cast<QImage>(copy->imageData()).convertToFormat(QImage::Format_RGB32), image);
+    EXPECT_EQ(copy->text(), QString("Q1\t0,55"));
 }
 
 } // namespace

@@ -5,9 +5,7 @@
 #include "windows/page/page_view.h"
 
 #include "fixtures.h"
-#include "scripted_dialogs.h"
-#include "test_env.h"
-#include "settings/settings.h"
+#include "window_fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,26 +30,14 @@ inline QString save_page(const QString& path, QSize size, const char* format = "
     return path;
 }
 
-class EditorTest : public testing::Test {
+class EditorTest : public WindowTest {
 protected:
-    QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
-    LocaleScope french{QLocale::French};
-    Settings settings;
     Form_bareme* window = nullptr;
 
     void SetUp() override
     {
-        window = new Form_bareme(settings);
-        window->resize(1000, 800);
-        window->show();
+        window = show_window<Form_bareme>({1000, 800}, settings);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-
-    void TearDown() override
-    {
-        window->setAttribute(Qt::WA_DeleteOnClose, false);
-        delete window;
     }
 
     QString page(const QString& name, QSize size = {2480, 3508}) { return save_page(tmp.path() + u'/' + name, size); }
@@ -127,8 +113,8 @@ protected:
     QStringList model_names() const
     {
         QStringList list;
-        for (int i = 0; i < question_count(); ++i)
-            list << get_question(i).Etiquette;
+        for (int i = 0; i < window->bareme().count(); ++i)
+            list << window->bareme().get(i).Etiquette;
         return list;
     }
 

@@ -2,6 +2,7 @@
 #include "editor_fixture.h"
 
 #include "bareme/bareme_file.h"
+#include "bareme/read_bareme.h"
 #include "windows/marking/form_correction.h"
 #include "store/server/server_passwords.h"
 #include "settings/settings.h"
@@ -75,7 +76,7 @@ TEST_F(FilesTest, SaveAsksOnceSaveAsAlways)
     EXPECT_EQ(request.initial_dir, tmp.path());
     EXPECT_TRUE(request.confirm_overwrite);
     EXPECT_TRUE(QFile::exists(brm()));
-    EXPECT_FALSE(bareme_modified());
+    EXPECT_FALSE(window->bareme().modified());
     EXPECT_EQ(window->windowTitle(), "Elaboration du barême [maths.brm] : page2.bmp");
     EXPECT_TRUE(window->menu_fichier[20]->isVisible());
     EXPECT_TRUE(menu_shows(short_path(brm())));
@@ -96,19 +97,19 @@ TEST_F(FilesTest, ARoundTripKeepsTheFileByteForByteAndFeedsACorrection)
     EXPECT_TRUE(first.contains("\"page1.bmp\"\r\n")) << "image paths relative to the barême";
 
     window->menu_fichier[11]->trigger();
-    EXPECT_EQ(question_count(), 0);
+    EXPECT_EQ(window->bareme().count(), 0);
     dialogs.file_answers.push_back(brm());
     window->menu_fichier[12]->trigger();
     EXPECT_EQ(dialogs.file_requests.back().initial_dir, settings.values().BasePath);
-    ASSERT_EQ(question_count(), 3);
+    ASSERT_EQ(window->bareme().count(), 3);
     EXPECT_EQ(names(), QStringList({"1a", "1b", "2"}));
     EXPECT_EQ(window->Combo_question->currentText(), "1a");
     EXPECT_EQ(window->Text_comment->text(), "Justifier l'égalité");
     EXPECT_EQ(window->image_file(), tmp.path() + "/page1.bmp");
     EXPECT_EQ(window->Label_total->text(), "6");
     EXPECT_EQ(window->Label_ss_totaux->text(), "3 ; ");
-    EXPECT_EQ(get_question(1).xgsq, 100);
-    EXPECT_EQ(get_question(1).ybsq, 600);
+    EXPECT_EQ(window->bareme().get(1).xgsq, 100);
+    EXPECT_EQ(window->bareme().get(1).ybsq, 600);
     EXPECT_EQ(window->windowTitle(), "Elaboration du barême [maths.brm] : page1.bmp");
     save_as(brm("second"));
     EXPECT_EQ(file_bytes(brm("second")), first);
@@ -158,18 +159,18 @@ TEST_F(FilesTest, NewBaremeAsksToSave)
     dialogs.answers.push_back(A::Cancel);
     window->menu_fichier[11]->trigger();
     EXPECT_EQ(dialogs.texts(), QStringList{"Sauver le barême en cours d'élaboration ?"});
-    EXPECT_EQ(question_count(), 3) << "Cancel changes nothing";
+    EXPECT_EQ(window->bareme().count(), 3) << "Cancel changes nothing";
 
     // Yes, then the save dialog cancelled: the barême stays.
     dialogs.answers.push_back(A::Yes);
     dialogs.file_answers.push_back({});
     window->menu_fichier[11]->trigger();
-    EXPECT_EQ(question_count(), 3);
+    EXPECT_EQ(window->bareme().count(), 3);
     EXPECT_EQ(window->image_file(), tmp.path() + "/page2.bmp");
 
     dialogs.answers.push_back(A::No);
     window->menu_fichier[11]->trigger();
-    EXPECT_EQ(question_count(), 0);
+    EXPECT_EQ(window->bareme().count(), 0);
     EXPECT_EQ(window->windowTitle(), "Elaboration du barême ");
     EXPECT_FALSE(window->Text_bareme->isEnabled());
     EXPECT_EQ(window->Combo_question->count(), 0);
@@ -184,10 +185,70 @@ TEST_F(FilesTest, OpeningOverAModifiedBaremeAsks)
     dialogs.answers.push_back(A::No);
     window->menu_fichier[21]->trigger();
     EXPECT_EQ(dialogs.texts(), QStringList{"Le barême actuel va être effacé. Etes-vous sûr de vouloir poursuivre ?"});
-    EXPECT_EQ(question_count(), 4);
+    EXPECT_EQ(window->bareme().count(), 4);
     dialogs.answers.push_back(A::Yes);
     window->menu_fichier[21]->trigger();
-    EXPECT_EQ(question_count(), 3);
+    EXPECT_EQ(window->bareme().count(), 3);
+}
+
+// The total counts each question's largest mark within the settings' bounds.
+TEST_F(FilesTest, TheTotalUsesTheSettingsBounds)
+{
+    Bareme eight;
+    eight.load({make_question("1", "8", false, page("page1.bmp", {1240, 1754}))});
+    ASSERT_TRUE(write_bareme_file(eight, brm()).ok());
+    settings.values().ValMax = 5;
+    window->load_bareme(brm());
+    EXPECT_EQ(window->Label_total->text(), "0");
+    settings.values().ValMax = 10;
+    window->load_bareme(brm());
+    EXPECT_EQ(window->Label_total->text(), "8");
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(" | ").toStdString();
+}
+
+// Each editor holds its own barême: a second one opened, filled or emptied leaves the first as it was.
+TEST_F(FilesTest, TwoEditorsDoNotShareTheirBareme)
+{
+    build_bareme();
+    Form_bareme second(settings);
+    EXPECT_EQ(second.bareme().count(), 0) << "a new editor starts empty";
+    EXPECT_EQ(model_names(), QStringList({"1a", "1b", "2"})) << "and the first keeps its questions";
+    EXPECT_TRUE(window->bareme().modified());
+
+    Bareme other;
+    other.load({make_question("Q1", "2", false, page("autre.bmp", {1240, 1754}))});
+    ASSERT_TRUE(write_bareme_file(other, brm("autre")).ok());
+    second.load_bareme(brm("autre"));
+    ASSERT_EQ(second.bareme().count(), 1);
+    EXPECT_EQ(second.bareme().get(0).Etiquette, "Q1");
+    EXPECT_EQ(model_names(), QStringList({"1a", "1b", "2"}));
+    EXPECT_TRUE(window->bareme().modified());
+
+    second.new_bareme();
+    EXPECT_EQ(second.bareme().count(), 0);
+    save_as(brm());
+    EXPECT_EQ(window->bareme().count(), 3);
+    Bareme saved;
+    ASSERT_TRUE(read_bareme(saved, brm()).ok());
+    EXPECT_EQ(saved.count(), 3) << "the first editor writes its own questions";
+    EXPECT_EQ(saved.get(2).Etiquette, "2");
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(" | ").toStdString();
+}
+
+// A correction made from another barême in the marking window leaves the editor's unsaved barême alone.
+TEST_F(FilesTest, ACorrectionMadeFromAnotherBaremeLeavesTheEditorAlone)
+{
+    build_bareme();
+    Bareme other;
+    other.load({make_question("Q1", "2", false, page("autre.bmp", {1240, 1754}))});
+    ASSERT_TRUE(write_bareme_file(other, brm("autre")).ok());
+    ServerPasswords passwords;
+    Form_correction marking(settings, passwords);
+    dialogs.file_answers.push_back(brm("autre"));
+    marking.new_correction();
+    EXPECT_EQ(marking.correction_path(), tmp.path() + "/autre.mdb");
+    EXPECT_EQ(model_names(), QStringList({"1a", "1b", "2"}));
+    EXPECT_TRUE(window->bareme().modified());
 }
 
 class ClosingTest : public FilesTest {
@@ -211,7 +272,7 @@ TEST_F(ClosingTest, CancelKeepsEverything)
                                             "Barême modifié. Sauvegarde des modifications ?"}));
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(question_count(), 3);
+    EXPECT_EQ(window->bareme().count(), 3);
     EXPECT_EQ(window->Text_comment->text(), "en cours");
 }
 
@@ -230,7 +291,7 @@ TEST_F(ClosingTest, ASaveThatFailsKeepsTheWindowAndTheBareme)
     dialogs.file_answers = {QString()};
     window->close();
     EXPECT_FALSE(closed);
-    EXPECT_EQ(question_count(), 3);
+    EXPECT_EQ(window->bareme().count(), 3);
 
     // Yes, then a write that fails: a folder stands where the file should go.
     QDir(tmp.path()).mkdir("maths.brm");
@@ -240,7 +301,7 @@ TEST_F(ClosingTest, ASaveThatFailsKeepsTheWindowAndTheBareme)
     EXPECT_FALSE(closed);
     ASSERT_EQ(dialogs.messages.size(), 3u);
     EXPECT_TRUE(dialogs.messages[2].text.startsWith("Erreur lors de l'écriture du fichier : " + brm() + "\r\n"));
-    EXPECT_TRUE(bareme_modified());
+    EXPECT_TRUE(window->bareme().modified());
     EXPECT_EQ(window->bareme_file(), "");
 
     // Yes with a good file closes.
@@ -288,7 +349,7 @@ TEST_F(FilesTest, ARefusedBaremeChangesNothing)
             EXPECT_TRUE(dialogs.messages[0].text.startsWith("Erreur lors de la lecture du fichier : " + brm("B") + "\r\n"));
         EXPECT_EQ(model_names(), QStringList({"1a", "1b", "2"}));
         EXPECT_EQ(names(), QStringList({"1a", "1b", "2"}));
-        EXPECT_FALSE(bareme_modified());
+        EXPECT_FALSE(window->bareme().modified());
         EXPECT_EQ(window->bareme_file(), brm("A"));
         EXPECT_EQ(window->windowTitle(), caption);
         EXPECT_EQ(window->Combo_question->currentText(), name);
@@ -303,13 +364,13 @@ protected:
     // Deletes every question, answering "Oui" each time.
     void delete_all()
     {
-        for (int left = question_count(); left > 0; --left) {
-            window->Combo_question->setEditText(get_question(0).Etiquette);
+        for (int left = window->bareme().count(); left > 0; --left) {
+            window->Combo_question->setEditText(window->bareme().get(0).Etiquette);
             dialogs.answers.push_back(A::Yes);
             window->menu_question[0]->trigger();
         }
-        ASSERT_EQ(question_count(), 0);
-        ASSERT_TRUE(bareme_modified());
+        ASSERT_EQ(window->bareme().count(), 0);
+        ASSERT_TRUE(window->bareme().modified());
         dialogs.messages.clear();
     }
 };

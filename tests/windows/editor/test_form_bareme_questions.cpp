@@ -34,7 +34,7 @@ TEST_F(QuestionsTest, NamesAndCommentsAreCheckedBeforeStoring)
         add_question(row.name, "1", row.comment);
         ASSERT_EQ(dialogs.texts(), QStringList{row.message}) << row.name.toStdString();
         EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Critical);
-        EXPECT_EQ(question_count(), 0);
+        EXPECT_EQ(window->bareme().count(), 0);
         EXPECT_TRUE(window->question_modified());
     }
     dialogs.messages.clear();
@@ -44,8 +44,8 @@ TEST_F(QuestionsTest, NamesAndCommentsAreCheckedBeforeStoring)
     dialogs.messages.clear();
     add_question("q-1_a", "0,5;1", "l'unité");
     EXPECT_TRUE(dialogs.messages.empty());
-    ASSERT_EQ(question_count(), 1);
-    const BaremeQuestion stored = get_question(0);
+    ASSERT_EQ(window->bareme().count(), 1);
+    const BaremeQuestion stored = window->bareme().get(0);
     EXPECT_EQ(stored.Etiquette, "q-1_a");
     EXPECT_EQ(stored.Valeur, "0,5;1");
     EXPECT_EQ(stored.Commentaire, "l'unité");
@@ -66,7 +66,7 @@ TEST_F(QuestionsTest, WhatTheFileCannotHoldIsRefusedWhenStoring)
     open_image(page("copie \"A\".bmp", {600, 400}));
     add_question("q1", "1");
     EXPECT_EQ(dialogs.texts(), QStringList{"Caractère non autorisé dans le nom de la page : \""});
-    EXPECT_EQ(question_count(), 0);
+    EXPECT_EQ(window->bareme().count(), 0);
     EXPECT_TRUE(window->question_modified());
 }
 
@@ -78,20 +78,20 @@ TEST_F(QuestionsTest, StoringKeepsNameOrderAndAsksBeforeModifying)
     add_question("3", "2", {}, true);
     EXPECT_EQ(model_names(), QStringList({"1", "2", "3", "4"}));
     EXPECT_EQ(names(), QStringList({"1", "2", "3", "4"}));
-    EXPECT_EQ(get_question(2).xgq, 100);
-    EXPECT_TRUE(get_question(2).FinSection);
+    EXPECT_EQ(window->bareme().get(2).xgq, 100);
+    EXPECT_TRUE(window->bareme().get(2).FinSection);
 
     dialogs.answers.push_back(UserDialogs::Answer::No);
     add_question("3", "5");
     EXPECT_EQ(dialogs.texts(), QStringList{"Question déjà présente. On modifie ?"});
     EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Warning);
-    EXPECT_EQ(get_question(2).Valeur, "2") << "No changes nothing";
+    EXPECT_EQ(window->bareme().get(2).Valeur, "2") << "No changes nothing";
     EXPECT_TRUE(window->question_modified());
 
     dialogs.answers.push_back(UserDialogs::Answer::Yes);
     add_question("3", "5");
-    EXPECT_EQ(get_question(2).Valeur, "5");
-    EXPECT_EQ(question_count(), 4);
+    EXPECT_EQ(window->bareme().get(2).Valeur, "5");
+    EXPECT_EQ(window->bareme().count(), 4);
     EXPECT_EQ(window->Label_total->text(), "8");
 }
 
@@ -147,15 +147,15 @@ TEST_F(QuestionsTest, EnterMovesThroughTheFields)
     QTest::keyClick(window->Text_bareme, Qt::Key_Return);
     EXPECT_TRUE(window->Text_comment->hasFocus()) << "a comment is there: go to it";
     EXPECT_EQ(window->Text_comment->selectedText(), "voir figure");
-    EXPECT_EQ(question_count(), 0);
+    EXPECT_EQ(window->bareme().count(), 0);
     QTest::keyClick(window->Text_comment, Qt::Key_Return);
-    EXPECT_EQ(question_count(), 1);
+    EXPECT_EQ(window->bareme().count(), 1);
 
     type(window->Combo_question->lineEdit(), "2");
     type(window->Text_comment, "");
     type(window->Text_bareme, "3");
     QTest::keyClick(window->Text_bareme, Qt::Key_Return);
-    EXPECT_EQ(question_count(), 2) << "no comment: Enter stores";
+    EXPECT_EQ(window->bareme().count(), 2) << "no comment: Enter stores";
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(QuestionsTest, CtrlArrowsWalkThroughTheQuestions)
 
     dialogs.answers = {UserDialogs::Answer::Yes, UserDialogs::Answer::Yes};
     QTest::keyClick(window->Text_comment, Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(get_question(2).Commentaire, "changé") << "stored before moving";
+    EXPECT_EQ(window->bareme().get(2).Commentaire, "changé") << "stored before moving";
     EXPECT_EQ(window->Combo_question->currentText(), "b");
     EXPECT_EQ(window->Text_comment->text(), "sur b");
     EXPECT_FALSE(window->question_modified());
@@ -197,7 +197,7 @@ TEST_F(QuestionsTest, OpeningTheListOffersToStore)
     window->Combo_question->hidePopup();
     EXPECT_EQ(dialogs.texts(), QStringList({"La question courante a été modifiée. Sauvergarder les modifications ?",
                                             "Question déjà présente. On modifie ?"}));
-    EXPECT_EQ(get_question(0).Valeur, "2");
+    EXPECT_EQ(window->bareme().get(0).Valeur, "2");
 }
 
 TEST_F(QuestionsTest, ShowingAQuestionBringsItsAreaIntoView)
@@ -240,5 +240,5 @@ TEST_F(QuestionsTest, AQuestionWhosePageIsMissingKeepsItsPage)
     dialogs.answers.push_back(UserDialogs::Answer::Yes);
     type(window->Text_bareme, "3");
     QTest::mouseClick(window->Command_ajouter_question, Qt::LeftButton);
-    EXPECT_EQ(get_question(0).FichierGraphique, other) << "the stored page, not the one shown";
+    EXPECT_EQ(window->bareme().get(0).FichierGraphique, other) << "the stored page, not the one shown";
 }

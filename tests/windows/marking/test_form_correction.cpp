@@ -13,9 +13,8 @@
 #include "dialog_hooks.h"
 #include "fixtures.h"
 #include "read_only_file.h"
-#include "scripted_dialogs.h"
-#include "test_env.h"
 #include "util/paths.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,12 +65,8 @@ void save_page(const QString& path, QColor color, QSize size = {1200, 900})
     ASSERT_TRUE(image.save(path, "JPEG"));
 }
 
-class MarkingWindowTest : public testing::Test {
+class MarkingWindowTest : public WindowTest {
 protected:
-    QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
-    LocaleScope french{QLocale::French};
-    Settings settings;
     ServerPasswords passwords;
     Form_correction* window = nullptr;
 
@@ -92,19 +87,12 @@ protected:
             make_question("Q4", "1", false, tmp.path() + "/page2.jpg", {0, 400, 600, 800}),
         });
         ASSERT_TRUE(write_bareme_file(bareme, brm()).ok());
-        window = new Form_correction(settings, passwords);
-        window->resize(800, 600);
-        window->show();
+        window = show_window<Form_correction>({800, 600}, settings, passwords);
         dialogs.file_answers.push_back(brm());
         window->new_correction();
         ASSERT_EQ(dialogs.texts(), QStringList({"pas de candidats dans cette correction."}));
         dialogs.messages.clear();
         dialogs.file_requests.clear();
-    }
-
-    void TearDown() override
-    {
-        delete window;
     }
 
     void key(Qt::Key k) { QTest::keyClick(window->Combo_question, k); }
@@ -655,6 +643,21 @@ TEST_F(MarkingWindowTest, ABaremeTheReaderRefusesMakesNoCorrection)
     EXPECT_TRUE(dialogs.texts()[0].contains(QString::fromUtf8("Nom de question réservé ou déjà utilisé : minoration")));
 }
 
+// The barême is read before the existing correction is asked about: one that cannot be read
+// neither deletes that correction nor closes the open one.
+TEST_F(MarkingWindowTest, AnUnreadableBaremeLeavesTheExistingCorrection)
+{
+    start_candidate("D123");
+    write_bytes(brm(), "pas un barême\r\n");
+    dialogs.file_answers.push_back(brm());
+    dialogs.answers.push_back(UserDialogs::Answer::Yes);
+    window->new_correction();
+    EXPECT_EQ(dialogs.texts(), QStringList({brm() + " : Format de fichier incorrect."}));
+    EXPECT_EQ(window->correction_path(), mdb());
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
+    EXPECT_TRUE(stored("D123", "Q1").isNull()) << "the file and its candidate are still there";
+}
+
 TEST_F(MarkingWindowTest, TheQuestionBoxTakesTheKeysAfterEveryDialog)
 {
     EXPECT_EQ(window->focusWidget(), window->Combo_question) << "after Ctrl+N";
@@ -768,7 +771,7 @@ TEST_F(MarkingWindowTest, MarkingQuestionByQuestion)
 TEST_F(MarkingWindowTest, TheWholeClassListIsAddedOnce)
 {
     write_bytes(tmp.path() + "/liste.txt", "d123\r\nE1\r\nE2\r\nE1\r\n");
-    EXPECT_FALSE(set_candidate_list_file(tmp.path() + "/liste.txt"));
+    EXPECT_FALSE(window->class_list().set_file(tmp.path() + "/liste.txt"));
     start_candidate("D123");
     window->menu_candidat.value(6)->trigger();
     QStringList references;
@@ -777,7 +780,7 @@ TEST_F(MarkingWindowTest, TheWholeClassListIsAddedOnce)
     EXPECT_EQ(references, QStringList({"D123", "E1", "E2"})) << "D123 was there, case ignored; E1 once";
     EXPECT_EQ(window->Combo_candidat->currentText(), QString("D123"));
     EXPECT_TRUE(stored("E2", "Q1").isNull());
-    EXPECT_FALSE(set_candidate_list_file({}));
+    EXPECT_FALSE(window->class_list().set_file({}));
 }
 
 TEST_F(MarkingWindowTest, TextsStayWholeOrCutWithATooltipAndNeverOverlap)
@@ -994,7 +997,8 @@ TEST(CandidateListChooser, AChosenFileIsTakenAsItsTxtSibling)
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     write_bytes(tmp.path() + "/liste.txt", "A\r\n");
-    Form_liste_candidats chooser(tmp.path());
+    CandidateList list;
+    Form_liste_candidats chooser(list, tmp.path());
     dialogs.file_answers.push_back(tmp.path() + "/liste.csv");
     chooser.Command_parcourir->click();
     EXPECT_EQ(dialogs.file_requests[0].initial_dir, tmp.path()) << "the base folder it was given";
@@ -1004,9 +1008,9 @@ TEST(CandidateListChooser, AChosenFileIsTakenAsItsTxtSibling)
     EXPECT_EQ(dialogs.texts(), QStringList({"Le fichier : \r\n" + tmp.path() + "/autre.txt\r\nest introuvable !"}));
     EXPECT_EQ(chooser.Text_fichier->text(), tmp.path() + "/liste.txt");
     chooser.Command_Ok->click();
-    EXPECT_EQ(candidate_list_file(), tmp.path() + "/liste.txt");
-    EXPECT_EQ(candidate_list().references(), QStringList({"A"}));
-    EXPECT_FALSE(set_candidate_list_file({}));
+    EXPECT_EQ(list.file(), tmp.path() + "/liste.txt");
+    EXPECT_EQ(list.references(), QStringList({"A"}));
+    EXPECT_FALSE(list.set_file({}));
 }
 
 TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
@@ -1015,8 +1019,9 @@ TEST(CandidateDialog, PrefixSearchAndTheAbsentReferenceQuestion)
     ScriptedDialogs dialogs;
     write_bytes(tmp.path() + "/liste.txt", "  D123  \r\n\r\na001\r\n");
     write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
+    CandidateList list;
     const AppSettings settings;
-    Form_saisie_candidat dialog(settings);
+    Form_saisie_candidat dialog(list, settings);
     EXPECT_EQ(dialog.List_candidats->item(0)->text(), QString("a001")) << "the list is sorted";
 
     QString result = "unset";
@@ -1049,13 +1054,14 @@ TEST(CandidateDialog, TheListIsInFrenchOrder)
     // Windows-1252: 0x8C is Œ, 0xC9 É, 0xE9 é.
     write_bytes(tmp.path() + "/liste.txt", "Zidane Yanis\r\n\x8Cuvray L\xE9" "a\r\n\xC9" "brard No\xE9mie\r\ndupont\r\nDurand\r\n");
     write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
+    CandidateList list;
     const AppSettings settings;
-    Form_saisie_candidat dialog(settings);
+    Form_saisie_candidat dialog(list, settings);
     QStringList shown;
     for (int i = 0; i < dialog.List_candidats->count(); ++i)
         shown << dialog.List_candidats->item(i)->text();
     EXPECT_EQ(shown, QStringList({"dupont", "Durand", "Ébrard Noémie", "Œuvray Léa", "Zidane Yanis"}));
-    EXPECT_EQ(candidate_list().references().first(), QString("Zidane Yanis"));
+    EXPECT_EQ(list.references().first(), QString("Zidane Yanis"));
     write_setting(SettingKey::CandidateListFile, {});
 }
 
@@ -1065,8 +1071,9 @@ TEST(CandidateDialog, TheListButtonKeepsTheTypedReference)
     ScriptedDialogs dialogs;
     write_bytes(tmp.path() + "/liste.txt", "D123\r\nzebre\r\n");
     write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
+    CandidateList list;
     const AppSettings settings;
-    Form_saisie_candidat dialog(settings);
+    Form_saisie_candidat dialog(list, settings);
     QTimer::singleShot(0, [&] {
         QTest::keyClicks(dialog.Text_candidat, "zeb");
         when_dialog_opens<Form_liste_candidats>([](Form_liste_candidats* chooser) { chooser->Command_Annuler->click(); });

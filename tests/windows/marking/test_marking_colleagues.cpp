@@ -7,9 +7,8 @@
 #include "store/sqlite/correction_database.h"
 #include "windows/marking/question_picture.h"
 #include "fixtures.h"
-#include "scripted_dialogs.h"
-#include "test_env.h"
 #include "util/paths.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -26,14 +25,11 @@ const QString kZidane = QStringLiteral("Zidane Yanis");
 // The colour of a label's background, inside its frame.
 QColor background(QLabel* label) { return label->grab().toImage().pixelColor(3, 3); }
 
-class ColleaguesOnAFile : public testing::Test {
+class ColleaguesOnAFile : public WindowTest {
 protected:
-    QTemporaryDir tmp;
-    ScriptedDialogs dialogs;
-    LocaleScope french{QLocale::French};
-    Settings settings; // the process's, shared by its two windows
-    ServerPasswords passwords;
-    std::unique_ptr<Form_correction> first, second;
+    ServerPasswords passwords; // the process's, shared by its two windows, as the settings are
+    Form_correction* first = nullptr;
+    Form_correction* second = nullptr;
 
     QString path() const { return tmp.path() + "/devoir.mdb"; }
 
@@ -57,17 +53,9 @@ protected:
         dialogs.messages.clear();
     }
 
-    void TearDown() override
+    Form_correction* open_window()
     {
-        first.reset();
-        second.reset();
-    }
-
-    std::unique_ptr<Form_correction> open_window()
-    {
-        auto window = std::make_unique<Form_correction>(settings, passwords);
-        window->resize(800, 600);
-        window->show();
+        auto* window = show_window<Form_correction>({800, 600}, settings, passwords);
         window->open_correction(path());
         EXPECT_EQ(window->Combo_candidat->currentText(), kEbrard);
         return window;

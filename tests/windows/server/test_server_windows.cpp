@@ -104,8 +104,6 @@ protected:
     }
 };
 
-#define ASSERT_OK(status) do { const auto& s_ = (status); ASSERT_TRUE(s_.ok()) << s_.message().toStdString(); } while (0)
-
 TEST_F(ServerWindowsTest, APublishedCorrectionGoesOnOnTheServerAndNoPasswordIsKept)
 {
     QTemporaryDir tmp;

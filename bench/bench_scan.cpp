@@ -1,0 +1,184 @@
+// The scanned-sheet engine on the program's own answer sheets: 30 copies of a 4-page subject
+// printed (120 pages), then read back at 200 dpi. Prints median and 99th percentile per page, the
+// pages per second on two threads, and the ratio of the full recognition to the bare baseline.
+//   bench_scan [pages]
+// Compared, in the same run:
+//   - PDF rendering, one thread: Qt PDF (QPdfDocument::render) against poppler-qt6 (the engine's
+//     reader), on the printed PDF and on a copier-like PDF of degraded page images;
+//   - (a) bare: render + ZXing decode of the page's codes;
+//   - (b) full: render + decode + payload check and transform (recognise_codes) + compression
+//     (compress_page) + hash of the stored bytes (page_hash): what an import does before it
+//     stores the page.
+//   Both on two threads, each with its own source on the file, pages split between them; the
+//   results are kept in page order.
+#include "degrade.h"
+#include "scan/page_recognition.h"
+#include "scan/scan_source.h"
+#include "scan_fixture.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint64_t kExam = 0xB0A710ADull;
+
+double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double percentile(std::vector<double> times, double p)
+{
+    std::sort(times.begin(), times.end());
+    return times[std::min(times.size() - 1, size_t(double(times.size()) * p))];
+}
+
+void report(const char* what, const std::vector<double>& times)
+{
+    std::printf("%-58s n=%4zu  median %7.1f ms  p99 %7.1f ms\n", what, times.size(), percentile(times, 0.5),
+                percentile(times, 0.99));
+}
+
+std::vector<double> qt_pdf_render(const QString& pdf, int pages)
+{
+    QPdfDocument document;
+    document.load(pdf);
+    std::vector<double> times;
+    for (int i = 0; i < pages; ++i) {
+        const auto start = Clock::now();
+        const QSizeF points = document.pagePointSize(i);
+        const QImage image = scan::to_grey(
+            document.render(i, QSize(int(std::lround(points.width() * 200 / 72)), int(std::lround(points.height() * 200 / 72)))));
+        times.push_back(ms_since(start));
+    }
+    return times;
+}
+
+std::vector<double> poppler_render(const QString& pdf, int pages)
+{
+    auto source = std::move(scan::open_scan_source(pdf, 200)).value();
+    std::vector<double> times;
+    for (int i = 0; i < pages; ++i) {
+        const auto start = Clock::now();
+        const auto image = source->read_page(i);
+        times.push_back(ms_since(start));
+    }
+    return times;
+}
+
+struct PageResult {
+    double ms = 0;
+    bool filed = false;
+    qsizetype stored_bytes = 0;
+};
+
+// Every page of the PDF through `work` on two threads; per-page times and results in page order.
+template <class Work>
+std::vector<PageResult> on_two_threads(const QString& pdf, int pages, double* wall_ms, Work work)
+{
+    auto results = std::vector<PageResult>(size_t(pages));
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            auto source = std::move(scan::open_scan_source(pdf, 200)).value();
+            for (int i = t; i < pages; i += 2) {
+                const auto page_start = Clock::now();
+                const auto image = source->read_page(i);
+                PageResult& result = results[size_t(i)];
+                if (image.ok())
+                    work(*image, result);
+                result.ms = ms_since(page_start);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    *wall_ms = ms_since(start);
+    return results;
+}
+
+std::vector<double> times_of(const std::vector<PageResult>& results)
+{
+    std::vector<double> times;
+    for (const PageResult& r : results)
+        times.push_back(r.ms);
+    return times;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int copies = 30, subject_pages = 4;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("copies.pdf"));
+
+    const scan::PrintRequest request = scan_test::exam_request(kExam, copies, subject_pages);
+    auto start = Clock::now();
+    const Status printed = scan::print_answer_sheets(pdf, request);
+    const double print_ms = ms_since(start);
+    if (!printed) {
+        std::printf("printing failed: %s\n", qPrintable(printed.message()));
+        return 1;
+    }
+    const int pages = argc > 1 ? std::min(std::atoi(argv[1]), copies * subject_pages) : copies * subject_pages;
+    std::printf("printing %d copies of %d pages: %.0f ms (goal: 10 s)\n\n", copies, subject_pages, print_ms);
+
+    // The PDF libraries, one thread, on the printed sheets and on a copier's PDF of page images.
+    const int compared = std::min(pages, 24);
+    report("render 200 dpi, printed PDF, Qt PDF", qt_pdf_render(pdf, compared));
+    report("render 200 dpi, printed PDF, poppler-qt6", poppler_render(pdf, compared));
+    const QString copier = dir.filePath(QStringLiteral("copier.pdf"));
+    {
+        const QList<QImage> clean = scan_test::rasterise(pdf, 200);
+        QPdfWriter writer(copier);
+        writer.setResolution(200);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins({});
+        QPainter painter(&writer);
+        std::mt19937 random(1);
+        for (int i = 0; i < compared; ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.drawImage(0, 0, scan_test::degrade(clean[i], scan_test::copier_faults(random, i), 200, unsigned(i)));
+        }
+    }
+    report("render 200 dpi, copier's PDF of images, Qt PDF", qt_pdf_render(copier, compared));
+    report("render 200 dpi, copier's PDF of images, poppler-qt6", poppler_render(copier, compared));
+    std::printf("\n");
+
+    double bare_ms = 0, full_ms = 0;
+    const auto bare = on_two_threads(pdf, pages, &bare_ms, [](const QImage& image, PageResult& result) {
+        result.filed = !scan::find_codes(image).isEmpty();
+    });
+    const auto full = on_two_threads(pdf, pages, &full_ms, [](const QImage& image, PageResult& result) {
+        const auto codes = scan::find_codes(image);
+        const scan::Recognition recognition = scan::recognise_codes(codes, image, kExam, QSizeF(595, 842));
+        const scan::CompressedPage stored = scan::compress_page(image);
+        const QByteArray hash = scan::page_hash(stored.bytes);
+        result.filed = std::holds_alternative<scan::Filed>(recognition) && !hash.isEmpty();
+        result.stored_bytes = stored.bytes.size();
+    });
+    report("(a) bare: render + decode, per page", times_of(bare));
+    report("(b) full: render + decode + transform + compress + hash", times_of(full));
+    const int filed = int(std::count_if(full.begin(), full.end(), [](const PageResult& r) { return r.filed; }));
+    qsizetype largest = 0;
+    for (const PageResult& r : full)
+        largest = std::max(largest, r.stored_bytes);
+    std::printf("\n%d pages on 2 threads: (a) %.2f pages/s, (b) %.2f pages/s (goal: 5), ratio (b)/(a) %.2f (goal: 1.3)\n",
+                pages, pages * 1000.0 / bare_ms, pages * 1000.0 / full_ms, full_ms / bare_ms);
+    std::printf("filed %d of %d; largest page stored: %lld KB (limit 400 KB)\n", filed, pages, qlonglong(largest / 1024));
+    return filed == pages ? 0 : 1;
+}

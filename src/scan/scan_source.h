@@ -1,0 +1,40 @@
+#pragma once
+// A scanned file read page by page: a PDF (rendered with poppler-qt6), a multi-page TIFF, a single
+// JPEG or PNG, or a folder of JPEG/PNG files taken in name order (page2 before page10). The kind
+// is chosen from the file's first bytes, never from its name.
+//
+// Every page comes back as a greyscale image (QImage::Format_Grayscale8). A page that cannot be
+// read (damaged, larger than kMaxPagePixels) is an error of that page alone: the caller lists it
+// as unreadable and goes on with the next one.
+#include "util/result.h"
+
+#include <QImage>
+#include <QString>
+#include <memory>
+
+namespace scan {
+
+// A page larger than this is refused before it is decoded (A4 at 600 dpi is 35 million pixels).
+constexpr qint64 kMaxPagePixels = 40'000'000;
+// PDF pages are rendered at this resolution unless the caller asks for another.
+constexpr int kDefaultScanDpi = 200;
+
+class ScanSource {
+public:
+    virtual ~ScanSource() = default;
+    virtual int page_count() const = 0;
+    // Page `index`, counted from 0. Not safe to call from two threads at once; two sources
+    // opened on one file are independent (one per thread renders in parallel).
+    virtual Result<QImage> read_page(int index) = 0;
+};
+
+// Opens a scanned file or folder. Errors (French): missing, not a PDF/TIFF/picture, a PDF that is
+// damaged, protected by a password or without pages, a folder without pictures.
+Result<std::unique_ptr<ScanSource>> open_scan_source(const QString& path, int pdf_dpi = kDefaultScanDpi);
+
+// Any picture as greys, transparency over white.
+QImage to_grey(const QImage& image);
+// Name order with numbers compared as numbers, case ignored: "scan2" < "Scan10".
+bool natural_less(const QString& a, const QString& b);
+
+} // namespace scan

@@ -1,0 +1,27 @@
+#pragma once
+// A small exam printed with the program's own printer, and its pages rasterised as a scanner
+// would see them.
+#include "scan/sheet_printer.h"
+
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+namespace scan_test {
+
+constexpr QSize kSubjectSize{1240, 1754}; // an A4 subject page at 150 dpi
+// Black discs drawn on every subject page, to find again on the scans (subject pixels).
+const QList<QPointF>& subject_marks();
+constexpr double kMarkRadius = 10;
+
+// Subject page `page`: a title, question frames, some text, and the marks.
+QImage subject_page(int page);
+// Copies numbered from `first_copy`, the first one with a reference.
+scan::PrintRequest exam_request(uint64_t exam_id, int copies, int pages, int first_copy = 1);
+// Prints the request to `path`; fails the test on an error.
+void print_exam(const QString& path, const scan::PrintRequest& request);
+// Every page of a PDF rendered in greys at `dpi`.
+QList<QImage> rasterise(const QString& pdf, int dpi);
+
+} // namespace scan_test
