@@ -15,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -134,6 +135,26 @@ Status Correction::create(const Bareme& bareme, const QString& correction_path)
     if (bareme.count() == 0)
         return Status::failure(file_error::kTypeMismatch, QStringLiteral("Le barême ne contient aucune question."), correction_path);
     return create_correction_db(bareme, correction_path);
+}
+
+Status Correction::replace(const Bareme& bareme, const QString& correction_path)
+{
+    const QString fresh = correction_path + QStringLiteral(".nouvelle");
+    (void)remove_file(fresh);
+    if (Status created = create(bareme, fresh); !created) {
+        (void)remove_file(fresh);
+        return naming(created.error(), correction_path);
+    }
+    // The old file's journal would be played back into the new one.
+    QFile::remove(correction_path + QStringLiteral("-journal"));
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(fresh).toStdString(), QFile::encodeName(correction_path).toStdString(), failed);
+    if (failed) {
+        (void)remove_file(fresh);
+        return Status::failure(error_number::kPathAccess, QStringLiteral("impossible de remplacer ") + correction_path,
+                               correction_path);
+    }
+    return {};
 }
 
 Status Correction::remove_file(const QString& path)

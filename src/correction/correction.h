@@ -28,6 +28,9 @@ public:
     // Creates the correction file of a barême (the caller read it); a barême without questions
     // makes none.
     static Status create(const Bareme& bareme, const QString& correction_path);
+    // Makes a new correction in place of an existing one: the new file is made beside it first, so
+    // a barême refused leaves the old correction as it was.
+    static Status replace(const Bareme& bareme, const QString& correction_path);
     // Deletes a correction, and first the journal left beside it (it would be played back
     // into a new file of the same name).
     static Status remove_file(const QString& path);

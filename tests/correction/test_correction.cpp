@@ -176,6 +176,32 @@ TEST_F(CorrectionTest, UndoTakesBackMarksAndChosenPenaltiesOnly)
     EXPECT_EQ(correction->penalty(), 0.0f);
 }
 
+// A new correction in place of one with marks: a barême refused (no question, a reserved name)
+// leaves the old file whole; an accepted one replaces it, the old journal gone with it.
+TEST_F(CorrectionTest, ReplacingACorrectionKeepsTheOldOneUntilTheNewOneIsMade)
+{
+    ASSERT_TRUE(correction->add_candidate("DUPONT Anne").ok());
+    correction.reset();
+    Bareme reserved;
+    reserved.load({make_question("minoration", "2")});
+    for (const Bareme& refused : {Bareme(), reserved}) {
+        EXPECT_FALSE(Correction::replace(refused, path()).ok());
+        auto reopened = Correction::open(path());
+        ASSERT_TRUE(reopened.ok()) << reopened.message().toStdString();
+        EXPECT_EQ((*reopened)->candidate_count(), 1);
+        EXPECT_FALSE(QFile::exists(path() + ".nouvelle"));
+    }
+    write_bytes(path() + "-journal", "j");
+    Bareme two;
+    two.load({make_question("A", "4"), make_question("B", "6")});
+    ASSERT_TRUE(Correction::replace(two, path()).ok());
+    EXPECT_FALSE(QFile::exists(path() + "-journal"));
+    auto fresh = Correction::open(path());
+    ASSERT_TRUE(fresh.ok()) << fresh.message().toStdString();
+    EXPECT_EQ((*fresh)->candidate_count(), 0);
+    EXPECT_EQ((*fresh)->bareme().count(), 2);
+}
+
 TEST(CorrectionFiles, RemovingACorrectionTakesItsJournalAndReportsAFailure)
 {
     QTemporaryDir tmp;

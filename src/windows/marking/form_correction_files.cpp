@@ -110,19 +110,13 @@ void Form_correction::new_correction()
                                            UserDialogs::Answer::No});
         if (answer != UserDialogs::Answer::Yes)
             return;
-        reset_correction();
-        if (Status removed = Correction::remove_file(correction); !removed) {
-            show_error(QStringLiteral("Erreur lors de la création de la base : "), removed.error());
-            return;
-        }
-    } else {
-        reset_correction();
     }
+    reset_correction();
     repaint();
     Status created;
     {
         WaitCursor wait;
-        created = Correction::create(bareme, correction);
+        created = file_exists(correction) ? Correction::replace(bareme, correction) : Correction::create(bareme, correction);
     }
     if (!created) {
         show_error(QStringLiteral("Erreur lors de la création de la base : "), created.error());
