@@ -194,6 +194,17 @@ public:
     Result<StoredExam> stored() const { return store_->read_all(); }
     Result<QVector<Change>> history() const { return store_->changes_since(0); }
 
+    // The exam's pictures, through the store (exam_pages.h): what the printed sheets carry, the
+    // subject pages, the scanned pages of the copies.
+    Result<SheetSetup> sheet_setup() const { return store_->sheet_setup(); }
+    Status write_sheet_setup(const SheetSetup& setup) { return store_->write_sheet_setup(setup); }
+    Result<QVector<PrintedCopy>> printed_copies() const { return store_->printed_copies(); }
+    Status add_printed_copies(const QVector<PrintedCopy>& copies) { return store_->add_printed_copies(copies); }
+    Result<QByteArray> subject_page(const QString& name) const { return store_->subject_page(name); }
+    Result<QVector<ScannedPage>> scanned_pages() const { return store_->scanned_pages(); }
+    Result<QByteArray> scanned_page_bytes(qint64 id) const { return store_->scanned_page_bytes(id); }
+    Result<PageStored> store_scanned_page(const ScannedPage& page) { return store_->store_scanned_page(page); }
+
     // Field names, then one line per candidate, as the file holds them now (the text export).
     Status export_to(QIODevice& device) const;
     // The whole file or nothing: a failed export leaves a previous file as it was.

@@ -1,0 +1,57 @@
+#pragma once
+// The pictures an exam keeps beside its marks: the subject's page images, and each page of the
+// candidates' copies as the copier scanned it, filed under its copy and page. A correction file
+// holds them in its own tables, so the file alone still holds the whole exam; a server in its.
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <cstdint>
+
+// What the answer sheets printed for this exam carry.
+struct SheetSetup {
+    uint64_t exam_id = 0; // the number in every code; drawn when the correction is made, never 0
+    QString paper;        // "A4" or "Letter"; empty until the first printing
+    bool operator==(const SheetSetup&) const = default;
+};
+
+// A copy printed: its number in the codes, and the candidate it was printed for (0: a blank copy,
+// named later). Blank copies are numbered after the highest copy printed.
+struct PrintedCopy {
+    int copy = 0;
+    qint64 candidate = 0;
+    bool operator==(const PrintedCopy&) const = default;
+};
+
+// One page image of the subject, known by the name the barême's questions give it
+// (BaremeQuestion::FichierGraphique).
+struct SubjectPage {
+    QString name;
+    QByteArray bytes; // the image file as it was read (PNG, JPEG…)
+};
+
+// Where a scanned page stands. Only the teacher's word moves a page out of kUnrecognised or
+// kDouble, and nothing is ever deleted: a discarded page stays listed.
+enum class PageState : int { kFiled = 0, kDouble = 1, kUnrecognised = 2, kDiscarded = 3 };
+
+// One page of a scanned file, as the exam keeps it.
+struct ScannedPage {
+    qint64 id = 0;             // the store's row id; 0 before it is stored
+    PageState state = PageState::kFiled;
+    int copy = 0;              // Copie; 0 when not filed
+    int page = 0;              // Page, from 1; 0 when not filed
+    QString source;            // the scanned file's name, without its folder
+    int source_index = 0;      // IndexSource: the page's place in that file, from 1
+    QByteArray hash;           // SHA-256 of `bytes`: what tells a page already imported
+    QByteArray format;         // "JPEG" or "PNG"
+    // Scan pixels → sheet points (QTransform m11 m12 m21 m22 dx dy); identity when not filed.
+    std::array<double, 6> transform{1, 0, 0, 1, 0, 0};
+    bool flagged = false;      // filed from one code: position and rotation only
+    QByteArray bytes;          // the stored image; empty in a listing
+};
+
+// What storing a scanned page did.
+struct PageStored {
+    qint64 id = 0;        // the row that holds the page (the one kept before, when already)
+    PageState state = PageState::kFiled; // kDouble when its copy and page were filed already
+    bool already = false; // the same image was imported before: nothing written
+};
