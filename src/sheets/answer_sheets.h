@@ -3,8 +3,10 @@
 // copier's scans, each page filed under its copy in the exam.
 #include "util/result.h"
 
-#include <QString>
 #include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
 #include <functional>
 
 class Correction;
@@ -14,11 +16,15 @@ namespace sheets {
 struct PrintOptions {
     QString file;          // the PDF to write
     int blank_copies = 0;  // 1..2000 blank copies; 0: one named copy per candidate, in row order
+    QLocale locale;        // the printer's: A4 or Letter, when the exam has no paper yet
+    QString exam_name;     // in every footer; the correction file's base name when empty
 };
+constexpr int kMaxBlankCopies = 2000;
 // Called on the caller's thread with the pages done and the total; false stops.
 using Progress = std::function<bool(int done, int total)>;
 // Writes the PDF, then records the copies printed in the exam (blank ones numbered after the
-// highest copy printed). The number of copies printed; 0 when stopped (nothing written).
+// highest copy printed). A candidate printed before keeps the copy number it had: a reprint's
+// pages file under the same copy. The number of copies printed; 0 when stopped (nothing written).
 Result<int> print_copies(Correction& correction, const PrintOptions& options, const Progress& progress = {});
 
 // What an import did, page by page of the scanned file.
@@ -30,6 +36,7 @@ struct ImportSummary {
     int other_exam = 0;   // codes of another exam: refused, not kept
     int unrecognised = 0; // no readable code: kept for filing by hand
     QList<quint64> other_exams; // the other exams' ids, each once
+    QStringList unreadable;     // "page N : why", pages that could not be read (counted as unrecognised)
     bool stopped = false;       // the teacher stopped it: pages stored so far stay
     // "Pages classées : F ; versos blancs : B ; déjà importées : K ; doublons : D ; autre examen : A ; non reconnues : U"
     QString line() const;
