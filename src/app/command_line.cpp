@@ -3,20 +3,40 @@
 #include "windows/common/french_texts.h"
 
 #include "settings/settings.h"
+#include "sheet_commands.h"
+#include "sheets/answer_sheets.h"
 #include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
 const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Affiche cette aide et quitte."));
 const QCommandLineOption kVersion({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Affiche la version et quitte."));
+const QCommandLineOption kPrintCopies(QStringLiteral("imprimer-copies"),
+                                      QStringLiteral("Imprime sans fenêtre les copies-réponses de la correction dans le PDF "
+                                                     "nommé par -o : une copie par candidat, dans l'ordre de la correction."),
+                                      QStringLiteral("correction.mdb"));
+const QCommandLineOption kCopies(QStringLiteral("copies"),
+                                 QStringLiteral("Avec --imprimer-copies : N copies vierges (1 à 2000), numérotées après "
+                                                "celles déjà imprimées, au lieu d'une copie par candidat."),
+                                 QStringLiteral("N"));
+const QCommandLineOption kOutput(QStringLiteral("o"), QStringLiteral("Avec --imprimer-copies : le PDF à écrire."),
+                                 QStringLiteral("copies.pdf"));
+const QCommandLineOption kImportScans(QStringLiteral("importer-scans"),
+                                      QStringLiteral("Importe sans fenêtre les pages scannées (PDF, TIFF ou dossier "
+                                                     "d'images JPEG/PNG) dans la correction, chacune sous sa copie ; la "
+                                                     "dernière ligne les compte. Sortie : 0 tout est classé, 3 des pages "
+                                                     "sont à revoir, 2 erreur."),
+                                      QStringLiteral("correction.mdb"));
 
 void describe(QCommandLineParser& parser)
 {
@@ -26,35 +46,104 @@ void describe(QCommandLineParser& parser)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(kHelp);
     parser.addOption(kVersion);
+    parser.addOption(kPrintCopies);
+    parser.addOption(kCopies);
+    parser.addOption(kOutput);
+    parser.addOption(kImportScans);
     parser.addPositionalArgument(QStringLiteral("fichier"),
                                  QStringLiteral("Un barême (.brm) à ouvrir dans l'éditeur, ou une correction (.mdb) "
-                                                "à ouvrir dans la fenêtre de correction."),
+                                                "à ouvrir dans la fenêtre de correction ; avec --importer-scans, le "
+                                                "fichier scanné."),
                                  QStringLiteral("[fichier]"));
 }
 
 void print(const QString& text) { std::fputs(text.toLocal8Bit().constData(), stdout); }
+void print_error(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
+
+bool asks_for_sheets(const QCommandLineParser& parser) { return parser.isSet(kPrintCopies) || parser.isSet(kImportScans); }
+
+Result<SheetCommand> read_sheet_command(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    describe(parser);
+    auto refused = [](const QString& text) { return Error{kSheetsError, text, {}}; };
+    if (!parser.parse(arguments))
+        return refused(parser.errorText());
+    const QStringList files = parser.positionalArguments();
+    if (parser.isSet(kPrintCopies) && parser.isSet(kImportScans))
+        return refused(QStringLiteral("--imprimer-copies et --importer-scans ne vont pas ensemble."));
+    SheetCommand command;
+    if (parser.isSet(kPrintCopies)) {
+        command.kind = SheetCommand::kPrint;
+        command.correction = parser.value(kPrintCopies);
+        command.file = parser.value(kOutput);
+        if (command.file.isEmpty())
+            return refused(QStringLiteral("--imprimer-copies demande le PDF à écrire : -o copies.pdf"));
+        if (!files.isEmpty())
+            return refused(QStringLiteral("--imprimer-copies n'attend pas de fichier de plus : ") + files.join(QStringLiteral(", ")));
+        if (parser.isSet(kCopies)) {
+            bool number = false;
+            command.blank_copies = parser.value(kCopies).toInt(&number);
+            if (!number || command.blank_copies < 1 || command.blank_copies > sheets::kMaxBlankCopies)
+                return refused(QStringLiteral("--copies attend un nombre de copies entre 1 et %1.").arg(sheets::kMaxBlankCopies));
+        }
+        return command;
+    }
+    command.kind = SheetCommand::kImport;
+    command.correction = parser.value(kImportScans);
+    if (parser.isSet(kCopies) || parser.isSet(kOutput))
+        return refused(QStringLiteral("--copies et -o vont avec --imprimer-copies."));
+    if (files.size() != 1)
+        return refused(QStringLiteral("--importer-scans demande un seul fichier scanné : "
+                                      "voxa --importer-scans correction.mdb scans.pdf"));
+    command.file = files.first();
+    return command;
+}
+
+// A window system that needs no display: QPdfWriter needs a Gui application for its fonts.
+int answer_sheet_request(int argc, char** argv)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    char platform[] = "-platform";
+    char offscreen[] = "offscreen";
+    arguments.insert(arguments.begin() + std::min(argc, 1), {platform, offscreen});
+    int count = int(arguments.size());
+    QGuiApplication app(count, arguments.data());
+    QCoreApplication::setApplicationName(kAppName);
+    install_french_translations(app);
+    const Result<SheetCommand> command = read_sheet_command(QCoreApplication::arguments());
+    if (!command) {
+        print_error(command.error().description);
+        return kSheetsError;
+    }
+    return run_sheet_command(*command);
+}
 
 } // namespace
 
 std::optional<int> answer_information_request(int argc, char** argv)
 {
-    QCoreApplication core(argc, argv);
-    QCoreApplication::setApplicationName(kAppName);
-    QCoreApplication::setApplicationVersion(version_text());
-    install_french_translations(core);
-    QCommandLineParser parser;
-    describe(parser);
-    // Options of QApplication are unknown here; read_command_line judges them once it took them out.
-    (void)parser.parse(QCoreApplication::arguments());
-    if (parser.isSet(kHelp)) {
-        print(parser.helpText());
-        return 0;
+    {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(kAppName);
+        QCoreApplication::setApplicationVersion(version_text());
+        install_french_translations(core);
+        QCommandLineParser parser;
+        describe(parser);
+        // Options of QApplication are unknown here; read_command_line judges them once it took them out.
+        (void)parser.parse(QCoreApplication::arguments());
+        if (parser.isSet(kHelp)) {
+            print(parser.helpText());
+            return 0;
+        }
+        if (parser.isSet(kVersion)) {
+            print(kAppName + u' ' + version_text() + u'\n');
+            return 0;
+        }
+        if (!asks_for_sheets(parser))
+            return std::nullopt;
     }
-    if (parser.isSet(kVersion)) {
-        print(kAppName + u' ' + version_text() + u'\n');
-        return 0;
-    }
-    return std::nullopt;
+    return answer_sheet_request(argc, argv);
 }
 
 CommandLine read_command_line(const QStringList& arguments)
@@ -63,6 +152,8 @@ CommandLine read_command_line(const QStringList& arguments)
     describe(parser);
     if (!parser.parse(arguments))
         return {{}, parser.errorText()};
+    if (parser.isSet(kCopies) || parser.isSet(kOutput))
+        return {{}, QStringLiteral("--copies et -o vont avec --imprimer-copies.")};
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return {{}, QStringLiteral("Un seul fichier à la fois : ") + files.join(QStringLiteral(", "))};

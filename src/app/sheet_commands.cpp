@@ -1,0 +1,57 @@
+#include "sheet_commands.h"
+
+#include "command_line.h"
+#include "correction/correction.h"
+#include "sheets/answer_sheets.h"
+
+#include <cstdio>
+
+namespace {
+
+void print_line(std::FILE* stream, const QString& text) { std::fprintf(stream, "%s\n", text.toLocal8Bit().constData()); }
+
+int failed(const Error& error)
+{
+    const QString where = error.source.isEmpty() ? QString() : error.source + QStringLiteral(" : ");
+    print_line(stderr, where + error_text(error));
+    if (!error.details.isEmpty())
+        print_line(stderr, error.details);
+    return kSheetsError;
+}
+
+int print_copies(Correction& correction, const SheetCommand& command)
+{
+    sheets::PrintOptions options;
+    options.file = command.file;
+    options.blank_copies = command.blank_copies;
+    const Result<int> printed = sheets::print_copies(correction, options);
+    if (!printed)
+        return failed(naming(printed.error(), command.file));
+    print_line(stdout, QStringLiteral("Copies imprimées : %1").arg(*printed));
+    return kSheetsDone;
+}
+
+int import_scans(Correction& correction, const SheetCommand& command)
+{
+    const Result<sheets::ImportSummary> summary = sheets::import_scans(correction, command.file);
+    if (!summary)
+        return failed(naming(summary.error(), command.file));
+    for (const QString& page : summary->unreadable)
+        print_line(stderr, QStringLiteral("Page illisible, %1").arg(page));
+    for (quint64 exam : summary->other_exams)
+        print_line(stderr, QStringLiteral("Pages d'un autre examen (numéro %1) : refusées.").arg(exam));
+    print_line(stdout, summary->line());
+    return summary->exit_status() == 0 ? kSheetsDone : kSheetsToReview;
+}
+
+} // namespace
+
+int run_sheet_command(const SheetCommand& command)
+{
+    auto correction = Correction::open(command.correction);
+    if (!correction)
+        return failed(naming(correction.error(), command.correction));
+    for (const Notice& notice : (*correction)->notices())
+        print_line(stderr, notice.text);
+    return command.kind == SheetCommand::kPrint ? print_copies(**correction, command) : import_scans(**correction, command);
+}
