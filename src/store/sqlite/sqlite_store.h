@@ -36,6 +36,18 @@ public:
     Result<bool> changed_elsewhere() override;
     Result<QVector<Change>> changes_since(qint64 revision) override;
 
+    // The pictures' tables are made by the first of these writes (correction_database.h).
+    Result<SheetSetup> sheet_setup() override;
+    Status write_sheet_setup(const SheetSetup& setup) override;
+    Result<QVector<PrintedCopy>> printed_copies() override;
+    Status add_printed_copies(const QVector<PrintedCopy>& copies) override;
+    Result<QStringList> subject_page_names() override;
+    Result<QByteArray> subject_page(const QString& name) override;
+    Status write_subject_pages(const QVector<SubjectPage>& pages) override;
+    Result<QVector<ScannedPage>> scanned_pages() override;
+    Result<QByteArray> scanned_page_bytes(qint64 id) override;
+    Result<PageStored> store_scanned_page(const ScannedPage& page) override;
+
 private:
     SqliteStore(std::unique_ptr<Database> db, QStringList fields);
     Status append_history(const Change& change);
