@@ -143,17 +143,11 @@ int main(int argc, char** argv)
     const QString copier = dir.filePath(QStringLiteral("copier.pdf"));
     {
         const QList<QImage> clean = scan_test::rasterise(pdf, 200);
-        QPdfWriter writer(copier);
-        writer.setResolution(200);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins({});
-        QPainter painter(&writer);
         std::mt19937 random(1);
-        for (int i = 0; i < compared; ++i) {
-            if (i > 0)
-                writer.newPage();
-            painter.drawImage(0, 0, scan_test::degrade(clean[i], scan_test::copier_faults(random, i), 200, unsigned(i)));
-        }
+        QList<QImage> degraded;
+        for (int i = 0; i < compared; ++i)
+            degraded << scan_test::degrade(clean[i], scan_test::copier_faults(random, i), 200, unsigned(i));
+        scan_test::write_scan_pdf(copier, degraded, 200);
     }
     report("render 200 dpi, copier's PDF of images, Qt PDF", qt_pdf_render(copier, compared));
     report("render 200 dpi, copier's PDF of images, poppler-qt6", poppler_render(copier, compared));

@@ -24,7 +24,7 @@ Result<SheetSetup> settled_setup(Correction& correction, const QLocale& locale)
         return kept;
     SheetSetup setup = *kept;
     if (setup.exam_id == 0)
-        setup.exam_id = scan::new_exam_id();
+        setup.exam_id = new_exam_id();
     if (setup.paper.isEmpty())
         setup.paper = paper_name(scan::paper_for(locale));
     if (setup == *kept)

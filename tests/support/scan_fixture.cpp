@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -72,6 +73,20 @@ QList<QImage> rasterise(const QString& pdf, int dpi)
         pages << scan::to_grey(document.render(i, size));
     }
     return pages;
+}
+
+void write_scan_pdf(const QString& path, const QList<QImage>& pages, int dpi)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(dpi);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins({});
+    QPainter painter(&writer);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.drawImage(0, 0, pages[i]);
+    }
 }
 
 } // namespace scan_test

@@ -23,5 +23,7 @@ scan::PrintRequest exam_request(uint64_t exam_id, int copies, int pages, int fir
 void print_exam(const QString& path, const scan::PrintRequest& request);
 // Every page of a PDF rendered in greys at `dpi`.
 QList<QImage> rasterise(const QString& pdf, int dpi);
+// A copier's PDF: one page image per A4 page, drawn at `dpi`.
+void write_scan_pdf(const QString& path, const QList<QImage>& pages, int dpi);
 
 } // namespace scan_test

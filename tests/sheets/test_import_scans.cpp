@@ -1,0 +1,262 @@
+// Importing a copier's scans of the program's own printed sheets: where every page was filed, a
+// second import, another exam's pile, a stop, and bad files.
+#include "sheets/answer_sheets.h"
+
+#include "degrade.h"
+#include "fixtures.h"
+#include "scan/sheet_layout.h"
+#include "scan_fixture.h"
+#include "sheets_exam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
+
+using namespace sheets_test;
+
+namespace {
+
+constexpr int kDpi = 200;
+
+// What a page of the pile is: its copy and page, {0, 0} for a blank back, {-1, -1} for a sheet
+// whose three codes were torn off.
+struct Truth {
+    int copy, page;
+    bool operator==(const Truth&) const = default;
+};
+
+// Printed once for every test: each test imports into a copy of the printed correction.
+struct Printed {
+    QTemporaryDir dir;
+    QString exam, other_exam;
+    QString pile, clean, other;  // the scanned files
+    QList<Truth> pile_truth;
+    uint64_t other_id = 0;
+};
+
+void print_named(const QString& exam, const QString& pdf)
+{
+    auto correction = open_exam(exam);
+    ASSERT_TRUE(correction);
+    sheets::PrintOptions options;
+    options.file = pdf;
+    const auto printed = sheets::print_copies(*correction, options);
+    ASSERT_TRUE(printed.ok()) << printed.message().toStdString();
+}
+
+// Three copies of two pages, scanned crooked, shifted, scaled, noisy and blurred, some upside
+// down, with a blank back after each copy, the first page of copy 2 scanned twice and the last
+// page of copy 3 scanned again with its codes torn off; shuffled.
+void make_pile(Printed& p, const QList<QImage>& clean)
+{
+    std::mt19937 random(20261214u);
+    QList<std::pair<QImage, Truth>> pile;
+    for (int i = 0; i < clean.size(); ++i) {
+        pile.append({scan_test::degrade(clean[i], scan_test::copier_faults(random, i), kDpi, unsigned(i)), {i / 2 + 1, i % 2 + 1}});
+        if (i % 2 == 1) {
+            QImage white(clean[i].size(), QImage::Format_Grayscale8);
+            white.fill(255);
+            pile.append({scan_test::degrade(white, scan_test::copier_faults(random, i), kDpi, unsigned(50 + i)), {0, 0}});
+        }
+    }
+    pile.append({scan_test::degrade(clean[2], scan_test::copier_faults(random, 6), kDpi, 77u), {2, 1}});
+    QImage torn = clean[5];
+    const scan::SheetLayout layout = scan::sheet_layout(QSizeF(595, 842), scan_test::kSubjectSize, 2);
+    for (const QRectF& code : layout.codes)
+        scan_test::tear_off(torn, code, kDpi);
+    pile.append({scan_test::degrade(torn, scan_test::copier_faults(random, 8), kDpi, 88u), {-1, -1}});
+    std::shuffle(pile.begin(), pile.end(), random);
+    QList<QImage> images;
+    for (const auto& [image, truth] : pile) {
+        images << image;
+        p.pile_truth << truth;
+    }
+    scan_test::write_scan_pdf(p.pile, images, kDpi);
+}
+
+const Printed& printed()
+{
+    static Printed* p = [] {
+        auto* p = new Printed;
+        p->exam = make_exam(p->dir.path(), QStringLiteral("maths"));
+        p->other_exam = make_exam(p->dir.path(), QStringLiteral("autre"), 2);
+        const QString copies = p->dir.filePath("copies.pdf"), other_copies = p->dir.filePath("autres.pdf");
+        print_named(p->exam, copies);
+        print_named(p->other_exam, other_copies);
+        p->other_id = open_exam(p->other_exam)->sheet_setup()->exam_id;
+        p->pile = p->dir.filePath("pile.pdf");
+        p->clean = p->dir.filePath("propre.pdf");
+        p->other = p->dir.filePath("autre_scan.pdf");
+        const QList<QImage> clean = scan_test::rasterise(copies, kDpi);
+        scan_test::write_scan_pdf(p->clean, clean, kDpi);
+        scan_test::write_scan_pdf(p->other, scan_test::rasterise(other_copies, kDpi), kDpi);
+        make_pile(*p, clean);
+        return p;
+    }();
+    return *p;
+}
+
+struct Counts {
+    int filed, blank, already, doubles, other_exam, unrecognised;
+    bool operator==(const Counts&) const = default;
+};
+Counts counts(const sheets::ImportSummary& s) { return {s.filed, s.blank, s.already, s.doubles, s.other_exam, s.unrecognised}; }
+void PrintTo(const Counts& c, std::ostream* os)
+{
+    *os << "{" << c.filed << ", " << c.blank << ", " << c.already << ", " << c.doubles << ", " << c.other_exam << ", "
+        << c.unrecognised << "}";
+}
+
+class ImportScans : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Correction> correction;
+
+    void SetUp() override
+    {
+        const Printed& p = printed();
+        const QString exam = dir.filePath("maths.mdb");
+        ASSERT_TRUE(QFile::copy(p.exam, exam));
+        correction = open_exam(exam);
+        ASSERT_TRUE(correction);
+    }
+    QVector<ScannedPage> stored()
+    {
+        const auto pages = correction->scanned_pages();
+        EXPECT_TRUE(pages.ok()) << pages.message().toStdString();
+        return pages ? *pages : QVector<ScannedPage>{};
+    }
+    sheets::ImportSummary import(const QString& file, const sheets::Progress& progress = {})
+    {
+        const auto summary = sheets::import_scans(*correction, file, progress);
+        EXPECT_TRUE(summary.ok()) << summary.message().toStdString();
+        return summary ? *summary : sheets::ImportSummary{};
+    }
+};
+
+TEST_F(ImportScans, EveryPageOfACopiersPileIsFiledUnderItsCopyAndPage)
+{
+    const Printed& p = printed();
+    ASSERT_EQ(p.pile_truth.size(), 11);
+    const sheets::ImportSummary summary = import(p.pile);
+    EXPECT_EQ(counts(summary), (Counts{6, 3, 0, 1, 0, 1}));
+    EXPECT_EQ(summary.line(), "Pages classées : 6 ; versos blancs : 3 ; déjà importées : 0 ; doublons : 1 ; "
+                              "autre examen : 0 ; non reconnues : 1");
+    EXPECT_EQ(summary.exit_status(), 3);
+
+    // Every stored page, by its place in the file: the truth, the first scan of a sheet filed and
+    // the second a double, the torn sheet kept for filing by hand.
+    const QVector<ScannedPage> pages = stored();
+    ASSERT_EQ(pages.size(), 8);
+    QList<Truth> filed_before;
+    int previous_index = 0;
+    for (const ScannedPage& page : pages) {
+        SCOPED_TRACE(page.source_index);
+        EXPECT_GT(page.source_index, previous_index) << "stored in the file's order";
+        previous_index = page.source_index;
+        EXPECT_EQ(page.source, "pile.pdf");
+        const Truth truth = p.pile_truth[page.source_index - 1];
+        ASSERT_NE(truth, (Truth{0, 0})) << "a blank back is not kept";
+        if (truth.copy < 0) {
+            EXPECT_EQ(page.state, PageState::kUnrecognised);
+            EXPECT_EQ(page.copy, 0);
+            continue;
+        }
+        EXPECT_EQ((Truth{page.copy, page.page}), truth);
+        EXPECT_EQ(page.state, filed_before.contains(truth) ? PageState::kDouble : PageState::kFiled);
+        EXPECT_EQ(page.format, "JPEG");
+        filed_before << truth;
+    }
+}
+
+TEST_F(ImportScans, ASecondImportOfTheSameFileFilesNothingTwice)
+{
+    const Printed& p = printed();
+    (void)import(p.pile);
+    const sheets::ImportSummary again = import(p.pile);
+    EXPECT_EQ(counts(again), (Counts{0, 3, 8, 0, 0, 0}));
+    EXPECT_EQ(again.exit_status(), 0);
+    EXPECT_EQ(stored().size(), 8);
+}
+
+TEST_F(ImportScans, AnotherExamsPagesAreCountedAndNamedButNotKept)
+{
+    const Printed& p = printed();
+    const sheets::ImportSummary summary = import(p.other);
+    EXPECT_EQ(counts(summary), (Counts{0, 0, 0, 0, 4, 0}));
+    EXPECT_EQ(summary.other_exams, QList<quint64>({p.other_id}));
+    EXPECT_EQ(summary.exit_status(), 3);
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(ImportScans, AStopKeepsThePagesStoredAndTheNextImportFinishes)
+{
+    const Printed& p = printed();
+    QList<std::pair<int, int>> calls;
+    const sheets::ImportSummary stopped = import(p.clean, [&](int done, int total) {
+        calls.append({done, total});
+        return done < 2;
+    });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(calls, (QList<std::pair<int, int>>{{0, 6}, {1, 6}, {2, 6}}));
+    EXPECT_EQ(counts(stopped), (Counts{2, 0, 0, 0, 0, 0}));
+    const QVector<ScannedPage> pages = stored();
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ((std::pair{pages[0].copy, pages[0].page}), (std::pair{1, 1}));
+    EXPECT_EQ((std::pair{pages[1].copy, pages[1].page}), (std::pair{1, 2}));
+
+    const sheets::ImportSummary rest = import(p.clean);
+    EXPECT_FALSE(rest.stopped);
+    EXPECT_EQ(counts(rest), (Counts{4, 0, 2, 0, 0, 0}));
+    EXPECT_EQ(stored().size(), 6);
+}
+
+// A minimal PDF whose page tree holds no page.
+const QByteArray kNoPagePdf = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                              "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                              "trailer << /Root 1 0 R >>\n%%EOF\n";
+
+TEST_F(ImportScans, ABadFileIsRefusedInFrenchAndFilesNothing)
+{
+    const QByteArray clean = file_bytes(printed().clean);
+    QDir(dir.path()).mkdir("vide");
+    const struct {
+        const char* name;
+        QByteArray bytes; // written to the file unless it is a folder or missing
+        QString file;
+        QString says;
+    } cases[] = {
+        {"not a PDF", "Nom;Note\nDUPONT;12\n", "notes.pdf", "ni un PDF, ni un TIFF"},
+        {"truncated", clean.left(clean.size() / 3), "coupé.pdf", "n'est pas un PDF lisible"},
+        {"no page", kNoPagePdf, "zéro.pdf", "aucune page"},
+        {"missing", {}, "absent.pdf", "introuvable"},
+        {"folder without pictures", {}, "vide", "aucune image"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.file);
+        if (!c.bytes.isEmpty())
+            write_bytes(path, c.bytes);
+        const auto summary = sheets::import_scans(*correction, path);
+        ASSERT_FALSE(summary.ok());
+        EXPECT_TRUE(summary.error().description.contains(c.says)) << summary.error().description.toStdString();
+        EXPECT_TRUE(stored().isEmpty());
+    }
+}
+
+TEST(ImportBeforePrinting, IsRefusedAndFilesNothing)
+{
+    QTemporaryDir dir;
+    auto correction = open_exam(make_exam(dir.path(), QStringLiteral("neuf")));
+    ASSERT_TRUE(correction);
+    const auto summary = sheets::import_scans(*correction, printed().clean);
+    ASSERT_FALSE(summary.ok());
+    EXPECT_EQ(summary.error().description,
+              "Aucune copie-réponse de cet examen n'a été imprimée : ses pages ne peuvent pas être classées.");
+    EXPECT_TRUE(correction->scanned_pages()->isEmpty());
+}
+
+} // namespace

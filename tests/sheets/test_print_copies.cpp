@@ -1,0 +1,216 @@
+// Printing a correction's answer sheets: which copies, numbered how, on which paper, and nothing
+// recorded unless the PDF was written.
+#include "sheets/answer_sheets.h"
+
+#include "sheets/subject_pages.h"
+#include "fixtures.h"
+#include "sheets_exam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sheets_test;
+
+namespace {
+
+QStringList footers(const QString& pdf)
+{
+    QPdfDocument document;
+    EXPECT_EQ(document.load(pdf), QPdfDocument::Error::None) << pdf.toStdString();
+    QStringList lines;
+    for (int page = 0; page < document.pageCount(); ++page) {
+        const QStringList text = document.getAllText(page).text().split(QRegularExpression(QStringLiteral("[\r\n]+")));
+        const auto footer = std::find_if(text.begin(), text.end(), [](const QString& line) { return line.startsWith(u"VOXA"); });
+        lines << (footer == text.end() ? QString() : footer->trimmed());
+    }
+    return lines;
+}
+
+QVector<PrintedCopy> printed(const Correction& correction)
+{
+    const auto copies = correction.printed_copies();
+    EXPECT_TRUE(copies.ok()) << copies.message().toStdString();
+    return copies ? *copies : QVector<PrintedCopy>{};
+}
+
+qint64 id_of(const Correction& correction, int row) { return correction.table().id(row); }
+
+class PrintCopies : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Correction> correction = open_exam(make_exam(dir.path(), QStringLiteral("maths")));
+    QString pdf(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+    Result<int> print(const QString& file, int blank = 0, const QLocale& locale = QLocale(QLocale::French, QLocale::France))
+    {
+        sheets::PrintOptions options;
+        options.file = file;
+        options.blank_copies = blank;
+        options.locale = locale;
+        return sheets::print_copies(*correction, options);
+    }
+};
+
+TEST_F(PrintCopies, OneNamedCopyPerCandidateThenBlankOnesNumberedAfter)
+{
+    ASSERT_TRUE(correction);
+    const auto named = print(pdf("noms.pdf"));
+    ASSERT_TRUE(named.ok()) << named.message().toStdString();
+    EXPECT_EQ(*named, 3);
+    EXPECT_EQ(footers(pdf("noms.pdf")),
+              QStringList({"VOXA · maths · copie 1 · page 1/2", "VOXA · maths · copie 1 · page 2/2",
+                           "VOXA · maths · copie 2 · page 1/2", "VOXA · maths · copie 2 · page 2/2",
+                           "VOXA · maths · copie 3 · page 1/2", "VOXA · maths · copie 3 · page 2/2"}));
+    EXPECT_EQ(printed(*correction), QVector<PrintedCopy>({{1, id_of(*correction, 0)}, {2, id_of(*correction, 1)},
+                                                          {3, id_of(*correction, 2)}}));
+
+    const auto blank = print(pdf("vierges.pdf"), 2);
+    ASSERT_TRUE(blank.ok()) << blank.message().toStdString();
+    EXPECT_EQ(*blank, 2);
+    EXPECT_EQ(footers(pdf("vierges.pdf")),
+              QStringList({"VOXA · maths · copie 4 · page 1/2", "VOXA · maths · copie 4 · page 2/2",
+                           "VOXA · maths · copie 5 · page 1/2", "VOXA · maths · copie 5 · page 2/2"}));
+    EXPECT_EQ(printed(*correction).size(), 5);
+    EXPECT_EQ(printed(*correction).back(), (PrintedCopy{5, 0}));
+    const auto setup = correction->sheet_setup();
+    ASSERT_TRUE(setup.ok());
+    EXPECT_NE(setup->exam_id, 0u);
+}
+
+// A reprint for a candidate gives the same codes, so either sheet files under the one copy; a
+// candidate added since gets the next number.
+TEST_F(PrintCopies, ACandidatePrintedBeforeKeepsItsCopyNumber)
+{
+    ASSERT_TRUE(correction);
+    ASSERT_TRUE(print(pdf("a.pdf")).ok());
+    ASSERT_TRUE(print(pdf("b.pdf"), 1).ok()); // copy 4, blank
+    const auto exam_id = correction->sheet_setup()->exam_id;
+    ASSERT_TRUE(correction->add_candidate(candidates()[3]).ok());
+    const auto again = print(pdf("c.pdf"));
+    ASSERT_TRUE(again.ok()) << again.message().toStdString();
+    EXPECT_EQ(*again, 4);
+    const QStringList lines = footers(pdf("c.pdf"));
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[0], "VOXA · maths · copie 1 · page 1/2");
+    EXPECT_EQ(lines[4], "VOXA · maths · copie 3 · page 1/2");
+    EXPECT_EQ(lines[6], "VOXA · maths · copie 5 · page 1/2");
+    EXPECT_EQ(printed(*correction).size(), 5);
+    EXPECT_EQ(printed(*correction).back(), (PrintedCopy{5, id_of(*correction, 3)}));
+    EXPECT_EQ(correction->sheet_setup()->exam_id, exam_id) << "the id is drawn once";
+}
+
+TEST_F(PrintCopies, PaperFromThePrintersLocaleThenKeptWithTheExam)
+{
+    ASSERT_TRUE(correction);
+    ASSERT_TRUE(print(pdf("us.pdf"), 1, QLocale(QLocale::English, QLocale::UnitedStates)).ok());
+    EXPECT_EQ(correction->sheet_setup()->paper, "Letter");
+    ASSERT_TRUE(print(pdf("fr.pdf"), 1, QLocale(QLocale::French, QLocale::France)).ok());
+    EXPECT_EQ(correction->sheet_setup()->paper, "Letter");
+    QPdfDocument document;
+    ASSERT_EQ(document.load(pdf("fr.pdf")), QPdfDocument::Error::None);
+    EXPECT_EQ(document.pagePointSize(0).toSize(), QSize(612, 792)); // Letter, in points
+}
+
+TEST_F(PrintCopies, RefusedRequestsWriteNoFileAndRecordNoCopy)
+{
+    ASSERT_TRUE(correction);
+    const struct {
+        const char* name;
+        QString file;
+        int blank;
+        QString message;
+    } cases[] = {
+        {"no copies", pdf("a.pdf"), -1, "Le nombre de copies vierges doit être entre 1 et 2000."},
+        {"too many", pdf("a.pdf"), 2001, "Le nombre de copies vierges doit être entre 1 et 2000."},
+        {"folder missing", dir.filePath("absent/a.pdf"), 2, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = print(c.file, c.blank);
+        ASSERT_FALSE(result.ok());
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(result.error().description, c.message);
+        }
+        EXPECT_FALSE(QFile::exists(c.file));
+        EXPECT_TRUE(printed(*correction).isEmpty());
+    }
+}
+
+TEST_F(PrintCopies, NamedCopiesNeedCandidatesAndEverySubjectPage)
+{
+    QTemporaryDir empty_dir;
+    auto empty = open_exam(make_exam(empty_dir.path(), QStringLiteral("vide"), 0));
+    ASSERT_TRUE(empty);
+    sheets::PrintOptions options;
+    options.file = empty_dir.filePath("a.pdf");
+    const auto none = sheets::print_copies(*empty, options);
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ(none.error().description, "La correction n'a aucun candidat : imprimez des copies vierges.");
+
+    ASSERT_TRUE(correction);
+    ASSERT_TRUE(QFile::remove(dir.filePath("p2.png")));
+    const auto missing = print(pdf("a.pdf"));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_TRUE(missing.error().description.contains("p2.png")) << missing.error().description.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf("a.pdf")));
+    EXPECT_TRUE(printed(*correction).isEmpty());
+}
+
+// The barême's folder moved with the correction: the page is found beside the correction.
+TEST_F(PrintCopies, ASubjectPageIsFoundBesideTheCorrectionWhenItsFolderMoved)
+{
+    QTemporaryDir moved;
+    for (const char* name : {"maths.mdb", "p1.png", "p2.png"})
+        ASSERT_TRUE(QFile::copy(dir.filePath(name), moved.filePath(name)));
+    correction.reset();
+    dir.remove();
+    auto there = open_exam(moved.filePath("maths.mdb"));
+    ASSERT_TRUE(there);
+    sheets::PrintOptions options;
+    options.file = moved.filePath("a.pdf");
+    options.blank_copies = 1;
+    const auto result = sheets::print_copies(*there, options);
+    EXPECT_TRUE(result.ok()) << result.message().toStdString();
+}
+
+TEST_F(PrintCopies, StoppedWritesNothingAndRecordsNothing)
+{
+    ASSERT_TRUE(correction);
+    sheets::PrintOptions options;
+    options.file = pdf("a.pdf");
+    options.blank_copies = 10;
+    int calls = 0;
+    const auto result = sheets::print_copies(*correction, options, [&](int done, int total) {
+        EXPECT_EQ(total, 20);
+        ++calls;
+        return done < 3;
+    });
+    ASSERT_TRUE(result.ok()) << result.message().toStdString();
+    EXPECT_EQ(*result, 0);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(QFile::exists(pdf("a.pdf")));
+    EXPECT_TRUE(printed(*correction).isEmpty());
+}
+
+TEST(SubjectPages, InTheOrderTheQuestionsFirstUseThem)
+{
+    QTemporaryDir dir;
+    Bareme bareme;
+    bareme.load({make_question("A", "1", false, "/sujet/p2.png"), make_question("B", "1", false, "/sujet/p1.png"),
+                 make_question("C", "1", false, "/sujet/p2.png"), make_question("D", "1", false, ""),
+                 make_question("E", "1", false, "/sujet/p3.png")});
+    const QString path = dir.filePath("ordre.mdb");
+    ASSERT_TRUE(Correction::create(bareme, path).ok());
+    auto correction = open_exam(path);
+    ASSERT_TRUE(correction);
+    QStringList names = sheets::subject_page_names(*correction);
+    for (QString& name : names)
+        name = QDir::cleanPath(name); // the file keeps paths relative to itself
+    EXPECT_EQ(names, QStringList({"/sujet/p2.png", "/sujet/p1.png", "/sujet/p3.png"}));
+}
+
+} // namespace
