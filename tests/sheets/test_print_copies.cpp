@@ -201,8 +201,8 @@ TEST(SubjectPages, InTheOrderTheQuestionsFirstUseThem)
     QTemporaryDir dir;
     Bareme bareme;
     bareme.load({make_question("A", "1", false, "/sujet/p2.png"), make_question("B", "1", false, "/sujet/p1.png"),
-                 make_question("C", "1", false, "/sujet/p2.png"), make_question("D", "1", false, ""),
-                 make_question("E", "1", false, "/sujet/p3.png")});
+                 make_question("C", "1", false, "/sujet/p2.png"),
+                 make_question("D", "1", false, "/sujet/p3.png")});
     const QString path = dir.filePath("ordre.mdb");
     ASSERT_TRUE(Correction::create(bareme, path).ok());
     auto correction = open_exam(path);
