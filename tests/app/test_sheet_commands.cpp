@@ -1,0 +1,118 @@
+// The answer sheets' commands of the real program, run without any display: what they print, their
+// exit status, and what they leave in the correction.
+#include "fixtures.h"
+#include "scan_fixture.h"
+#include "sheets_exam.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sheets_test;
+
+namespace {
+
+struct Ran {
+    int status = -1;
+    QString out, err;
+};
+
+Ran voxa(const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VOXA_EXECUTABLE), arguments);
+    EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
+    Ran run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+QString last_line(const QString& text) { return text.trimmed().split(u'\n').last(); }
+
+class SheetCommands : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString exam = make_exam(dir.path(), QStringLiteral("maths"));
+    QString path(const char* name) { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(SheetCommands, PrintThenImportTwiceWithoutADisplay)
+{
+    const Ran named = voxa({"--imprimer-copies", exam, "-o", path("copies.pdf")});
+    EXPECT_EQ(named.status, 0) << named.err.toStdString();
+    EXPECT_EQ(named.out, "Copies imprimées : 3\n");
+    const Ran blank = voxa({"--imprimer-copies", exam, "--copies", "2", "-o", path("vierges.pdf")});
+    EXPECT_EQ(blank.status, 0) << blank.err.toStdString();
+    EXPECT_EQ(blank.out, "Copies imprimées : 2\n");
+    EXPECT_EQ(open_exam(exam)->printed_copies()->size(), 5);
+
+    scan_test::write_scan_pdf(path("scans.pdf"), scan_test::rasterise(path("copies.pdf"), 200), 200);
+    const Ran first = voxa({"--importer-scans", exam, path("scans.pdf")});
+    EXPECT_EQ(first.status, 0) << first.err.toStdString();
+    EXPECT_EQ(last_line(first.out),
+              "Pages classées : 6 ; versos blancs : 0 ; déjà importées : 0 ; doublons : 0 ; autre examen : 0 ; non reconnues : 0");
+    const Ran again = voxa({"--importer-scans", exam, path("scans.pdf")});
+    EXPECT_EQ(again.status, 0) << again.err.toStdString();
+    EXPECT_EQ(last_line(again.out),
+              "Pages classées : 0 ; versos blancs : 0 ; déjà importées : 6 ; doublons : 0 ; autre examen : 0 ; non reconnues : 0");
+    EXPECT_EQ(open_exam(exam)->scanned_pages()->size(), 6);
+}
+
+TEST_F(SheetCommands, AnotherExamsScansEndWithStatus3AndTheirExamNamed)
+{
+    const QString other = make_exam(dir.path(), QStringLiteral("autre"), 1);
+    ASSERT_EQ(voxa({"--imprimer-copies", exam, "--copies", "1", "-o", path("a.pdf")}).status, 0);
+    ASSERT_EQ(voxa({"--imprimer-copies", other, "-o", path("b.pdf")}).status, 0);
+    scan_test::write_scan_pdf(path("scans.pdf"), scan_test::rasterise(path("b.pdf"), 200), 200);
+    const Ran run = voxa({"--importer-scans", exam, path("scans.pdf")});
+    EXPECT_EQ(run.status, 3) << run.err.toStdString();
+    EXPECT_EQ(last_line(run.out),
+              "Pages classées : 0 ; versos blancs : 0 ; déjà importées : 0 ; doublons : 0 ; autre examen : 2 ; non reconnues : 0");
+    const QString other_id = QString::number(open_exam(other)->sheet_setup()->exam_id);
+    EXPECT_TRUE(run.err.contains("Pages d'un autre examen (numéro " + other_id + ")")) << run.err.toStdString();
+    EXPECT_TRUE(open_exam(exam)->scanned_pages()->isEmpty());
+}
+
+TEST_F(SheetCommands, ErrorsEndWithStatus2AndAFrenchMessage)
+{
+    write_bytes(path("notes.pdf"), "Nom;Note\n");
+    ASSERT_EQ(voxa({"--imprimer-copies", exam, "--copies", "1", "-o", path("a.pdf")}).status, 0);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString says;
+    } cases[] = {
+        {"not a PDF", {"--importer-scans", exam, path("notes.pdf")}, "ni un PDF, ni un TIFF"},
+        {"no correction", {"--importer-scans", path("absente.mdb"), path("notes.pdf")}, "absente.mdb"},
+        {"no scanned file", {"--importer-scans", exam}, "--importer-scans demande un seul fichier scanné"},
+        {"no output", {"--imprimer-copies", exam}, "--imprimer-copies demande le PDF à écrire"},
+        {"copies out of range", {"--imprimer-copies", exam, "--copies", "0", "-o", path("b.pdf")}, "entre 1 et 2000"},
+        {"both", {"--imprimer-copies", exam, "--importer-scans", exam, "-o", path("b.pdf")}, "ne vont pas ensemble"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran run = voxa(c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains(c.says)) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("b.pdf")));
+    EXPECT_EQ(open_exam(exam)->printed_copies()->size(), 1);
+    EXPECT_TRUE(open_exam(exam)->scanned_pages()->isEmpty());
+}
+
+TEST(SheetCommandsHelp, NamesBothCommands)
+{
+    const Ran run = voxa({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--imprimer-copies <correction.mdb>", "--copies <N>", "-o <copies.pdf>", "--importer-scans <correction.mdb>"})
+        EXPECT_TRUE(run.out.contains(QString::fromUtf8(option))) << option;
+}
+
+} // namespace
