@@ -115,4 +115,13 @@ TEST(SheetCommandsHelp, NamesBothCommands)
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(option))) << option;
 }
 
+TEST(SheetCommandsManPage, DescribesBothCommandsAndTheirStatus)
+{
+    const QString man = QString::fromUtf8(file_bytes(QStringLiteral(VOXA_MAN_PAGE)));
+    for (const char* text : {"voxa \\-\\-imprimer\\-copies", "voxa \\-\\-importer\\-scans",
+                             "Pages classées : F ; versos blancs : B ; déjà importées : K ; doublons : D ; autre examen : A ; non reconnues : U",
+                             "3 when some pages were doubles"})
+        EXPECT_TRUE(man.contains(QString::fromUtf8(text))) << text;
+}
+
 } // namespace
