@@ -3,6 +3,7 @@
 // for a client writing to an exam on a server.
 // VOXA_KILLS sets the number of kills (50 here; scripts/kill_test runs 1000), VOXA_KILL_SEED
 // replays a run.
+#include "kill_child_process.h"
 #include "safety_support.h"
 
 #include "correction/correction.h"
@@ -12,106 +13,18 @@
 #include "service_fixture.h"
 
 #include <QHash>
-#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
-#include <poll.h>
 #include <random>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Acknowledged {
     QVector<std::optional<float>> marks;
     std::optional<float> penalty;
 };
-
-// A running child and the lines it reported.
-class Child {
-public:
-    Child(const QString& correction, long first)
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const QByteArray path = correction.toLocal8Bit();
-            const QByteArray start = QByteArray::number(qlonglong(first));
-            const QByteArray fd = QByteArray::number(fds[1]);
-            ::execl(VOXA_KILL_CHILD, VOXA_KILL_CHILD, path.constData(), start.constData(), fd.constData(), nullptr);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        fd_ = fds[0];
-    }
-    ~Child()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool started() const { return pid_ > 0 && fd_ >= 0; }
-
-    // Reads what arrives until the deadline, or until the pipe closes.
-    void read_until(Clock::time_point deadline)
-    {
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
-                return;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, int(left)) <= 0)
-                return;
-            if (!read_some())
-                return;
-        }
-    }
-    bool ready() const { return text_.startsWith("R\n"); }
-    // Kills the child, then reads the rest of its lines: each was written before the kill.
-    int kill_and_drain()
-    {
-        ::kill(pid_, SIGKILL);
-        while (read_some()) {
-        }
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        return status;
-    }
-    QList<QByteArray> lines() const
-    {
-        QList<QByteArray> lines = text_.split('\n');
-        lines.removeLast(); // a line cut short was never complete
-        return lines;
-    }
-
-private:
-    bool read_some()
-    {
-        char buffer[4096];
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n <= 0)
-            return false;
-        text_.append(buffer, n);
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    QByteArray text_;
-};
-
-int env_number(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok ? value : fallback;
-}
 
 // Kills the writer `kills` times while it writes to `target`; after each kill, `open` reads the
 // exam again and every acknowledged mark and penalty must be there.
@@ -128,15 +41,13 @@ void kill_writer_repeatedly(const QString& target, int kills, const std::functio
     int lost = 0;
     for (int kill = 0; kill < kills && lost == 0; ++kill) {
         SCOPED_TRACE(testing::Message() << "kill " << kill << ", seed " << seed);
-        Child child(target, next);
+        Child child(VOXA_KILL_CHILD, {target.toLocal8Bit(), QByteArray::number(qlonglong(next))});
         ASSERT_TRUE(child.started());
         // Mostly while writing marks; one in ten while the correction is being opened.
         if (random() % 10 == 0) {
             child.read_until(Clock::now() + std::chrono::microseconds(random() % 20000));
         } else {
-            for (const auto limit = Clock::now() + std::chrono::seconds(20); !child.ready() && Clock::now() < limit;)
-                child.read_until(Clock::now() + std::chrono::milliseconds(5));
-            ASSERT_TRUE(child.ready()) << "the writer did not open the correction";
+            ASSERT_TRUE(child.wait_ready(std::chrono::seconds(20))) << "the writer did not open the correction";
             child.read_until(Clock::now() + std::chrono::microseconds(random() % 80000));
         }
         const int status = child.kill_and_drain();
