@@ -1,5 +1,6 @@
-// The scanned-sheet engine on the program's own answer sheets: 30 copies of a 4-page subject
-// printed (120 pages), then read back at 200 dpi. Prints median and 99th percentile per page, the
+// The answer sheets on the program's own printout: 30 blank copies of a 4-page subject printed
+// through print_copies (120 pages), rasterised at 200 dpi and degraded as a copier does into a
+// PDF of page images, then read back. Prints median and 99th percentile per page, the
 // pages per second on two threads, and the ratio of the full recognition to the bare baseline.
 //   bench_scan [pages]
 // Compared, in the same run:
@@ -11,11 +12,16 @@
 //     stores the page.
 //   Both on two threads, each with its own source on the file, pages split between them; the
 //   results are kept in page order.
+//   - (c) import: import_scans into the correction file, (b) and each page stored in a
+//     transaction of its own, in the file's order.
 #include "degrade.h"
 #include "scan/page_recognition.h"
 #include "scan/scan_source.h"
 #include "scan_fixture.h"
+#include "sheets/answer_sheets.h"
+#include "sheets_exam.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfDocument>
@@ -33,7 +39,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr uint64_t kExam = 0xB0A710ADull;
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -125,54 +130,87 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("copies.pdf"));
 
-    const scan::PrintRequest request = scan_test::exam_request(kExam, copies, subject_pages);
-    auto start = Clock::now();
-    const Status printed = scan::print_answer_sheets(pdf, request);
-    const double print_ms = ms_since(start);
-    if (!printed) {
-        std::printf("printing failed: %s\n", qPrintable(printed.message()));
-        return 1;
+    // A correction of a 4-page subject, its 30 blank copies printed through the program's own path.
+    const QString exam = sheets_test::make_exam(dir.path(), QStringLiteral("bac"), 0, subject_pages);
+    uint64_t exam_id = 0;
+    {
+        auto correction = sheets_test::open_exam(exam);
+        sheets::PrintOptions options;
+        options.file = pdf;
+        options.blank_copies = copies;
+        options.locale = QLocale(QLocale::French, QLocale::France);
+        const auto start = Clock::now();
+        const Result<int> printed = sheets::print_copies(*correction, options);
+        const double print_ms = ms_since(start);
+        if (!printed) {
+            std::printf("printing failed: %s\n", qPrintable(printed.message()));
+            return 1;
+        }
+        exam_id = correction->sheet_setup()->exam_id;
+        std::printf("printing %d copies of %d pages (print_copies): %.0f ms (goal: 10 s)\n\n", copies, subject_pages, print_ms);
     }
     const int pages = argc > 1 ? std::min(std::atoi(argv[1]), copies * subject_pages) : copies * subject_pages;
-    std::printf("printing %d copies of %d pages: %.0f ms (goal: 10 s)\n\n", copies, subject_pages, print_ms);
 
-    // The PDF libraries, one thread, on the printed sheets and on a copier's PDF of page images.
+    // What the copier gives back: every page rasterised at 200 dpi, degraded, in a PDF of images.
+    const QString copier = dir.filePath(QStringLiteral("copier.pdf"));
+    scan_test::write_copier_pdf(pdf, copier, 200, pages, 1);
+
+    // The PDF libraries, one thread, on the printed sheets and on the copier's PDF.
     const int compared = std::min(pages, 24);
     report("render 200 dpi, printed PDF, Qt PDF", qt_pdf_render(pdf, compared));
     report("render 200 dpi, printed PDF, poppler-qt6", poppler_render(pdf, compared));
-    const QString copier = dir.filePath(QStringLiteral("copier.pdf"));
-    {
-        const QList<QImage> clean = scan_test::rasterise(pdf, 200);
-        std::mt19937 random(1);
-        QList<QImage> degraded;
-        for (int i = 0; i < compared; ++i)
-            degraded << scan_test::degrade(clean[i], scan_test::copier_faults(random, i), 200, unsigned(i));
-        scan_test::write_scan_pdf(copier, degraded, 200);
-    }
     report("render 200 dpi, copier's PDF of images, Qt PDF", qt_pdf_render(copier, compared));
     report("render 200 dpi, copier's PDF of images, poppler-qt6", poppler_render(copier, compared));
     std::printf("\n");
 
     double bare_ms = 0, full_ms = 0;
-    const auto bare = on_two_threads(pdf, pages, &bare_ms, [](const QImage& image, PageResult& result) {
+    const auto bare = on_two_threads(copier, pages, &bare_ms, [](const QImage& image, PageResult& result) {
         result.filed = !scan::find_codes(image).isEmpty();
     });
-    const auto full = on_two_threads(pdf, pages, &full_ms, [](const QImage& image, PageResult& result) {
+    const auto full = on_two_threads(copier, pages, &full_ms, [exam_id](const QImage& image, PageResult& result) {
         const auto codes = scan::find_codes(image);
-        const scan::Recognition recognition = scan::recognise_codes(codes, image, kExam, QSizeF(595, 842));
+        const scan::Recognition recognition = scan::recognise_codes(codes, image, exam_id, QSizeF(595, 842));
         const scan::CompressedPage stored = scan::compress_page(image);
         const QByteArray hash = scan::page_hash(stored.bytes);
         result.filed = std::holds_alternative<scan::Filed>(recognition) && !hash.isEmpty();
         result.stored_bytes = stored.bytes.size();
     });
+
+    // (c) the import itself into the .mdb: the time between two pages stored.
+    std::vector<double> intervals;
+    double import_ms = 0;
+    sheets::ImportSummary summary;
+    {
+        auto correction = sheets_test::open_exam(exam);
+        auto last = Clock::now();
+        const auto start = last;
+        const auto imported = sheets::import_scans(*correction, copier, [&](int done, int) {
+            if (done > 0) {
+                intervals.push_back(ms_since(last));
+                last = Clock::now();
+            }
+            return true;
+        });
+        import_ms = ms_since(start);
+        if (!imported) {
+            std::printf("import failed: %s\n", qPrintable(imported.message()));
+            return 1;
+        }
+        summary = *imported;
+    }
+
     report("(a) bare: render + decode, per page", times_of(bare));
     report("(b) full: render + decode + transform + compress + hash", times_of(full));
+    report("(c) import_scans into the .mdb: between two pages stored", intervals);
     const int filed = int(std::count_if(full.begin(), full.end(), [](const PageResult& r) { return r.filed; }));
     qsizetype largest = 0;
     for (const PageResult& r : full)
         largest = std::max(largest, r.stored_bytes);
-    std::printf("\n%d pages on 2 threads: (a) %.2f pages/s, (b) %.2f pages/s (goal: 5), ratio (b)/(a) %.2f (goal: 1.3)\n",
-                pages, pages * 1000.0 / bare_ms, pages * 1000.0 / full_ms, full_ms / bare_ms);
-    std::printf("filed %d of %d; largest page stored: %lld KB (limit 400 KB)\n", filed, pages, qlonglong(largest / 1024));
-    return filed == pages ? 0 : 1;
+    std::printf("\n%d pages on 2 threads: (a) %.2f pages/s, (b) %.2f pages/s, (c) import %.2f pages/s (goal: 5)\n"
+                "ratios: (b)/(a) %.2f, (c)/(a) %.2f (goal: 1.3)\n",
+                pages, pages * 1000.0 / bare_ms, pages * 1000.0 / full_ms, pages * 1000.0 / import_ms, full_ms / bare_ms,
+                import_ms / bare_ms);
+    std::printf("filed %d of %d in memory; import: %s\nlargest page stored: %lld KB (limit 400 KB); .mdb: %.1f MB\n", filed,
+                pages, qPrintable(summary.line()), qlonglong(largest / 1024), QFileInfo(exam).size() / 1e6);
+    return filed == pages && summary.filed == pages ? 0 : 1;
 }

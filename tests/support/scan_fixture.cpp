@@ -1,12 +1,15 @@
 #include "scan_fixture.h"
 
+#include "degrade.h"
 #include "scan/scan_source.h"
 
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 namespace scan_test {
 
@@ -73,6 +76,26 @@ QList<QImage> rasterise(const QString& pdf, int dpi)
         pages << scan::to_grey(document.render(i, size));
     }
     return pages;
+}
+
+void write_copier_pdf(const QString& printed, const QString& path, int dpi, int pages, unsigned seed)
+{
+    QPdfDocument document;
+    EXPECT_EQ(document.load(printed), QPdfDocument::Error::None);
+    QPdfWriter writer(path);
+    writer.setResolution(dpi);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins({});
+    QPainter painter(&writer);
+    std::mt19937 random(seed);
+    for (int i = 0; i < std::min(pages, document.pageCount()); ++i) {
+        if (i > 0)
+            writer.newPage();
+        const QSizeF points = document.pagePointSize(i);
+        const QSize size(int(std::lround(points.width() * dpi / 72)), int(std::lround(points.height() * dpi / 72)));
+        const QImage clean = scan::to_grey(document.render(i, size));
+        painter.drawImage(0, 0, degrade(clean, copier_faults(random, i), dpi, seed + unsigned(i)));
+    }
 }
 
 void write_scan_pdf(const QString& path, const QList<QImage>& pages, int dpi)

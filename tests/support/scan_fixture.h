@@ -25,5 +25,8 @@ void print_exam(const QString& path, const scan::PrintRequest& request);
 QList<QImage> rasterise(const QString& pdf, int dpi);
 // A copier's PDF: one page image per A4 page, drawn at `dpi`.
 void write_scan_pdf(const QString& path, const QList<QImage>& pages, int dpi);
+// The first `pages` pages of a printed PDF as a copier scans them at `dpi` (copier_faults, drawn
+// from `seed`), rendered and written one at a time: a long pile never sits in memory whole.
+void write_copier_pdf(const QString& printed, const QString& path, int dpi, int pages, unsigned seed);
 
 } // namespace scan_test
