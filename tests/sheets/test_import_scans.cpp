@@ -4,16 +4,20 @@
 
 #include "degrade.h"
 #include "fixtures.h"
+#include "scan/sheet_code.h"
 #include "scan/sheet_layout.h"
 #include "scan_fixture.h"
 #include "sheets_exam.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <random>
+#include <tuple>
 
 using namespace sheets_test;
 
@@ -245,6 +249,56 @@ TEST_F(ImportScans, ABadFileIsRefusedInFrenchAndFilesNothing)
         EXPECT_TRUE(summary.error().description.contains(c.says)) << summary.error().description.toStdString();
         EXPECT_TRUE(stored().isEmpty());
     }
+}
+
+// A PNG declaring 20 000 × 20 000 pixels, its data cut after an empty start.
+QByteArray huge_png()
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&png](const QByteArray& kind, const QByteArray& data) {
+        QByteArray length(4, '\0'), crc(4, '\0');
+        qToBigEndian(quint32(data.size()), length.data());
+        qToBigEndian(scan::crc32(kind + data), crc.data());
+        png += length + kind + data + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(20000), header.data());
+    qToBigEndian(quint32(20000), header.data() + 4);
+    header[8] = 8; // 8-bit greys
+    chunk("IHDR", header);
+    chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
+    return png;
+}
+
+// A folder of pictures with a page too large and a page cut short between two good ones: the
+// two are listed as unreadable, the good ones filed.
+TEST_F(ImportScans, UnreadablePagesAreListedAndTheOthersFiled)
+{
+    QDir(dir.path()).mkdir("lot");
+    const QList<QImage> pages = scan_test::rasterise(printed().clean, kDpi);
+    ASSERT_EQ(pages.size(), 6);
+    QByteArray cut;
+    {
+        QBuffer buffer(&cut);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(pages[2].save(&buffer, "PNG"));
+    }
+    ASSERT_TRUE(pages[0].save(dir.filePath("lot/page1.png")));
+    write_bytes(dir.filePath("lot/page2.png"), huge_png());
+    write_bytes(dir.filePath("lot/page3.png"), cut.left(cut.size() / 3));
+    ASSERT_TRUE(pages[1].save(dir.filePath("lot/page4.png")));
+
+    const sheets::ImportSummary summary = import(dir.filePath("lot"));
+    EXPECT_EQ(counts(summary), (Counts{2, 0, 0, 0, 0, 2}));
+    EXPECT_EQ(summary.exit_status(), 3);
+    ASSERT_EQ(summary.unreadable.size(), 2);
+    EXPECT_TRUE(summary.unreadable[0].startsWith("page 2 : La page 2 est trop grande")) << summary.unreadable[0].toStdString();
+    EXPECT_TRUE(summary.unreadable[1].startsWith("page 3 : La page 3 est illisible")) << summary.unreadable[1].toStdString();
+    const QVector<ScannedPage> stored_pages = stored();
+    ASSERT_EQ(stored_pages.size(), 2);
+    EXPECT_EQ((std::tuple{stored_pages[0].copy, stored_pages[0].page, stored_pages[0].source_index}), (std::tuple{1, 1, 1}));
+    EXPECT_EQ((std::tuple{stored_pages[1].copy, stored_pages[1].page, stored_pages[1].source_index}), (std::tuple{1, 2, 4}));
+    EXPECT_EQ(stored_pages[0].source, "lot");
 }
 
 TEST(ImportBeforePrinting, IsRefusedAndFilesNothing)
