@@ -68,8 +68,10 @@ Result<QImage> read_picture(QImageReader& reader, int page)
     return to_grey(image);
 }
 
-// Rendered with poppler-qt6: faster than Qt PDF on the scans measured, and a document opened
-// once per source, so two sources render on two threads at once.
+// Rendered with poppler-qt6, a document opened once per source, so two sources render on two
+// threads at once. Qt PDF renders a page with about a fifth less CPU (bench_scan), but PDFium is
+// not thread-safe and Qt PDF holds one lock of the process around every call: an import's
+// workers would render one at a time, and on two cores poppler's pair is the faster.
 class PdfSource : public ScanSource {
 public:
     PdfSource(std::unique_ptr<Poppler::Document> document, int dpi) : document_(std::move(document)), dpi_(dpi)
