@@ -1,5 +1,5 @@
 #pragma once
-// A scanned file read page by page: a PDF (rendered with poppler-qt6: see PdfSource), a multi-page TIFF, a single
+// A scanned file read page by page: a PDF (rendered with poppler-qt6), a multi-page TIFF, a single
 // JPEG or PNG, or a folder of JPEG/PNG files taken in name order (page2 before page10). The kind
 // is chosen from the file's first bytes, never from its name.
 //
