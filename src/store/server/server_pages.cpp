@@ -3,7 +3,6 @@
 #include "server_store.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 
 namespace {
 
@@ -16,8 +15,6 @@ QString bytea_param(const QByteArray& bytes) { return QStringLiteral("\\x") + QS
 QByteArray bytes_of(const PgRows& rows, int row, int column) { return QByteArray::fromHex(rows.bytes(row, column)); }
 
 QString array_param(const QStringList& items) { return u'{' + items.join(u',') + u'}'; }
-
-QString json_text(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
 
 // The pages' columns but the image, in the order page_of() reads them.
 constexpr const char* kPageColumns = "id, state, copy, page, source, source_index, encode(hash, 'hex'), format, transform[1], "

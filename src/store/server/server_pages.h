@@ -5,6 +5,7 @@
 #include "pg_connection.h"
 #include "store/exam_store.h"
 
+#include <QJsonArray>
 #include <functional>
 
 // Runs one statement on the connection at hand.
@@ -17,6 +18,9 @@ Status put_subject_pages(const PgRun& run, int exam, const QVector<SubjectPage>&
 Result<PageStored> put_scanned_page(const PgRun& run, int exam, const ScannedPage& page);
 // Every picture of another store's exam, the scanned pages read one at a time.
 Status put_pictures(const PgRun& run, int exam, const ExamPictures& pictures);
+
+// A list as one compact JSON text, as the schema's functions take lists (server_store.cpp).
+QString json_text(const QJsonArray& array);
 
 // Whether the database holds the pictures' tables: one installed before them does not.
 Result<bool> keeps_pictures(PgConnection& pg);

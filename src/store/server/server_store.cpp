@@ -64,8 +64,6 @@ QString questions_text(const QVector<BaremeQuestion>& questions)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-QString json_text(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
-
 QJsonValue json_number(std::optional<float> value) { return value ? QJsonValue(double(*value)) : QJsonValue(); }
 
 QJsonArray history_json(const QVector<Change>& history)
@@ -171,6 +169,8 @@ void set_taker(QStringList* takers, qint64 question, const QString& login)
 }
 
 } // namespace
+
+QString json_text(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
 
 ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner)
     : pg_(std::move(pg)), address_(address), exam_id_(exam_id), owner_(owner)
