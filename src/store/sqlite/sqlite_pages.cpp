@@ -72,7 +72,9 @@ Status SqliteStore::put_sheet_setup(const SheetSetup& setup)
     auto kept = first_row(*db_, QStringLiteral("SELECT \"Examen\" FROM \"Impression\" WHERE \"Ligne\" = 1"), {});
     if (!kept)
         return kept.status();
-    if (*kept && uint64_t((*kept)->column_int64(0)) != setup.exam_id)
+    // An id of 0 (another tool's) is none: it was never printed.
+    const uint64_t kept_id = *kept ? uint64_t((*kept)->column_int64(0)) : 0;
+    if (kept_id != 0 && kept_id != setup.exam_id)
         return Status::failure(store_error::kConflict,
                                QStringLiteral("Cet examen a déjà son identifiant : les copies imprimées le portent."));
     return execute(*db_, QStringLiteral("INSERT OR REPLACE INTO \"Impression\" (\"Ligne\", \"Examen\", \"Papier\") VALUES (1, ?1, ?2)"),
