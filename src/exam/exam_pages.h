@@ -4,7 +4,11 @@
 // holds them in its own tables, so the file alone still holds the whole exam; a server in its.
 #include <QByteArray>
 #include <QString>
+#include <QVector>
+
+#include "util/result.h"
 #include <array>
+#include <functional>
 #include <cstdint>
 
 // What the answer sheets printed for this exam carry.
@@ -14,6 +18,10 @@ struct SheetSetup {
     bool operator==(const SheetSetup&) const = default;
 };
 
+// A random exam id, drawn once when a correction is created; never 0. Two classes marked from
+// one barême are two exams: a scan of one is refused by the other.
+uint64_t new_exam_id();
+
 // A copy printed: its number in the codes, and the candidate it was printed for (0: a blank copy,
 // named later). Blank copies are numbered after the highest copy printed.
 struct PrintedCopy {
@@ -22,8 +30,9 @@ struct PrintedCopy {
     bool operator==(const PrintedCopy&) const = default;
 };
 
-// One page image of the subject, known by the name the barême's questions give it
-// (BaremeQuestion::FichierGraphique).
+// One page image of the subject, known by the file name of the image the barême's questions give
+// (BaremeQuestion::FichierGraphique without its folder: subject_page_name()), so the exam finds
+// it wherever the barême's folder has gone.
 struct SubjectPage {
     QString name;
     QByteArray bytes; // the image file as it was read (PNG, JPEG…)
@@ -55,3 +64,25 @@ struct PageStored {
     PageState state = PageState::kFiled; // kDouble when its copy and page were filed already
     bool already = false; // the same image was imported before: nothing written
 };
+
+// Every picture of an exam, as publishing or a snapshot copies them. The scanned pages are listed
+// without their images: `page_bytes` reads one at a time from the exam copied, which stays open
+// meanwhile, so a class of scans is never held in memory at once.
+struct ExamPictures {
+    SheetSetup setup;
+    QVector<PrintedCopy> copies;
+    QVector<SubjectPage> subject;
+    QVector<ScannedPage> pages;
+    std::function<Result<QByteArray>(qint64 id)> page_bytes;
+    bool empty() const { return setup.exam_id == 0 && copies.isEmpty() && subject.isEmpty() && pages.isEmpty(); }
+};
+
+// The name a subject page is kept under for a question's image path: its file name.
+QString subject_page_name(const QString& image_path);
+
+// Why a store refuses to keep these as they are, in French; empty when it keeps them. Both stores
+// ask before writing, so a bad value never reaches a file or a server.
+QString sheet_setup_fault(const SheetSetup& setup);
+QString printed_copies_fault(const QVector<PrintedCopy>& copies);
+QString subject_pages_fault(const QVector<SubjectPage>& pages);
+QString scanned_page_fault(const ScannedPage& page);

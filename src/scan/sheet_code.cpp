@@ -1,6 +1,5 @@
 #include "scan/sheet_code.h"
 
-#include <QRandomGenerator>
 #include <array>
 
 namespace scan {
@@ -46,14 +45,6 @@ std::optional<uint64_t> number_of(const char* text, int width)
 }
 
 } // namespace
-
-uint64_t new_exam_id()
-{
-    uint64_t id = 0;
-    while (id == 0)
-        id = QRandomGenerator::system()->generate64();
-    return id;
-}
 
 uint32_t crc32(const QByteArray& bytes)
 {

@@ -25,16 +25,13 @@ constexpr int kMaxCopy = 99999;
 constexpr int kMaxPages = 99;
 
 struct SheetCode {
-    uint64_t exam_id = 0; // never 0: drawn by new_exam_id()
+    uint64_t exam_id = 0; // never 0: drawn when the correction is made (exam_pages.h)
     int copy = 0;
     int page = 0;
     int page_count = 0;
     Corner corner = Corner::TopRight;
     bool operator==(const SheetCode&) const = default;
 };
-
-// A random exam id, drawn once when a correction is created; never 0.
-uint64_t new_exam_id();
 
 // CRC-32 (IEEE 802.3, the one of zip and PNG) of the bytes.
 uint32_t crc32(const QByteArray& bytes);

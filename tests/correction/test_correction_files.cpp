@@ -168,6 +168,57 @@ TEST(OldCorrectionFiles, HistoryColumnsAddedByTheVersionBetweenMoveBesideTheirRo
     EXPECT_EQ(previous.previous_version_history("martin", "1a", 1.0, 0.5), SQLITE_DONE) << previous.error().toStdString();
 }
 
+// A file of before the pictures opens and reads as having none, and reading leaves it as it was;
+// the first write that needs them makes their tables, and the file still opens afterwards.
+TEST(OldCorrectionFiles, PicturesTablesComeWithTheFirstWriteThatNeedsThem)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    const QString path = old_file(tmp);
+    ASSERT_TRUE(SqliteStore::open(path).ok()); // the history's upgrade, once
+    const QByteArray before = file_bytes(path);
+    {
+        auto store = SqliteStore::open(path);
+        ASSERT_TRUE(store.ok()) << store.message().toStdString();
+        EXPECT_EQ((*store)->sheet_setup().value(), SheetSetup{});
+        EXPECT_TRUE((*store)->printed_copies().value().isEmpty());
+        EXPECT_TRUE((*store)->subject_page_names().value().isEmpty());
+        EXPECT_TRUE((*store)->subject_page("p1.png").value().isEmpty());
+        EXPECT_TRUE((*store)->scanned_pages().value().isEmpty());
+    }
+    EXPECT_EQ(file_bytes(path), before) << "reading no picture writes nothing";
+    {
+        auto store = SqliteStore::open(path);
+        ASSERT_TRUE((*store)->write_sheet_setup({7, QString()}).ok());
+    }
+    RawFile file(path);
+    EXPECT_EQ(file.text("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_schema WHERE name NOT LIKE 'sqlite%' "
+                        "AND name IN ('Impression', 'CopiesImprimées', 'PagesSujet', 'Pages', 'Pages_CopiePage') ORDER BY name)"),
+              QString("CopiesImprimées,Impression,Pages,PagesSujet,Pages_CopiePage"));
+    auto reopened = Correction::open(path);
+    ASSERT_TRUE(reopened.ok()) << reopened.message().toStdString();
+    EXPECT_EQ((*reopened)->sheet_setup().value().exam_id, 7u);
+}
+
+// Another tool left an exam id of 0: no sheet carries it, so the first printing draws one.
+TEST(OldCorrectionFiles, AnExamIdOfZeroLeftByAnotherToolIsNone)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    const QString path = old_file(tmp);
+    ASSERT_TRUE((*SqliteStore::open(path))->add_printed_copies({}).ok()); // the pictures' tables
+    {
+        RawFile tool(path);
+        ASSERT_EQ(tool.exec("INSERT INTO \"Impression\" VALUES (1, 0, 'A4')"), SQLITE_OK) << tool.error().toStdString();
+    }
+    auto correction = Correction::open(path);
+    ASSERT_TRUE(correction.ok()) << correction.message().toStdString();
+    ASSERT_TRUE((*correction)->write_sheet_setup({0, "Letter"}).ok());
+    const SheetSetup drawn = (*correction)->sheet_setup().value();
+    EXPECT_NE(drawn.exam_id, 0u);
+    EXPECT_EQ(drawn.paper, "Letter");
+}
+
 // The trigger of a careless or ill-meaning sender: it zeroes every other copy's mark, with no
 // history row, when a copy is marked. The file is refused, named, and left as it was.
 TEST(ForeignCorrectionFiles, AFileWithATriggerViewIndexOrTableOfAnotherIsRefused)
@@ -183,6 +234,8 @@ TEST(ForeignCorrectionFiles, AFileWithATriggerViewIndexOrTableOfAnotherIsRefused
         {"CREATE VIEW notes AS SELECT * FROM Candidats", "une vue « notes » que VOXA n'a pas créée."},
         {"CREATE INDEX rapide ON Candidats (\"1a\")", "un index « rapide » que VOXA n'a pas créé."},
         {"CREATE TABLE Autre (x)", "une table « Autre » que VOXA n'a pas créée."},
+        // The name of the pictures' index, over another table.
+        {"CREATE INDEX \"Pages_CopiePage\" ON Candidats (\"1a\")", "un index « Pages_CopiePage » que VOXA n'a pas créé."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);

@@ -3,7 +3,6 @@
 #include "test_env.h"
 
 #include <gtest/gtest.h>
-#include <set>
 
 using namespace scan;
 
@@ -92,15 +91,4 @@ TEST(SheetCode, NoSingleDigitMisreadGivesAnotherCode)
             misread[i] = digit;
             EXPECT_FALSE(read_sheet_code(misread).has_value()) << misread.toStdString();
         }
-}
-
-TEST(SheetCode, ExamIdsAreDrawnAtRandomAndNeverZero)
-{
-    std::set<uint64_t> ids;
-    for (int i = 0; i < 100; ++i) {
-        const uint64_t id = new_exam_id();
-        EXPECT_NE(id, 0u);
-        ids.insert(id);
-    }
-    EXPECT_EQ(ids.size(), 100u);
 }

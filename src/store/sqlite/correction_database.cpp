@@ -118,12 +118,32 @@ Status check_size(Database& db)
     return {};
 }
 
+// The pictures' tables and their one index, as make_picture_tables() writes them.
+const QString kPicturesSql = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS \"Impression\" (\"Ligne\" INTEGER PRIMARY KEY CHECK (\"Ligne\" = 1), "
+    "\"Examen\" INTEGER NOT NULL, \"Papier\" TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS \"CopiesImprimées\" (\"Copie\" INTEGER PRIMARY KEY, \"Candidat\" INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS \"PagesSujet\" (\"Ordre\" INTEGER PRIMARY KEY, \"Nom\" TEXT NOT NULL UNIQUE, "
+    "\"Image\" BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS \"Pages\" (\"Id\" INTEGER PRIMARY KEY, \"Etat\" INTEGER NOT NULL, "
+    "\"Copie\" INTEGER NOT NULL, \"Page\" INTEGER NOT NULL, \"Source\" TEXT NOT NULL, \"IndexSource\" INTEGER NOT NULL, "
+    "\"Empreinte\" BLOB NOT NULL UNIQUE, \"Format\" TEXT NOT NULL, \"M11\" REAL NOT NULL, \"M12\" REAL NOT NULL, "
+    "\"M21\" REAL NOT NULL, \"M22\" REAL NOT NULL, \"Dx\" REAL NOT NULL, \"Dy\" REAL NOT NULL, "
+    "\"Signalée\" INTEGER NOT NULL, \"Image\" BLOB NOT NULL);");
+const QString kPagesIndexName = QStringLiteral("Pages_CopiePage");
+// SQLite keeps an index's statement without its IF NOT EXISTS.
+const QString kPagesIndex = QStringLiteral("\"Pages_CopiePage\" ON \"Pages\" (\"Copie\", \"Page\")");
+
+// The tables whose rows the opening checks: the marks and their history. The pictures' pages
+// are many megabytes that an opening must not read; a damaged one is found when it is read.
+QStringList checked_tables() { return {kBaremeTable, kCandidatsTable, kHistoryTable, kHistoryDetailsTable, kReglagesTable}; }
+
 // A trigger could change marks behind the program's back, a view or index run what its
-// author wrote: a file sent by someone else holds nothing but our own tables.
+// author wrote: a file sent by someone else holds nothing but our own tables and index.
 Status check_schema_objects(Database& db)
 {
-    const QStringList ours{kBaremeTable, kCandidatsTable, kHistoryTable, kHistoryDetailsTable, kReglagesTable};
-    auto objects = db.prepare(QStringLiteral("SELECT type, name FROM sqlite_schema ORDER BY rowid"));
+    const QStringList ours = checked_tables() + QStringList{kSheetTable, kPrintedCopiesTable, kSubjectPagesTable, kPagesTable};
+    auto objects = db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_schema ORDER BY rowid"));
     if (!objects)
         return objects.status();
     int code;
@@ -134,6 +154,8 @@ Status check_schema_objects(Database& db)
         if (name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) && (type == u"table" || type == u"index"))
             continue;
         if (type == u"table" && ours.contains(name))
+            continue;
+        if (type == u"index" && name == kPagesIndexName && (*objects)->column_text(2) == QStringLiteral("CREATE INDEX ") + kPagesIndex)
             continue;
         const bool feminine = type == u"table" || type == u"view";
         const QString what = type == u"trigger" ? QStringLiteral("un déclencheur")
@@ -159,11 +181,15 @@ Status check_correction(Database& db)
         return not_a_correction(QStringLiteral("tables Barême et Candidats absentes"));
     if (Status objects = check_schema_objects(db); !objects)
         return objects;
-    auto check = db.prepare(QStringLiteral("PRAGMA quick_check"));
-    if (!check)
-        return check.status();
-    if ((*check)->step() != SQLITE_ROW || (*check)->column_text(0) != QStringLiteral("ok"))
-        return Status::failure(db_error::kDamaged, QStringLiteral("Le fichier de correction est endommagé."));
+    for (const QString& table : checked_tables()) {
+        if (!db.has_table(table))
+            continue;
+        auto check = db.prepare(QStringLiteral("PRAGMA quick_check(") + quote_identifier(table) + u')');
+        if (!check)
+            return check.status();
+        if ((*check)->step() != SQLITE_ROW || (*check)->column_text(0) != QStringLiteral("ok"))
+            return Status::failure(db_error::kDamaged, QStringLiteral("Le fichier de correction est endommagé."));
+    }
     return check_size(db);
 }
 
@@ -240,6 +266,13 @@ Result<std::unique_ptr<Database>> open_correction_db(const QString& path)
     if (Status status = db.exec(QStringLiteral("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")); !status)
         return status;
     return opened;
+}
+
+Status make_picture_tables(Database& db)
+{
+    if (Status made = db.exec(kPicturesSql); !made)
+        return made;
+    return db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + kPagesIndex);
 }
 
 Status read_bareme_table(Database& db, QVector<BaremeQuestion>* questions)

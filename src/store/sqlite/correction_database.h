@@ -17,6 +17,14 @@ inline const QString kHistoryDetailsTable = QStringLiteral("HistoriqueDétail");
 // Facts about the exam that are not marks ("Note sur", "Arrondi"…), one row per key; made at the
 // first write of one, so a file without it opens as before and older versions ignore it.
 inline const QString kReglagesTable = QStringLiteral("Réglages");
+// The exam's pictures (exam_pages.h), made together by the first write that needs one of them,
+// so a file without them opens as before: the printed sheets' setup (one row), the copies
+// printed, the subject's page images, and the scanned pages of the copies (one row each, the
+// image last so that a listing never reads it).
+inline const QString kSheetTable = QStringLiteral("Impression");
+inline const QString kPrintedCopiesTable = QStringLiteral("CopiesImprimées");
+inline const QString kSubjectPagesTable = QStringLiteral("PagesSujet");
+inline const QString kPagesTable = QStringLiteral("Pages");
 // Marks the file as ours ("VOXA"), so another program's SQLite file is never taken for one.
 constexpr qint32 kCorrectionApplicationId = 0x564F5841;
 constexpr int kCorrectionSchemaVersion = 1;
@@ -31,6 +39,9 @@ Status create_correction_db(const Bareme& bareme, const QString& path);
 // database, missing tables, a damaged file) is refused before a byte of it is written, and so is
 // a file whose schema holds a trigger, view, index or table this program does not make.
 Result<std::unique_ptr<Database>> open_correction_db(const QString& path);
+
+// Makes the pictures' tables that are missing; inside the caller's write transaction.
+Status make_picture_tables(Database& db);
 
 // The Barême rows as questions, image paths made full against the database's directory.
 // On failure `questions` keeps the rows read so far.

@@ -2,6 +2,7 @@
 
 #include "store/sqlite/correction_database.h"
 #include "store/sqlite/db_errors.h"
+#include "store/sqlite/sql_steps.h"
 
 #include "bareme/bareme.h"
 #include "util/paths.h"
@@ -148,41 +149,6 @@ MarkScale mark_scale_of(const QHash<QString, QString>& values)
     return scale;
 }
 
-// A statement with `values` bound to ?1, ?2, … in order.
-Result<std::unique_ptr<Statement>> bound(Database& db, const QString& sql, const QVariantList& values)
-{
-    auto statement = db.prepare(sql);
-    if (!statement)
-        return statement;
-    for (int i = 0; i < values.size(); ++i)
-        if (int code = (*statement)->bind(i + 1, values[i]); code != SQLITE_OK)
-            return sqlite_error(db.handle(), code);
-    return statement;
-}
-
-// A write: bound, then stepped to its end.
-Status execute(Database& db, const QString& sql, const QVariantList& values)
-{
-    auto statement = bound(db, sql, values);
-    if (!statement)
-        return statement.status();
-    return sqlite_status(db.handle(), (*statement)->step());
-}
-
-// A query stepped to its first row, to read; null when it has none.
-Result<std::unique_ptr<Statement>> first_row(Database& db, const QString& sql, const QVariantList& values)
-{
-    auto statement = bound(db, sql, values);
-    if (!statement)
-        return statement;
-    const int code = (*statement)->step();
-    if (code == SQLITE_DONE)
-        return std::unique_ptr<Statement>();
-    if (code != SQLITE_ROW)
-        return sqlite_error(db.handle(), code);
-    return statement;
-}
-
 // One field of a candidate's row (its row id under the name `rowid`); null when the row is gone.
 Result<std::unique_ptr<Statement>> field_of(Database& db, const QString& rowid, qint64 candidate, const QString& field)
 {
@@ -190,16 +156,6 @@ Result<std::unique_ptr<Statement>> field_of(Database& db, const QString& rowid, 
                      QStringLiteral("SELECT ") + quote_identifier(field) + QStringLiteral(" FROM ") + quote_identifier(kCandidatsTable)
                          + QStringLiteral(" WHERE ") + rowid + QStringLiteral(" = ?1"),
                      {candidate});
-}
-
-// Every row of a bound query, each handed to `read` while it is the current one.
-template <class Read>
-Status each_row(Database& db, Statement& rows, Read read)
-{
-    int code;
-    while ((code = rows.step()) == SQLITE_ROW)
-        read(rows);
-    return code == SQLITE_DONE ? Status() : sqlite_status(db.handle(), code);
 }
 
 Status gone()
@@ -419,7 +375,8 @@ bool SqliteStore::left_unchanged(const Error& failure) const
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-Status SqliteStore::write_snapshot(const StoredExam& exam, const QVector<Change>& history, const QString& path)
+Status SqliteStore::write_snapshot(const StoredExam& exam, const QVector<Change>& history, const QString& path,
+                                   const ExamPictures& pictures)
 {
     Bareme bareme;
     bareme.load(exam.questions);
@@ -435,7 +392,10 @@ Status SqliteStore::write_snapshot(const StoredExam& exam, const QVector<Change>
         for (const Change& change : history)
             if (Status logged = file.append_history(change); !logged)
                 return logged;
-        return exam.mark_scale ? file.put_mark_scale(*exam.mark_scale) : Status();
+        if (exam.mark_scale)
+            if (Status scale = file.put_mark_scale(*exam.mark_scale); !scale)
+                return scale;
+        return file.put_pictures(pictures);
     });
 }
 

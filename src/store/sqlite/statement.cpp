@@ -23,6 +23,10 @@ int Statement::bind(int index, const QVariant& value)
     case QMetaType::LongLong:
     case QMetaType::Short:
         return sqlite3_bind_int64(statement_, index, value.toLongLong());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement_, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
     default: {
         const QString text = value.toString();
         return sqlite3_bind_text16(statement_, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
@@ -65,6 +69,12 @@ QString Statement::column_text(int index) const
     const void* text = sqlite3_column_text16(statement_, index);
     const int bytes = sqlite3_column_bytes16(statement_, index);
     return text ? QString(reinterpret_cast<const QChar*>(text), bytes / 2) : QString();
+}
+
+QByteArray Statement::column_blob(int index) const
+{
+    const void* bytes = sqlite3_column_blob(statement_, index);
+    return bytes ? QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(statement_, index)) : QByteArray();
 }
 
 int Statement::column_count() const { return sqlite3_column_count(statement_); }

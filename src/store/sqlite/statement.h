@@ -12,7 +12,7 @@ public:
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
-    // Values bind by type: null, float/double, bool, integers, text.
+    // Values bind by type: null, float/double, bool, integers, bytes (a blob), text.
     [[nodiscard]] int bind(int index, const QVariant& value);
     [[nodiscard]] int step();
     QVariant column(int index) const;
@@ -21,6 +21,7 @@ public:
     // SQLite's storage class of the value: SQLITE_NULL, SQLITE_INTEGER, SQLITE_FLOAT, …
     int column_type(int index) const;
     QString column_text(int index) const;
+    QByteArray column_blob(int index) const;
     int column_count() const;
 
 private:

@@ -1,0 +1,75 @@
+#include "exam/exam_pages.h"
+
+#include "util/paths.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <cmath>
+
+uint64_t new_exam_id()
+{
+    uint64_t id = 0;
+    while (id == 0)
+        id = QRandomGenerator::system()->generate64();
+    return id;
+}
+
+QString subject_page_name(const QString& image_path) { return file_name(image_path); }
+
+QString sheet_setup_fault(const SheetSetup& setup)
+{
+    if (setup.exam_id == 0)
+        return QStringLiteral("L'identifiant de l'examen ne peut pas être 0.");
+    if (!setup.paper.isEmpty() && setup.paper != u"A4" && setup.paper != u"Letter")
+        return QStringLiteral("Format de papier inconnu : ") + setup.paper;
+    return {};
+}
+
+QString printed_copies_fault(const QVector<PrintedCopy>& copies)
+{
+    QSet<int> seen;
+    for (const PrintedCopy& copy : copies) {
+        if (copy.copy < 1 || copy.candidate < 0)
+            return QStringLiteral("Copie imprimée incorrecte : %1.").arg(copy.copy);
+        if (seen.contains(copy.copy))
+            return QStringLiteral("La copie %1 est donnée deux fois.").arg(copy.copy);
+        seen.insert(copy.copy);
+    }
+    return {};
+}
+
+QString subject_pages_fault(const QVector<SubjectPage>& pages)
+{
+    QSet<QString> seen;
+    for (const SubjectPage& page : pages) {
+        if (page.name.isEmpty())
+            return QStringLiteral("Une page du sujet n'a pas de nom.");
+        if (page.bytes.isEmpty())
+            return QStringLiteral("La page du sujet « %1 » est vide.").arg(page.name);
+        if (seen.contains(page.name))
+            return QStringLiteral("La page du sujet « %1 » est donnée deux fois.").arg(page.name);
+        seen.insert(page.name);
+    }
+    return {};
+}
+
+QString scanned_page_fault(const ScannedPage& page)
+{
+    const int state = int(page.state);
+    if (state < int(PageState::kFiled) || state > int(PageState::kDiscarded))
+        return QStringLiteral("État de page inconnu : %1.").arg(state);
+    if (page.copy < 0 || page.page < 0 || (page.state == PageState::kFiled && (page.copy == 0 || page.page == 0)))
+        return QStringLiteral("Numéro de copie ou de page incorrect : copie %1, page %2.").arg(page.copy).arg(page.page);
+    if (page.source_index < 1)
+        return QStringLiteral("La place de la page dans son fichier se compte à partir de 1.");
+    if (page.hash.size() != 32)
+        return QStringLiteral("L'empreinte de la page n'est pas une empreinte SHA-256.");
+    if (page.format != "JPEG" && page.format != "PNG")
+        return QStringLiteral("Format d'image de page inconnu : ") + QString::fromLatin1(page.format);
+    if (page.bytes.isEmpty())
+        return QStringLiteral("La page scannée est vide.");
+    for (const double value : page.transform)
+        if (!std::isfinite(value))
+            return QStringLiteral("La transformation de la page n'est pas un nombre fini.");
+    return {};
+}

@@ -1,0 +1,249 @@
+// The exam's pictures over both stores: what the printed sheets carry, the copies printed, the
+// subject pages and the scanned pages, each written once and read back whole.
+#include "service_fixture.h"
+
+#include "store/exam_store.h"
+
+#include <cmath>
+
+namespace {
+
+// A SHA-256-sized hash whose every byte is `seed`.
+QByteArray hash_of(char seed) { return QByteArray(32, seed); }
+
+// Bytes that are no text: a zero inside, high bytes, a second zero at the end.
+QByteArray image_bytes(char seed, int size = 3000)
+{
+    QByteArray bytes(size, seed);
+    bytes[1] = '\0';
+    bytes[2] = char(0xFF);
+    bytes[size - 1] = '\0';
+    return bytes;
+}
+
+ScannedPage filed(int copy, int page, char seed)
+{
+    ScannedPage scanned;
+    scanned.copy = copy;
+    scanned.page = page;
+    scanned.source = QStringLiteral("lot.pdf");
+    scanned.source_index = 1;
+    scanned.hash = hash_of(seed);
+    scanned.format = "JPEG";
+    scanned.bytes = image_bytes(seed);
+    return scanned;
+}
+
+// The value of a read that must succeed; an empty one, and the test fails, when it does not.
+template <class T>
+T got(const Result<T>& read)
+{
+    EXPECT_TRUE(read.ok()) << read.message().toStdString();
+    return read ? read.value() : T{};
+}
+
+class ExamPictures : public testing::TestWithParam<StoreKind> {
+protected:
+    ServiceFixture exam{GetParam()};
+    std::unique_ptr<ExamStore> store;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(exam.ready()) << exam.why().toStdString();
+        store = exam.store();
+        ASSERT_TRUE(store);
+    }
+
+    // The states of the pages listed, in the order they were stored.
+    QVector<PageState> states()
+    {
+        QVector<PageState> found;
+        for (const ScannedPage& page : got(exam.store()->scanned_pages()))
+            found << page.state;
+        return found;
+    }
+};
+
+TEST_P(ExamPictures, AnExamWithoutPicturesReadsAsHavingNone)
+{
+    EXPECT_EQ(got(store->sheet_setup()), SheetSetup{});
+    EXPECT_EQ(got(store->printed_copies()), QVector<PrintedCopy>{});
+    EXPECT_EQ(got(store->subject_page_names()), QStringList{});
+    EXPECT_EQ(got(store->subject_page("page1.png")), QByteArray());
+    EXPECT_TRUE(got(store->scanned_pages()).isEmpty());
+    EXPECT_FALSE(store->scanned_page_bytes(1).ok());
+}
+
+TEST_P(ExamPictures, EveryFieldComesBackAsWritten)
+{
+    // The top bit set: a signed column would turn it negative or round it.
+    const SheetSetup setup{0x8000'0000'0000'0003ULL, QStringLiteral("Letter")};
+    ASSERT_OK(store->write_sheet_setup(setup));
+    const QVector<PrintedCopy> copies{{1, 7}, {2, 0}, {5, 9}};
+    ASSERT_OK(store->add_printed_copies(copies));
+    const QVector<SubjectPage> subject{{QStringLiteral("sujet p2.png"), image_bytes('b')}, {QStringLiteral("p1.jpg"), image_bytes('a', 10)}};
+    ASSERT_OK(store->write_subject_pages(subject));
+    ScannedPage page = filed(2, 3, 'h');
+    page.source = QStringLiteral("Copies scannées – 2ᵉ lot.pdf");
+    page.source_index = 41;
+    page.format = "PNG";
+    page.transform = {0.5, -0.25, 0.125, 0.5, 1234.75, -3.0e-7};
+    page.flagged = true;
+    auto stored = store->store_scanned_page(page);
+    ASSERT_OK(stored);
+    EXPECT_GT(stored->id, 0);
+    EXPECT_EQ(stored->state, PageState::kFiled);
+    EXPECT_FALSE(stored->already);
+
+    auto fresh = exam.store();
+    EXPECT_EQ(got(fresh->sheet_setup()), setup);
+    EXPECT_EQ(got(fresh->printed_copies()), copies);
+    EXPECT_EQ(got(fresh->subject_page_names()), (QStringList{"sujet p2.png", "p1.jpg"}));
+    EXPECT_EQ(got(fresh->subject_page("p1.jpg")), image_bytes('a', 10));
+    EXPECT_EQ(got(fresh->subject_page("sujet p2.png")), image_bytes('b'));
+    auto listed = fresh->scanned_pages();
+    ASSERT_OK(listed);
+    ASSERT_EQ(listed->size(), 1);
+    const ScannedPage& back = listed->first();
+    EXPECT_EQ(back.id, stored->id);
+    EXPECT_EQ(back.state, PageState::kFiled);
+    EXPECT_EQ(back.copy, 2);
+    EXPECT_EQ(back.page, 3);
+    EXPECT_EQ(back.source, page.source);
+    EXPECT_EQ(back.source_index, 41);
+    EXPECT_EQ(back.hash, hash_of('h'));
+    EXPECT_EQ(back.format, QByteArray("PNG"));
+    EXPECT_EQ(back.transform, page.transform);
+    EXPECT_TRUE(back.flagged);
+    EXPECT_TRUE(back.bytes.isEmpty()) << "a listing reads no image";
+    EXPECT_EQ(got(fresh->scanned_page_bytes(back.id)), image_bytes('h'));
+}
+
+TEST_P(ExamPictures, TheSameImageImportedAgainWritesNothing)
+{
+    auto first = store->store_scanned_page(filed(1, 1, 'x'));
+    ASSERT_OK(first);
+    // The same image under another copy (a code misread the second time): still the page kept.
+    auto again = exam.store()->store_scanned_page(filed(4, 2, 'x'));
+    ASSERT_OK(again);
+    EXPECT_TRUE(again->already);
+    EXPECT_EQ(again->id, first->id);
+    EXPECT_EQ(again->state, PageState::kFiled);
+    auto pages = store->scanned_pages();
+    ASSERT_OK(pages);
+    ASSERT_EQ(pages->size(), 1);
+    EXPECT_EQ(pages->first().copy, 1);
+}
+
+TEST_P(ExamPictures, ACopyAndPageFiledTwiceKeepTheFirstAndListTheSecondAsADouble)
+{
+    ScannedPage unrecognised = filed(0, 0, 'u');
+    unrecognised.state = PageState::kUnrecognised;
+    const struct {
+        ScannedPage page;
+        PageState state;
+    } steps[] = {
+        {filed(1, 1, 'a'), PageState::kFiled},
+        {filed(1, 1, 'b'), PageState::kDouble},
+        {filed(1, 2, 'c'), PageState::kFiled},  // the same copy, another page
+        {filed(2, 1, 'd'), PageState::kFiled},  // the same page, another copy
+        {filed(1, 1, 'e'), PageState::kDouble}, // a third scan of it
+        {unrecognised, PageState::kUnrecognised},
+    };
+    QVector<PageState> expected;
+    for (const auto& step : steps) {
+        auto stored = store->store_scanned_page(step.page);
+        ASSERT_OK(stored);
+        EXPECT_EQ(stored->state, step.state) << step.page.hash.at(0);
+        EXPECT_FALSE(stored->already);
+        expected << step.state;
+    }
+    EXPECT_EQ(states(), expected);
+}
+
+TEST_P(ExamPictures, TheExamIdIsDrawnOnceThePaperMayChange)
+{
+    ASSERT_OK(store->write_sheet_setup({42, QString()}));
+    ASSERT_OK(store->write_sheet_setup({42, QStringLiteral("A4")}));
+    const Status other = exam.store()->write_sheet_setup({43, QStringLiteral("A4")});
+    ASSERT_FALSE(other.ok());
+    EXPECT_EQ(other.error().number, store_error::kConflict);
+    EXPECT_EQ(got(store->sheet_setup()), (SheetSetup{42, QStringLiteral("A4")}));
+}
+
+TEST_P(ExamPictures, CopiesPrintedAreAddedAllOrNothing)
+{
+    ASSERT_OK(store->add_printed_copies({{1, 0}, {2, 0}}));
+    const Status again = store->add_printed_copies({{3, 0}, {2, 0}});
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error().number, store_error::kConflict);
+    EXPECT_EQ(again.error().description, QStringLiteral("La copie 2 est déjà imprimée."));
+    EXPECT_EQ(got(store->printed_copies()), (QVector<PrintedCopy>{{1, 0}, {2, 0}}));
+}
+
+TEST_P(ExamPictures, SubjectPagesWrittenReplaceThoseKept)
+{
+    ASSERT_OK(store->write_subject_pages({{QStringLiteral("p1.png"), "un"}, {QStringLiteral("p2.png"), "deux"}}));
+    ASSERT_OK(store->write_subject_pages({{QStringLiteral("p2.png"), "deux bis"}, {QStringLiteral("p3.png"), "trois"}}));
+    auto fresh = exam.store();
+    EXPECT_EQ(got(fresh->subject_page_names()), (QStringList{"p2.png", "p3.png"}));
+    EXPECT_EQ(got(fresh->subject_page("p1.png")), QByteArray());
+    EXPECT_EQ(got(fresh->subject_page("p2.png")), QByteArray("deux bis"));
+}
+
+// Each bad value is refused with its reason before anything is written.
+TEST_P(ExamPictures, BadValuesAreRefusedAndNothingIsWritten)
+{
+    const auto page_with = [](auto change) {
+        ScannedPage page = filed(1, 1, 'z');
+        change(page);
+        return page;
+    };
+    const struct {
+        const char* what;
+        std::function<Status(ExamStore&)> write;
+        QString message;
+    } cases[] = {
+        {"exam id 0", [](ExamStore& s) { return s.write_sheet_setup({0, "A4"}); },
+         QStringLiteral("L'identifiant de l'examen ne peut pas être 0.")},
+        {"paper", [](ExamStore& s) { return s.write_sheet_setup({5, "A3"}); }, QStringLiteral("Format de papier inconnu : A3")},
+        {"copy 0", [](ExamStore& s) { return s.add_printed_copies({{1, 0}, {0, 0}}); },
+         QStringLiteral("Copie imprimée incorrecte : 0.")},
+        {"copy twice", [](ExamStore& s) { return s.add_printed_copies({{4, 0}, {4, 1}}); },
+         QStringLiteral("La copie 4 est donnée deux fois.")},
+        {"subject name twice", [](ExamStore& s) { return s.write_subject_pages({{"p.png", "a"}, {"p.png", "b"}}); },
+         QStringLiteral("La page du sujet « p.png » est donnée deux fois.")},
+        {"empty subject page", [](ExamStore& s) { return s.write_subject_pages({{"p.png", ""}}); },
+         QStringLiteral("La page du sujet « p.png » est vide.")},
+        {"filed without copy", [&](ExamStore& s) { return s.store_scanned_page(page_with([](ScannedPage& p) { p.copy = 0; })).status(); },
+         QStringLiteral("Numéro de copie ou de page incorrect : copie 0, page 1.")},
+        {"short hash", [&](ExamStore& s) { return s.store_scanned_page(page_with([](ScannedPage& p) { p.hash = "abc"; })).status(); },
+         QStringLiteral("L'empreinte de la page n'est pas une empreinte SHA-256.")},
+        {"format", [&](ExamStore& s) { return s.store_scanned_page(page_with([](ScannedPage& p) { p.format = "GIF"; })).status(); },
+         QStringLiteral("Format d'image de page inconnu : GIF")},
+        {"index 0", [&](ExamStore& s) { return s.store_scanned_page(page_with([](ScannedPage& p) { p.source_index = 0; })).status(); },
+         QStringLiteral("La place de la page dans son fichier se compte à partir de 1.")},
+        {"transform", [&](ExamStore& s) { return s.store_scanned_page(page_with([](ScannedPage& p) { p.transform[4] = NAN; })).status(); },
+         QStringLiteral("La transformation de la page n'est pas un nombre fini.")},
+        {"no image", [&](ExamStore& s) { return s.store_scanned_page(page_with([](ScannedPage& p) { p.bytes.clear(); })).status(); },
+         QStringLiteral("La page scannée est vide.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Status written = c.write(*store);
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().description, c.message);
+    }
+    auto fresh = exam.store();
+    EXPECT_EQ(got(fresh->sheet_setup()), SheetSetup{});
+    EXPECT_EQ(got(fresh->printed_copies()), QVector<PrintedCopy>{});
+    EXPECT_EQ(got(fresh->subject_page_names()), QStringList{});
+    EXPECT_TRUE(states().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ExamPictures, testing::Values(StoreKind::File, StoreKind::Server),
+                         [](const testing::TestParamInfo<StoreKind>& info) {
+                             return info.param == StoreKind::File ? "File" : "Server";
+                         });
+
+} // namespace
