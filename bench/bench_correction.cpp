@@ -1,5 +1,5 @@
 // Timing of mark writes and of barême loading on a correction of 1,000 candidates x 40
-// questions. Every write changes the value the file holds (SQLite writes nothing for an
+// questions, and of opening a class's correction with and without its scanned pages. Every write changes the value the file holds (SQLite writes nothing for an
 // unchanged one), through the correction service as the windows do, beside a bare C API UPDATE
 // that changes its value too. Prints median and 99th percentile; a plain program because
 // percentiles matter here.
@@ -8,11 +8,14 @@
 #include "bareme/bareme_file.h"
 #include "correction/correction.h"
 #include "store/sqlite/correction_database.h"
+#include "store/sqlite/sqlite_store.h"
 #include "db_fixtures.h"
 #include "bareme/read_bareme.h"
 #include "silent_dialogs.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -109,6 +112,86 @@ void bench_bareme_loading(const QString& dir)
     report("create_correction_db, 200 questions", creates);
 }
 
+// One scanned page of a grey A4 at 200 dpi as stored: about 300 KB that do not compress.
+ScannedPage scanned_page(int copy, int page, std::mt19937& random)
+{
+    ScannedPage scanned;
+    scanned.copy = copy;
+    scanned.page = page;
+    scanned.source = "classe.pdf";
+    scanned.source_index = (copy - 1) * 4 + page;
+    scanned.format = "JPEG";
+    scanned.bytes.resize(300 * 1024);
+    for (char& byte : scanned.bytes)
+        byte = char(random());
+    scanned.hash = QCryptographicHash::hash(scanned.bytes, QCryptographicHash::Sha256);
+    return scanned;
+}
+
+double ratio(double with, double without) { return without > 0 ? with / without : 0; }
+
+// A class of 35 copies of 4 pages: opening its correction costs what it cost before the pages
+// were kept (they are read when shown, never at the opening).
+void bench_opening_with_pages(const QString& dir)
+{
+    const QString bare = dir + "/classe.mdb", with_pages = dir + "/classe_pages.mdb";
+    (void)create_correction_db(make_bareme(40, dir), bare);
+    {
+        auto db = std::move(open_correction_db(bare)).value();
+        if (Status filled = fill_candidates(*db, 35); !filled)
+            std::printf("fill failed: %s\n", qPrintable(filled.message()));
+    }
+    QFile::copy(bare, with_pages);
+    {
+        auto store = std::move(SqliteStore::open(with_pages)).value();
+        std::mt19937 random(7);
+        (void)store->write_sheet_setup({new_exam_id(), "A4"});
+        QVector<SubjectPage> subject;
+        for (int page = 1; page <= 4; ++page)
+            subject << SubjectPage{QString("page%1.jpg").arg(page), scanned_page(1, page, random).bytes};
+        (void)store->write_subject_pages(subject);
+        for (int copy = 1; copy <= 35; ++copy)
+            for (int page = 1; page <= 4; ++page)
+                if (auto stored = store->store_scanned_page(scanned_page(copy, page, random)); !stored)
+                    std::printf("store failed: %s\n", qPrintable(stored.message()));
+    }
+    std::vector<double> without, with;
+    for (int i = 0; i < 300; ++i)
+        for (const auto& [path, times] : {std::pair{bare, &without}, {with_pages, &with}}) {
+            const auto start = Clock::now();
+            auto opened = Correction::open(path);
+            times->push_back(ms_since(start));
+            if (!opened)
+                std::printf("open failed: %s\n", qPrintable(opened.message()));
+        }
+    const Figures a = report("open correction, 35 copies, no pages", without);
+    const Figures b = report("open correction, 35 copies, 140 pages of 300 KB", with);
+    std::printf("ratio with/without: median %.2f  p99 %.2f\n", ratio(b.median, a.median), ratio(b.p99, a.p99));
+    std::printf("file size: %.0f KB without pages, %.1f MB with\n", QFileInfo(bare).size() / 1024.0,
+                QFileInfo(with_pages).size() / 1048576.0);
+
+    // What a whole-file check at every opening would cost instead: every page read.
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(with_pages.toUtf8(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::vector<double> checks, page_reads;
+    for (int i = 0; i < 10; ++i) {
+        const auto start = Clock::now();
+        sqlite3_exec(raw, "PRAGMA quick_check", nullptr, nullptr, nullptr);
+        checks.push_back(ms_since(start));
+    }
+    sqlite3_close(raw);
+    report("PRAGMA quick_check of the whole file with pages", checks);
+    auto correction = std::move(Correction::open(with_pages)).value();
+    auto pages = correction->scanned_pages();
+    for (const ScannedPage& page : pages ? *pages : QVector<ScannedPage>{}) {
+        const auto start = Clock::now();
+        if (!correction->scanned_page_bytes(page.id))
+            std::printf("page read failed\n");
+        page_reads.push_back(ms_since(start));
+    }
+    report("one scanned page read (300 KB)", page_reads);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -120,5 +203,6 @@ int main(int argc, char** argv)
     std::printf("folder: %s\n", qPrintable(tmp.path()));
     bench_mark_writes(tmp.path());
     bench_bareme_loading(tmp.path());
+    bench_opening_with_pages(tmp.path());
     return 0;
 }

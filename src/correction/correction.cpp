@@ -1,5 +1,7 @@
 #include "correction.h"
 
+#include "correction/subject_pages.h"
+
 #include "bareme/bareme_file.h"
 #include "store/sqlite/correction_database.h"
 #include "store/sqlite/db_errors.h"
@@ -55,6 +57,28 @@ Notice odd_values_notice(const StoredExam& exam)
                 + QStringLiteral(" : ") + odd.stored;
     }
     return {text, UserDialogs::Icon::Warning, QStringLiteral("Attention")};
+}
+
+// The barême was updated, its pictures could not follow: the window still finds them by path.
+Notice subject_pages_not_taken_notice(const Error& error)
+{
+    return {QStringLiteral("Les images du barême n'ont pas pu être gardées dans la correction : ") + error.description,
+            UserDialogs::Icon::Warning, QStringLiteral("Attention")};
+}
+
+// A new exam's id and subject pages, written into the correction file just made.
+Status take_pictures(const Bareme& bareme, const QString& path)
+{
+    auto store = SqliteStore::open(path);
+    if (!store)
+        return store.status();
+    if (Status setup = (*store)->write_sheet_setup({new_exam_id(), QString()}); !setup)
+        return setup;
+    QVector<BaremeQuestion> questions;
+    for (int i = 0; i < bareme.count(); ++i)
+        questions << bareme.get(i);
+    const QVector<SubjectPage> pages = subject_pages_of(questions);
+    return pages.isEmpty() ? Status() : (*store)->write_subject_pages(pages);
 }
 
 } // namespace
@@ -116,6 +140,8 @@ Result<std::unique_ptr<Correction>> Correction::open(std::unique_ptr<ExamStore> 
         } else if (reconciled->update) {
             if (Status written = store->write_questions(*reconciled->update); !written)
                 return naming(written.error(), location);
+            if (Status taken = take_changed_subject_pages(*store, exam->questions, *reconciled->update); !taken)
+                notices << subject_pages_not_taken_notice(taken.error());
             StoredExam updated = std::move(exam).value();
             updated.questions = *reconciled->update;
             exam = std::move(updated);
@@ -134,7 +160,13 @@ Status Correction::create(const Bareme& bareme, const QString& correction_path)
     // A correction of a barême without questions would hold nothing.
     if (bareme.count() == 0)
         return Status::failure(file_error::kTypeMismatch, QStringLiteral("Le barême ne contient aucune question."), correction_path);
-    return create_correction_db(bareme, correction_path);
+    if (Status created = create_correction_db(bareme, correction_path); !created)
+        return created;
+    if (Status taken = take_pictures(bareme, correction_path); !taken) {
+        (void)remove_file(correction_path);
+        return naming(taken.error(), correction_path);
+    }
+    return {};
 }
 
 Status Correction::replace(const Bareme& bareme, const QString& correction_path)
@@ -155,6 +187,50 @@ Status Correction::replace(const Bareme& bareme, const QString& correction_path)
                                correction_path);
     }
     return {};
+}
+
+Status Correction::write_sheet_setup(const SheetSetup& setup)
+{
+    if (setup.exam_id != 0)
+        return store_->write_sheet_setup(setup);
+    auto kept = store_->sheet_setup();
+    if (!kept)
+        return kept.status();
+    if (kept->exam_id != 0)
+        return store_->write_sheet_setup({kept->exam_id, setup.paper});
+    // Made before exams had an id: drawn now. Another window may draw one at the same moment:
+    // the first written is the exam's.
+    if (Status drawn = store_->write_sheet_setup({new_exam_id(), setup.paper}); drawn || drawn.error().number != store_error::kConflict)
+        return drawn;
+    return write_sheet_setup(setup);
+}
+
+Result<ExamPictures> Correction::pictures() const
+{
+    ExamPictures pictures;
+    auto setup = store_->sheet_setup();
+    if (!setup)
+        return setup.error();
+    pictures.setup = *setup;
+    auto copies = store_->printed_copies();
+    if (!copies)
+        return copies.error();
+    pictures.copies = *copies;
+    auto names = store_->subject_page_names();
+    if (!names)
+        return names.error();
+    for (const QString& name : *names) {
+        auto bytes = store_->subject_page(name);
+        if (!bytes)
+            return bytes.error();
+        pictures.subject << SubjectPage{name, *bytes};
+    }
+    auto pages = store_->scanned_pages();
+    if (!pages)
+        return pages.error();
+    pictures.pages = *pages;
+    pictures.page_bytes = [store = store_.get()](qint64 id) { return store->scanned_page_bytes(id); };
+    return pictures;
 }
 
 Status Correction::remove_file(const QString& path)

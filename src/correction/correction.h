@@ -195,15 +195,24 @@ public:
     Result<QVector<Change>> history() const { return store_->changes_since(0); }
 
     // The exam's pictures, through the store (exam_pages.h): what the printed sheets carry, the
-    // subject pages, the scanned pages of the copies.
+    // subject pages, the scanned pages of the copies. A new correction draws its exam id and takes
+    // in the subject pages its barême's questions name (subject_pages.h); an update of the barême
+    // from its file takes in the pages whose path changed.
     Result<SheetSetup> sheet_setup() const { return store_->sheet_setup(); }
-    Status write_sheet_setup(const SheetSetup& setup) { return store_->write_sheet_setup(setup); }
+    // A setup whose exam id is 0 keeps the exam's id; an exam made before ids were gets one drawn
+    // and written here, at its first printing.
+    Status write_sheet_setup(const SheetSetup& setup);
     Result<QVector<PrintedCopy>> printed_copies() const { return store_->printed_copies(); }
     Status add_printed_copies(const QVector<PrintedCopy>& copies) { return store_->add_printed_copies(copies); }
-    Result<QByteArray> subject_page(const QString& name) const { return store_->subject_page(name); }
+    // The subject page of that name, or of a question's image path (its file name); empty when
+    // the exam keeps none (a correction made before it kept them: the file at the path is used).
+    Result<QByteArray> subject_page(const QString& name) const { return store_->subject_page(subject_page_name(name)); }
     Result<QVector<ScannedPage>> scanned_pages() const { return store_->scanned_pages(); }
     Result<QByteArray> scanned_page_bytes(qint64 id) const { return store_->scanned_page_bytes(id); }
     Result<PageStored> store_scanned_page(const ScannedPage& page) { return store_->store_scanned_page(page); }
+    // Every picture, for a copy of the exam elsewhere; its scanned pages are read from this
+    // correction, which must stay open while they are.
+    Result<ExamPictures> pictures() const;
 
     // Field names, then one line per candidate, as the file holds them now (the text export).
     Status export_to(QIODevice& device) const;

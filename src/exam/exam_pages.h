@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+
+#include "util/result.h"
 #include <array>
+#include <functional>
 #include <cstdint>
 
 // What the answer sheets printed for this exam carry.
@@ -60,6 +63,18 @@ struct PageStored {
     qint64 id = 0;        // the row that holds the page (the one kept before, when already)
     PageState state = PageState::kFiled; // kDouble when its copy and page were filed already
     bool already = false; // the same image was imported before: nothing written
+};
+
+// Every picture of an exam, as publishing or a snapshot copies them. The scanned pages are listed
+// without their images: `page_bytes` reads one at a time from the exam copied, which stays open
+// meanwhile, so a class of scans is never held in memory at once.
+struct ExamPictures {
+    SheetSetup setup;
+    QVector<PrintedCopy> copies;
+    QVector<SubjectPage> subject;
+    QVector<ScannedPage> pages;
+    std::function<Result<QByteArray>(qint64 id)> page_bytes;
+    bool empty() const { return setup.exam_id == 0 && copies.isEmpty() && subject.isEmpty() && pages.isEmpty(); }
 };
 
 // The name a subject page is kept under for a question's image path: its file name.

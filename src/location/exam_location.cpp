@@ -94,12 +94,15 @@ Result<ExamCopy> copy_exam(const Correction& correction)
     auto history = correction.history();
     if (!history)
         return history.error();
-    return ExamCopy{std::move(exam).value(), std::move(history).value()};
+    auto pictures = correction.pictures();
+    if (!pictures)
+        return pictures.error();
+    return ExamCopy{std::move(exam).value(), std::move(history).value(), std::move(pictures).value()};
 }
 
 Status publish_exam(const ExamCopy& copy, const ServerAddress& address, const Secret& password, bool replace)
 {
-    Status published = ServerStore::publish(address, password, copy.exam, copy.history, replace);
+    Status published = ServerStore::publish(address, password, copy.exam, copy.history, replace, copy.pictures);
     if (published)
         remember_server(address);
     return published;
@@ -110,7 +113,10 @@ Status write_exam_snapshot(const ExamCopy& copy, const QString& path)
     if (file_exists(path))
         if (Status removed = Correction::remove_file(path); !removed)
             return removed;
-    return SqliteStore::write_snapshot(copy.exam, copy.history, path);
+    const Status written = SqliteStore::write_snapshot(copy.exam, copy.history, path, copy.pictures);
+    if (!written && file_exists(path))
+        (void)Correction::remove_file(path);
+    return written;
 }
 
 UserDialogs::FileRequest export_request(const QString& title, const QString& filter, const QString& extension,

@@ -42,16 +42,19 @@ void remember_server(const ServerAddress& address);
 // The server's exams; a server that answered is remembered.
 Result<QVector<ServerExam>> list_server_exams(const ServerAddress& address, const Secret& password);
 
-// An exam as its store holds it now, with its whole history: what is published or exported.
+// An exam as its store holds it now, with its whole history and its pictures: what is published
+// or exported. Its scanned pages are read from the correction copied, which stays open meanwhile.
 struct ExamCopy {
     StoredExam exam;
     QVector<Change> history;
+    ExamPictures pictures;
 };
 Result<ExamCopy> copy_exam(const Correction& correction);
 // Copies the exam to the server under address.exam; an exam of that name is replaced only when
 // `replace` (server_error::kExamExists otherwise). The server is remembered once it is published.
 Status publish_exam(const ExamCopy& copy, const ServerAddress& address, const Secret& password, bool replace);
-// Writes the exam into a new correction file at `path`, replacing the file there (and its journal).
+// Writes the exam into a new correction file at `path`, replacing the file there (and its journal);
+// a failed writing leaves no file.
 Status write_exam_snapshot(const ExamCopy& copy, const QString& path);
 
 // The save dialog of an export of the exam at `location`: "<exam name>.<extension>" proposed in

@@ -43,7 +43,7 @@ QString located(const QString& name, const Correction& correction)
 
 Result<QImage> read_page(const Correction& correction, const QString& name)
 {
-    const Result<QByteArray> kept = correction.subject_page(subject_page_name(name));
+    const Result<QByteArray> kept = correction.subject_page(name);
     if (kept && !kept->isEmpty()) {
         QBuffer buffer;
         buffer.setData(*kept);

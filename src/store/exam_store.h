@@ -139,50 +139,26 @@ public:
     // The exam's pictures (exam_pages.h). A store made before they were kept reads as having
     // none; the first write that needs their tables makes them. Reading a page's bytes reads
     // that page only: opening an exam never reads every picture.
-    virtual Result<SheetSetup> sheet_setup() { return pages_not_kept(); }
+    virtual Result<SheetSetup> sheet_setup() = 0;
     // The exam id is drawn once: a setup with another id than the one kept is refused.
-    virtual Status write_sheet_setup(const SheetSetup& setup)
-    {
-        (void)setup;
-        return pages_not_kept();
-    }
+    virtual Status write_sheet_setup(const SheetSetup& setup) = 0;
     // Every copy printed, by copy number.
-    virtual Result<QVector<PrintedCopy>> printed_copies() { return pages_not_kept(); }
+    virtual Result<QVector<PrintedCopy>> printed_copies() = 0;
     // Records copies printed, all or nothing; a copy number kept already is refused.
-    virtual Status add_printed_copies(const QVector<PrintedCopy>& copies)
-    {
-        (void)copies;
-        return pages_not_kept();
-    }
+    virtual Status add_printed_copies(const QVector<PrintedCopy>& copies) = 0;
     // The subject pages' names, in the order they were written.
-    virtual Result<QStringList> subject_page_names() { return pages_not_kept(); }
+    virtual Result<QStringList> subject_page_names() = 0;
     // A subject page's image file; empty when the exam keeps none of that name.
-    virtual Result<QByteArray> subject_page(const QString& name)
-    {
-        (void)name;
-        return pages_not_kept();
-    }
+    virtual Result<QByteArray> subject_page(const QString& name) = 0;
     // Keeps these subject pages in place of those kept before, all or nothing.
-    virtual Status write_subject_pages(const QVector<SubjectPage>& pages)
-    {
-        (void)pages;
-        return pages_not_kept();
-    }
+    virtual Status write_subject_pages(const QVector<SubjectPage>& pages) = 0;
     // Every scanned page, without its bytes, in the order they were stored.
-    virtual Result<QVector<ScannedPage>> scanned_pages() { return pages_not_kept(); }
-    virtual Result<QByteArray> scanned_page_bytes(qint64 id)
-    {
-        (void)id;
-        return pages_not_kept();
-    }
+    virtual Result<QVector<ScannedPage>> scanned_pages() = 0;
+    virtual Result<QByteArray> scanned_page_bytes(qint64 id) = 0;
     // Stores one page in a transaction of its own: a kill loses at most the page being stored.
     // A page whose hash is kept already is not written again; a filed page whose copy and page
     // are filed already is kept as a double.
-    virtual Result<PageStored> store_scanned_page(const ScannedPage& page)
-    {
-        (void)page;
-        return pages_not_kept();
-    }
+    virtual Result<PageStored> store_scanned_page(const ScannedPage& page) = 0;
 
     // Cheap: whether anything may have been committed by someone else since the last call.
     virtual Result<bool> changed_elsewhere() = 0;
@@ -200,10 +176,6 @@ public:
     virtual bool every_change_in_feed() const { return false; }
 
 protected:
-    static Error pages_not_kept()
-    {
-        return {store_error::kConflict, QStringLiteral("Cet examen ne garde pas d'images."), {}};
-    }
     static Error not_shared()
     {
         return {store_error::kConflict, QStringLiteral("Les membres ne se gèrent que sur un examen publié sur un serveur."), {}};

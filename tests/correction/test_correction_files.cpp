@@ -200,6 +200,25 @@ TEST(OldCorrectionFiles, PicturesTablesComeWithTheFirstWriteThatNeedsThem)
     EXPECT_EQ((*reopened)->sheet_setup().value().exam_id, 7u);
 }
 
+// Another tool left an exam id of 0: no sheet carries it, so the first printing draws one.
+TEST(OldCorrectionFiles, AnExamIdOfZeroLeftByAnotherToolIsNone)
+{
+    QTemporaryDir tmp;
+    ScriptedDialogs dialogs;
+    const QString path = old_file(tmp);
+    ASSERT_TRUE((*SqliteStore::open(path))->add_printed_copies({}).ok()); // the pictures' tables
+    {
+        RawFile tool(path);
+        ASSERT_EQ(tool.exec("INSERT INTO \"Impression\" VALUES (1, 0, 'A4')"), SQLITE_OK) << tool.error().toStdString();
+    }
+    auto correction = Correction::open(path);
+    ASSERT_TRUE(correction.ok()) << correction.message().toStdString();
+    ASSERT_TRUE((*correction)->write_sheet_setup({0, "Letter"}).ok());
+    const SheetSetup drawn = (*correction)->sheet_setup().value();
+    EXPECT_NE(drawn.exam_id, 0u);
+    EXPECT_EQ(drawn.paper, "Letter");
+}
+
 // The trigger of a careless or ill-meaning sender: it zeroes every other copy's mark, with no
 // history row, when a copy is marked. The file is refused, named, and left as it was.
 TEST(ForeignCorrectionFiles, AFileWithATriggerViewIndexOrTableOfAnotherIsRefused)

@@ -91,6 +91,74 @@ TEST_P(ExamLocation, APublishedExamAndItsSnapshotHoldTheSameCopies)
     EXPECT_EQ((*reopened)->history()->size(), published_copy->history.size()) << "the history comes along";
 }
 
+// Every picture of an exam as one line: setup, copies printed, subject pages, scanned pages with
+// their images.
+QString pictures_text(const Correction& correction)
+{
+    auto pictures = correction.pictures();
+    if (!pictures)
+        return pictures.message();
+    QString text = QString::number(pictures->setup.exam_id) + u' ' + pictures->setup.paper + u'|';
+    for (const PrintedCopy& copy : pictures->copies)
+        text += QStringLiteral("%1:%2 ").arg(copy.copy).arg(copy.candidate);
+    for (const SubjectPage& page : pictures->subject)
+        text += u'|' + page.name + u'=' + QString::fromLatin1(page.bytes);
+    for (const ScannedPage& page : pictures->pages) {
+        auto bytes = pictures->page_bytes(page.id);
+        text += QStringLiteral("|%1 c%2 p%3 %4#%5 %6 %7 %8 %9=%10")
+                    .arg(int(page.state)).arg(page.copy).arg(page.page).arg(page.source).arg(page.source_index)
+                    .arg(QString::fromLatin1(page.format)).arg(page.transform[4]).arg(page.flagged)
+                    .arg(QString::fromLatin1(page.hash.left(2)))
+                    .arg(bytes ? QString::fromLatin1(*bytes) : bytes.message());
+    }
+    return text;
+}
+
+TEST_P(ExamLocation, ThePicturesGoWithAPublicationAndASnapshot)
+{
+    {
+        auto owner = exam.store("prof_a");
+        ASSERT_OK(owner->write_sheet_setup({0x8000'0000'0000'0005ULL, "A4"}));
+        ASSERT_OK(owner->add_printed_copies({{1, 7}, {2, 0}}));
+        ASSERT_OK(owner->write_subject_pages({{"p1.gif", "sujet 1"}, {"p2.gif", "sujet 2"}}));
+        ScannedPage page;
+        page.copy = page.page = 1;
+        page.source = "lot.pdf";
+        page.source_index = 3;
+        page.format = "JPEG";
+        page.transform[4] = 12.5;
+        for (const char* image : {"copie 1 page 1", "copie 1 page 1 encore"}) {
+            page.hash = QByteArray(32, 'c');
+            page.hash[1] = char('0' + page.source_index); // "c3", "c4"
+            page.bytes = image;
+            ASSERT_OK(owner->store_scanned_page(page));
+            ++page.source_index;
+        }
+    }
+    const QString expected = "9223372036854775813 A4|1:7 2:0 |p1.gif=sujet 1|p2.gif=sujet 2"
+                             "|0 c1 p1 lot.pdf#3 JPEG 12.5 0 c3=copie 1 page 1"
+                             "|1 c1 p1 lot.pdf#4 JPEG 12.5 0 c4=copie 1 page 1 encore";
+    auto source = open_exam(location());
+    ASSERT_OK(source);
+    ASSERT_EQ(pictures_text(**source), expected);
+    const auto copy = copy_exam(**source);
+    ASSERT_OK(copy);
+    ServerAddress target = TestCluster::shared()->address("prof_a", unique_exam_name("Publié"));
+    ASSERT_OK(publish_exam(*copy, target, {}, false));
+    auto published = open_exam(target.url());
+    ASSERT_OK(published);
+    EXPECT_EQ(pictures_text(**published), expected);
+
+    QTemporaryDir tmp;
+    const QString snapshot = tmp.filePath("copie.mdb");
+    const auto published_copy = copy_exam(**published);
+    ASSERT_OK(published_copy);
+    ASSERT_OK(write_exam_snapshot(*published_copy, snapshot));
+    auto reopened = open_exam(snapshot);
+    ASSERT_OK(reopened);
+    EXPECT_EQ(pictures_text(**reopened), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, ExamLocation, testing::Values(StoreKind::File, StoreKind::Server),
                          [](const auto& info) { return info.param == StoreKind::File ? "File" : "Server"; });
 

@@ -14,6 +14,7 @@ struct State {
     int error = SQLITE_IOERR;
     bool fired = false;
     bool read_only = false;
+    long long bytes_read = 0;
 };
 State state;
 
@@ -42,6 +43,7 @@ int shim_close(sqlite3_file* f)
 }
 int shim_read(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
 {
+    state.bytes_read += amount;
     sqlite3_file* real = real_file(f);
     return real->pMethods->xRead(real, buffer, amount, offset);
 }
@@ -193,7 +195,12 @@ void arm(Op op, int nth, int error)
 void disarm() { state.armed = false; }
 bool fired() { return state.fired; }
 int count(Op op) { return state.counts[int(op)]; }
-void reset_counts() { std::memset(state.counts, 0, sizeof state.counts); }
+void reset_counts()
+{
+    std::memset(state.counts, 0, sizeof state.counts);
+    state.bytes_read = 0;
+}
+long long bytes_read() { return state.bytes_read; }
 void set_read_only(bool on) { state.read_only = on; }
 
 } // namespace fault_vfs

@@ -1,6 +1,6 @@
 #pragma once
-// A test SQLite VFS over the default one: it counts the writes, syncs, locks, truncations and
-// file deletions of every connection opened after install(), fails the Nth one of a kind with
+// A test SQLite VFS over the default one: it counts the bytes read and the writes, syncs, locks,
+// truncations and file deletions of every connection opened after install(), fails the Nth of a kind with
 // a chosen error, and can make every file open read-only (a condition that holds for root).
 #include <sqlite3.h>
 
@@ -20,6 +20,8 @@ bool fired();
 // Calls of `op` since the last arm() or reset_counts().
 int count(Op op);
 void reset_counts();
+// Bytes read by every connection since the last reset_counts() (reads are counted, never failed).
+long long bytes_read();
 // While on, files open read-only whatever the caller asks.
 void set_read_only(bool on);
 

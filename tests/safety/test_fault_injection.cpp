@@ -172,6 +172,81 @@ TEST_F(FaultInjection, MarkingWritesReportEveryFailureAndShowTheFile)
         [](Correction& c) { return c.write_mark(2, 5.0f); }));
 }
 
+// A scanned page of 200 KB (many of SQLite's pages) stored under every fault: after a failure the
+// file holds no part of it and the page is stored on the next try; after a success, all of it.
+TEST_F(FaultInjection, AScannedPageIsStoredWholeOrNotAtAll)
+{
+    ScannedPage page;
+    page.copy = page.page = page.source_index = 1;
+    page.source = "lot.pdf";
+    page.hash = QByteArray(32, 'p');
+    page.format = "JPEG";
+    page.bytes.resize(200 * 1024);
+    for (qsizetype i = 0; i < page.bytes.size(); ++i)
+        page.bytes[i] = char(i * 7 % 251);
+    // The pages as a fresh opening reads them: each one's copy and its bytes.
+    const auto stored_pages = [](const QString& file) {
+        QStringList found;
+        auto fresh = Correction::open(file);
+        EXPECT_TRUE(fresh.ok()) << fresh.message().toStdString();
+        for (const ScannedPage& kept : fresh ? (*fresh)->scanned_pages().value() : QVector<ScannedPage>{})
+            found << QString::number(kept.copy) + u':' + QString::number((*fresh)->scanned_page_bytes(kept.id).value().size());
+        return found;
+    };
+    const QStringList whole{"1:204800"};
+    inject_everywhere("scanned page", [&](const QString& file, const std::function<void()>& arm) -> Status {
+        auto opened = Correction::open(file);
+        EXPECT_TRUE(opened.ok());
+        if (!opened)
+            return {};
+        arm();
+        auto stored = (*opened)->store_scanned_page(page);
+        fault_vfs::disarm();
+        if (stored) {
+            EXPECT_EQ(stored_pages(file), whole);
+        } else {
+            EXPECT_EQ(stored_pages(file), QStringList{}) << "nothing of the page";
+            EXPECT_TRUE((*opened)->store_scanned_page(page).ok()) << "stored once the fault is gone";
+            EXPECT_EQ(stored_pages(file), whole);
+        }
+        return stored.status();
+    });
+}
+
+// Opening reads the marks, never the pictures: a correction holding 20 scanned pages of 300 KB
+// opens reading as many bytes as the same correction without them.
+TEST_F(FaultInjection, OpeningACorrectionReadsNoPicture)
+{
+    const QString with_pages = tmp.filePath("pages.mdb");
+    copy_file(base, with_pages);
+    {
+        auto opened = Correction::open(with_pages);
+        ASSERT_TRUE(opened.ok());
+        for (int n = 1; n <= 20; ++n) {
+            ScannedPage page;
+            page.copy = (n + 3) / 4;
+            page.page = (n - 1) % 4 + 1;
+            page.source = "classe.pdf";
+            page.source_index = n;
+            page.hash = QByteArray(32, char(n));
+            page.format = "JPEG";
+            page.bytes = QByteArray(300 * 1024, char(n));
+            ASSERT_TRUE((*opened)->store_scanned_page(page).ok());
+        }
+    }
+    const auto bytes_of_opening = [](const QString& file) {
+        fault_vfs::reset_counts();
+        auto opened = Correction::open(file);
+        EXPECT_TRUE(opened.ok()) << opened.message().toStdString();
+        return fault_vfs::bytes_read();
+    };
+    (void)bytes_of_opening(base); // the history's upgrade, once for each
+    (void)bytes_of_opening(with_pages);
+    const long long without = bytes_of_opening(base), with = bytes_of_opening(with_pages);
+    EXPECT_GT(without, 0);
+    EXPECT_LE(with, without + 8 * 1024) << "20 pages of 300 KB are 6 MB";
+}
+
 TEST_F(FaultInjection, CreatingACorrectionLeavesASoundFileOrNone)
 {
     const QString brm = tmp.filePath("devoir.brm");

@@ -241,7 +241,7 @@ TEST_P(ExamPictures, BadValuesAreRefusedAndNothingIsWritten)
     EXPECT_TRUE(states().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, ExamPictures, testing::Values(StoreKind::File),
+INSTANTIATE_TEST_SUITE_P(Stores, ExamPictures, testing::Values(StoreKind::File, StoreKind::Server),
                          [](const testing::TestParamInfo<StoreKind>& info) {
                              return info.param == StoreKind::File ? "File" : "Server";
                          });

@@ -126,6 +126,15 @@ const QVector<Call>& every_function()
         {"readable", "SELECT voxa.readable(1)", [](const Target&) { return QVector<PgParam>{}; }},
         {"write_mark_scale", "SELECT voxa.write_mark_scale($1, 20, 50, false, 'Inc')",
          [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"write_sheet_setup", "SELECT voxa.write_sheet_setup($1, 5, 'A4')", [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"add_printed_copies", "SELECT voxa.add_printed_copies($1, '{7}', '{0}')",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"write_subject_pages", "SELECT voxa.write_subject_pages($1, '{p.png}', ARRAY['\\x01'::bytea])",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"store_scanned_page",
+         "SELECT * FROM voxa.store_scanned_page($1, 0, 1, 1, 'lot.pdf', 1, decode(repeat('ab', 32), 'hex'), 'PNG', "
+         "'{1,0,0,1,0,0}', false, '\\x01')",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
     };
     return calls;
 }
@@ -154,10 +163,20 @@ TEST_F(ServerSafetyTest, EveryFunctionOnAnExamOfWhichTheLoginIsNoMemberIsRefused
     for (const Call& call : every_function())
         untried.remove(call.function);
     EXPECT_TRUE(untried.isEmpty()) << QStringList(untried.values()).join(' ').toStdString();
-    // Each exam has its scale, which only its members may read.
+    // Each exam has its scale and pictures, which only its members may read.
     ASSERT_TRUE(admin->exec("INSERT INTO voxa.mark_scales VALUES ($1::int, 20, 1, false, 'Inc'), ($2::int, 40, 1, true, 'Inc')",
                             {a.exam, b.exam})
                     .ok());
+    for (const QString& id : {a.exam, b.exam})
+        for (const char* sql : {"INSERT INTO voxa.sheet_setups VALUES ($1::int, 9, 'A4')",
+                                "INSERT INTO voxa.printed_copies VALUES ($1::int, 1, 0)",
+                                "INSERT INTO voxa.subject_pages VALUES ($1::int, 1, 'p1.png', '\\x02')",
+                                "INSERT INTO voxa.pages (exam, state, copy, page, source, source_index, hash, format, transform, "
+                                "flagged, image) VALUES ($1::int, 0, 1, 1, 'lot.pdf', 1, decode(repeat('cd', 32), 'hex'), 'PNG', "
+                                "'{1,0,0,1,0,0}', false, '\\x02')"}) {
+            auto inserted = admin->exec(sql, {id});
+            ASSERT_TRUE(inserted.ok()) << sql << " " << inserted.message().toStdString();
+        }
     const QString a_scaled = snapshot(mine), b_scaled = snapshot(other);
 
     for (const auto& [login, target] : {std::pair{QString("prof_b"), b}, {QString("prof_d"), a}}) {
@@ -174,6 +193,10 @@ TEST_F(ServerSafetyTest, EveryFunctionOnAnExamOfWhichTheLoginIsNoMemberIsRefused
                                 "SELECT count(*) FROM voxa.history WHERE exam = $1", "SELECT count(*) FROM voxa.takers WHERE exam = $1",
                                 "SELECT count(*) FROM voxa.exam_members WHERE exam = $1",
                                 "SELECT count(*) FROM voxa.mark_scales WHERE exam = $1",
+                                "SELECT count(*) FROM voxa.sheet_setups WHERE exam = $1",
+                                "SELECT count(*) FROM voxa.printed_copies WHERE exam = $1",
+                                "SELECT count(*) FROM voxa.subject_pages WHERE exam = $1",
+                                "SELECT count(*) FROM voxa.pages WHERE exam = $1",
                                 "SELECT count(*) FROM unnest(voxa.my_exams()) AS e WHERE e = $1::int"}) {
             auto read = pg->exec(sql, {target.exam});
             ASSERT_TRUE(read.ok()) << sql << " " << read.message().toStdString();
@@ -475,6 +498,13 @@ TEST_F(ServerSafetyTest, AServerOfTheFirstVersionIsUpgradedBySchemaSqlAndKeepsIt
     ServerAddress as_d = as_b;
     as_d.user = "prof_d";
     EXPECT_FALSE(ServerStore::open(as_d, {}).ok()); // never wrote in it
+    // The pictures' tables came with the upgrade: the publisher keeps them, its marker reads them.
+    ServerAddress as_a = as_b;
+    as_a.user = "prof_a";
+    auto publisher = ServerStore::open(as_a, {});
+    ASSERT_TRUE(publisher.ok()) << publisher.message().toStdString();
+    ASSERT_OK((*publisher)->write_subject_pages({{"p1.png", "page"}}));
+    EXPECT_EQ((*marker)->subject_page("p1.png").value(), QByteArray("page"));
 }
 
 } // namespace

@@ -68,6 +68,53 @@ TEST_F(ServerStoreTest, AMarkerMarksButTheServerRefusesItsCandidateChanges)
     EXPECT_EQ(feed->size(), 4); // A1 and B2 added, the mark, the penalty
 }
 
+// The pictures are read by every member; written by the exam's owners only, the server refusing a
+// marker's attempt whether it comes through the program or straight at the tables.
+TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
+{
+    auto owner = exam.store("prof_a");
+    ASSERT_OK(owner->write_sheet_setup({0xF000'0000'0000'0001ULL, "A4"}));
+    ASSERT_OK(owner->write_subject_pages({{"p1.png", "image"}}));
+    ScannedPage page;
+    page.copy = page.page = page.source_index = 1;
+    page.source = "lot.pdf";
+    page.hash = QByteArray(32, 'h');
+    page.format = "JPEG";
+    page.bytes = "jpeg";
+    ASSERT_OK(owner->store_scanned_page(page));
+
+    ServerStore* store = nullptr;
+    auto marker = open("prof_b", &store);
+    EXPECT_EQ(marker->rights().pages, "Seuls les propriétaires de l'examen peuvent imprimer les copies-réponses, importer "
+                                      "les copies scannées et changer les pages du sujet.");
+    EXPECT_TRUE(exam.open("prof_a")->rights().pages.isEmpty());
+    EXPECT_EQ(marker->sheet_setup().value().exam_id, 0xF000'0000'0000'0001ULL);
+    EXPECT_EQ(marker->subject_page("p1.png").value(), QByteArray("image"));
+    ASSERT_EQ(marker->scanned_pages().value().size(), 1);
+
+    ScannedPage other = page;
+    other.hash = QByteArray(32, 'o');
+    const Status refused[] = {marker->write_sheet_setup({0xF000'0000'0000'0001ULL, "Letter"}),
+                              marker->add_printed_copies({{1, 0}}), store->write_subject_pages({{"p2.png", "x"}}),
+                              marker->store_scanned_page(other).status()};
+    for (const Status& write : refused) {
+        ASSERT_FALSE(write.ok());
+        EXPECT_EQ(write.error().number, server_error::kNotAllowed);
+        EXPECT_EQ(write.error().description, marker->rights().pages);
+    }
+    for (const char* sql : {"UPDATE voxa.sheet_setups SET paper = 'Letter'", "INSERT INTO voxa.printed_copies VALUES (1, 1, 0)",
+                            "DELETE FROM voxa.subject_pages", "UPDATE voxa.pages SET copy = 2", "DELETE FROM voxa.pages"}) {
+        auto direct = store->connection().exec(sql);
+        ASSERT_FALSE(direct.ok()) << sql;
+        EXPECT_EQ(direct.error().number, server_error::kNotAllowed) << sql;
+    }
+    auto kept = exam.store("prof_a");
+    EXPECT_EQ(kept->sheet_setup().value().paper, "A4");
+    EXPECT_TRUE(kept->printed_copies().value().isEmpty());
+    EXPECT_EQ(kept->subject_page_names().value(), QStringList{"p1.png"});
+    EXPECT_EQ(kept->scanned_pages().value().size(), 1);
+}
+
 TEST_F(ServerStoreTest, OnlyTheOwnerChangesTheMarkScale)
 {
     auto marker = exam.open("prof_b");

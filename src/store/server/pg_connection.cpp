@@ -67,6 +67,11 @@ int PgRows::rows() const { return result_ ? PQntuples(result_.get()) : 0; }
 
 bool PgRows::null(int row, int column) const { return PQgetisnull(result_.get(), row, column); }
 
+QByteArray PgRows::bytes(int row, int column) const
+{
+    return QByteArray(PQgetvalue(result_.get(), row, column), PQgetlength(result_.get(), row, column));
+}
+
 QString PgRows::text(int row, int column) const { return QString::fromUtf8(PQgetvalue(result_.get(), row, column)); }
 
 PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const Secret& password)

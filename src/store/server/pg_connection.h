@@ -45,6 +45,8 @@ public:
     bool null(int row, int column) const;
     QString text(int row, int column) const;
     qint64 integer(int row, int column) const { return text(row, column).toLongLong(); }
+    // The cell as the server sent it, without a text conversion (hex digits of an image).
+    QByteArray bytes(int row, int column) const;
 
 private:
     std::shared_ptr<pg_result> result_;

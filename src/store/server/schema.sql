@@ -388,3 +388,126 @@ END $$;
 REVOKE ALL ON FUNCTION voxa.write_mark_scale(int, int, int, boolean, text) FROM PUBLIC;
 -- An exam's owners need not be voxa_owner: the function checks the role in the exam.
 GRANT EXECUTE ON FUNCTION voxa.write_mark_scale(int, int, int, boolean, text) TO voxa_marker;
+
+-- The exam's pictures: what its printed answer sheets carry (the exam id's 64 bits as a signed
+-- bigint, the paper), the copies printed, the subject's page images, and each scanned page of the
+-- candidates' copies. Readable by the exam's members; written by its owners only, through the
+-- functions below. This block runs as it is on a database installed before it; programs older
+-- than it ignore the tables.
+CREATE TABLE IF NOT EXISTS voxa.sheet_setups (
+  exam int PRIMARY KEY REFERENCES voxa.exams ON DELETE CASCADE,
+  exam_id bigint NOT NULL CHECK (exam_id <> 0),
+  paper text NOT NULL CHECK (paper IN ('', 'A4', 'Letter')));
+CREATE TABLE IF NOT EXISTS voxa.printed_copies (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  copy int NOT NULL CHECK (copy >= 1),
+  candidate bigint NOT NULL CHECK (candidate >= 0), -- 0: a blank copy
+  PRIMARY KEY (exam, copy));
+CREATE TABLE IF NOT EXISTS voxa.subject_pages (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  position int NOT NULL,
+  name text NOT NULL CHECK (name <> ''),
+  image bytea NOT NULL CHECK (length(image) > 0),
+  PRIMARY KEY (exam, position),
+  UNIQUE (exam, name));
+CREATE TABLE IF NOT EXISTS voxa.pages (
+  id bigserial PRIMARY KEY,
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  state int NOT NULL CHECK (state BETWEEN 0 AND 3), -- filed, double, not recognised, discarded
+  copy int NOT NULL CHECK (copy >= 0),
+  page int NOT NULL CHECK (page >= 0),
+  source text NOT NULL,
+  source_index int NOT NULL CHECK (source_index >= 1),
+  hash bytea NOT NULL CHECK (length(hash) = 32),
+  format text NOT NULL CHECK (format IN ('JPEG', 'PNG')),
+  transform float8[] NOT NULL CHECK (cardinality(transform) = 6 AND array_lower(transform, 1) = 1),
+  flagged boolean NOT NULL,
+  image bytea NOT NULL CHECK (length(image) > 0),
+  UNIQUE (exam, hash),
+  CHECK (state <> 0 OR (copy >= 1 AND page >= 1)));
+CREATE INDEX IF NOT EXISTS pages_exam_copy_page_idx ON voxa.pages (exam, copy, page);
+ALTER TABLE voxa.sheet_setups ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.printed_copies ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.subject_pages ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.pages ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS members_read ON voxa.sheet_setups;
+CREATE POLICY members_read ON voxa.sheet_setups FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.printed_copies;
+CREATE POLICY members_read ON voxa.printed_copies FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.subject_pages;
+CREATE POLICY members_read ON voxa.subject_pages FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.pages;
+CREATE POLICY members_read ON voxa.pages FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+GRANT SELECT ON voxa.sheet_setups, voxa.printed_copies, voxa.subject_pages, voxa.pages TO voxa_marker;
+
+-- False, nothing written, when the exam keeps another id: the sheets printed carry it.
+CREATE OR REPLACE FUNCTION voxa.write_sheet_setup(p_exam int, p_exam_id bigint, p_paper text) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  IF EXISTS (SELECT FROM sheet_setups WHERE exam = p_exam AND exam_id <> p_exam_id) THEN RETURN false; END IF;
+  INSERT INTO sheet_setups VALUES (p_exam, p_exam_id, p_paper)
+    ON CONFLICT (exam) DO UPDATE SET paper = EXCLUDED.paper;
+  RETURN true;
+END $$;
+
+-- Records copies printed, all or nothing: 0, or the first copy number kept already (nothing written).
+CREATE OR REPLACE FUNCTION voxa.add_printed_copies(p_exam int, p_copies int[], p_candidates bigint[]) RETURNS int
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE kept int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF cardinality(p_copies) IS DISTINCT FROM cardinality(p_candidates) THEN
+    RAISE EXCEPTION 'autant de candidats que de copies sont attendus' USING ERRCODE = 'VX002';
+  END IF;
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT c INTO kept FROM unnest(p_copies) WITH ORDINALITY AS t(c, n)
+    WHERE EXISTS (SELECT FROM printed_copies WHERE exam = p_exam AND copy = c) ORDER BY n LIMIT 1;
+  IF FOUND THEN RETURN kept; END IF;
+  INSERT INTO printed_copies SELECT p_exam, c, k FROM unnest(p_copies, p_candidates) AS t(c, k);
+  RETURN 0;
+END $$;
+
+-- The subject pages in place of those kept, in the order given.
+CREATE OR REPLACE FUNCTION voxa.write_subject_pages(p_exam int, p_names text[], p_images bytea[]) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF cardinality(p_names) IS DISTINCT FROM cardinality(p_images) THEN
+    RAISE EXCEPTION 'autant d''images que de noms sont attendues' USING ERRCODE = 'VX002';
+  END IF;
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  DELETE FROM subject_pages WHERE exam = p_exam;
+  INSERT INTO subject_pages SELECT p_exam, n, name, image FROM unnest(p_names, p_images) WITH ORDINALITY AS t(name, image, n);
+END $$;
+
+-- Stores one scanned page. The same image kept already: nothing written, its row given back
+-- (already). A filed page whose copy and page are filed already is kept as a double.
+CREATE OR REPLACE FUNCTION voxa.store_scanned_page(p_exam int, p_state int, p_copy int, p_page int, p_source text,
+                                                   p_source_index int, p_hash bytea, p_format text, p_transform float8[],
+                                                   p_flagged boolean, p_image bytea,
+                                                   OUT page_id bigint, OUT page_state int, OUT already boolean)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT id, state INTO page_id, page_state FROM pages WHERE exam = p_exam AND hash = p_hash;
+  already := FOUND;
+  IF already THEN RETURN; END IF;
+  page_state := p_state;
+  IF p_state = 0 AND EXISTS (SELECT FROM pages WHERE exam = p_exam AND copy = p_copy AND page = p_page AND state = 0) THEN
+    page_state := 1;
+  END IF;
+  INSERT INTO pages (exam, state, copy, page, source, source_index, hash, format, transform, flagged, image)
+    VALUES (p_exam, page_state, p_copy, p_page, p_source, p_source_index, p_hash, p_format, p_transform, p_flagged, p_image)
+    RETURNING id INTO page_id;
+END $$;
+
+REVOKE ALL ON FUNCTION voxa.write_sheet_setup(int, bigint, text), voxa.add_printed_copies(int, int[], bigint[]),
+  voxa.write_subject_pages(int, text[], bytea[]),
+  voxa.store_scanned_page(int, int, int, int, text, int, bytea, text, float8[], boolean, bytea) FROM PUBLIC;
+-- An exam's owners need not be voxa_owner: the functions check the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.write_sheet_setup(int, bigint, text), voxa.add_printed_copies(int, int[], bigint[]),
+  voxa.write_subject_pages(int, text[], bytea[]),
+  voxa.store_scanned_page(int, int, int, int, text, int, bytea, text, float8[], boolean, bytea) TO voxa_marker;

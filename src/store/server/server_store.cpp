@@ -64,8 +64,6 @@ QString questions_text(const QVector<BaremeQuestion>& questions)
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-QString json_text(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
-
 QJsonValue json_number(std::optional<float> value) { return value ? QJsonValue(double(*value)) : QJsonValue(); }
 
 QJsonArray history_json(const QVector<Change>& history)
@@ -172,6 +170,8 @@ void set_taker(QStringList* takers, qint64 question, const QString& login)
 
 } // namespace
 
+QString json_text(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
+
 ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner)
     : pg_(std::move(pg)), address_(address), exam_id_(exam_id), owner_(owner)
 {
@@ -214,6 +214,10 @@ Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& addr
     std::unique_ptr<ServerStore> store(new ServerStore(std::move(pg).value(), address, int(exam->integer(0, 0)),
                                                        exam->text(0, 1) == QLatin1String("t")));
     store->keeps_mark_scales_ = *keeps_scales;
+    auto keeps_pages = keeps_pictures(*store->pg_);
+    if (!keeps_pages)
+        return keeps_pages.status();
+    store->keeps_pictures_ = *keeps_pages;
     // Listening before the first read: nothing committed after that read goes unnoticed.
     if (Status listening = store->listen(); !listening)
         return listening;
@@ -236,6 +240,10 @@ Status ServerStore::read_rights()
     if (!owner_)
         rights_.candidates = QStringLiteral("Seuls les propriétaires de l'examen (") + rows->text(0, 0)
                              + QStringLiteral(" et ceux qu'il a nommés) peuvent ajouter, renommer ou supprimer des candidats.");
+    if (!owner_)
+        rights_.pages = kPagesOwnersOnly;
+    else if (Status kept = pictures_kept(); !kept)
+        rights_.pages = kept.message();
     if (rows->text(0, 1) != QStringLiteral("t"))
         rights_.publish = QStringLiteral("Le compte ") + address_.user + QStringLiteral(" n'a pas le droit de publier sur ce serveur.");
     return {};
@@ -275,7 +283,7 @@ Result<QVector<ServerExam>> ServerStore::list_exams(const ServerAddress& address
 }
 
 Status ServerStore::publish(const ServerAddress& address, const Secret& password, const StoredExam& exam,
-                            const QVector<Change>& history, bool replace)
+                            const QVector<Change>& history, bool replace, const ExamPictures& pictures)
 {
     auto pg = connect_checked(address, password);
     if (!pg)
@@ -283,22 +291,43 @@ Status ServerStore::publish(const ServerAddress& address, const Secret& password
     QJsonArray fields;
     for (const QString& name : exam.marks.field_names)
         fields.append(name);
-    QVector<PgParam> params{address.exam, json_text(fields), questions_text(exam.questions), json_text(candidates_json(exam.marks)),
-                            json_text(history_json(history)), replace ? QStringLiteral("true") : QStringLiteral("false")};
     auto keeps_scales = keeps_mark_scales(**pg);
     if (!keeps_scales)
         return keeps_scales.status();
-    // The scale goes in the same statement, so in the same transaction, when the exam has one
-    // and the database can keep it.
-    const bool with_scale = exam.mark_scale && *keeps_scales;
-    if (with_scale)
-        params << mark_scale_params(*exam.mark_scale);
-    auto published = (*pg)->exec(
-        with_scale ? "WITH p AS (SELECT voxa.publish($1, ARRAY(SELECT jsonb_array_elements_text($2::jsonb)), $3::jsonb, "
-                     "$4::jsonb, $5::jsonb, $6) AS exam) SELECT voxa.write_mark_scale(exam, $7, $8, $9, $10) FROM p"
-                   : "SELECT voxa.publish($1, ARRAY(SELECT jsonb_array_elements_text($2::jsonb)), $3::jsonb, $4::jsonb, $5::jsonb, $6)",
-        params);
-    return published ? Status() : published.status();
+    auto keeps_pages = keeps_pictures(**pg);
+    if (!keeps_pages)
+        return keeps_pages.status();
+    if (!pictures.empty() && !*keeps_pages)
+        return Status::failure(server_error::kServer, QStringLiteral("Ce serveur ne peut pas encore garder les images de l'examen : "
+                                                                     "demandez à l'administrateur d'y installer la dernière "
+                                                                     "version des tables de VOXA."));
+    PgConnection& connection = **pg;
+    const PgRun run = [&](const char* sql, const QVector<PgParam>& params) { return connection.exec(sql, params); };
+    // One transaction: the exam is published whole, with its scale and pictures, or not at all.
+    if (auto begun = run("BEGIN", {}); !begun)
+        return begun.status();
+    const Status published = [&]() -> Status {
+        auto made = run("SELECT voxa.publish($1, ARRAY(SELECT jsonb_array_elements_text($2::jsonb)), $3::jsonb, $4::jsonb, "
+                        "$5::jsonb, $6)",
+                        {address.exam, json_text(fields), questions_text(exam.questions), json_text(candidates_json(exam.marks)),
+                         json_text(history_json(history)), replace ? QStringLiteral("true") : QStringLiteral("false")});
+        if (!made)
+            return made.status();
+        const int id = int(made->integer(0, 0));
+        // The scale when the exam has one and the database can keep it.
+        if (exam.mark_scale && *keeps_scales)
+            if (auto scale = run("SELECT voxa.write_mark_scale($1, $2, $3, $4, $5)",
+                                 QVector<PgParam>{QString::number(id)} + mark_scale_params(*exam.mark_scale));
+                !scale)
+                return scale.status();
+        if (Status copied = put_pictures(run, id, pictures); !copied)
+            return copied;
+        auto committed = run("COMMIT", {});
+        return committed ? Status() : committed.status();
+    }();
+    if (!published && connection.connected())
+        (void)run("ROLLBACK", {});
+    return published;
 }
 
 // A lost connection, or one the server ended since the last statement, is connected again once

@@ -5,6 +5,7 @@
 // to its exam, so changed_elsewhere() needs no round trip. A lost connection is connected
 // again at the next call.
 #include "pg_connection.h"
+#include "server_pages.h"
 #include "store/exam_store.h"
 
 #include <QElapsedTimer>
@@ -29,8 +30,9 @@ public:
     static Result<QVector<ServerExam>> list_exams(const ServerAddress& address, const Secret& password);
     // Copies an exam to the server under address.exam: barême, candidates, marks and history.
     // An exam of that name is replaced only when `replace` and the login published it.
+    // Its pictures go with it, in the same transaction (on a database that keeps them).
     static Status publish(const ServerAddress& address, const Secret& password, const StoredExam& exam,
-                          const QVector<Change>& history, bool replace);
+                          const QVector<Change>& history, bool replace, const ExamPictures& pictures = {});
     // The tables and functions the program needs, for a new database (run by its administrator).
     static Status install_schema(const ServerAddress& address, const Secret& password);
     ~ServerStore() override;
@@ -70,6 +72,18 @@ public:
     // session that got the same process id is left alone.
     Result<bool> session_ended(const PgSession& session);
     Rights rights() const override { return rights_; }
+
+    // The pictures (server_pages.cpp): read by the exam's members, written by its owners only.
+    Result<SheetSetup> sheet_setup() override;
+    Status write_sheet_setup(const SheetSetup& setup) override;
+    Result<QVector<PrintedCopy>> printed_copies() override;
+    Status add_printed_copies(const QVector<PrintedCopy>& copies) override;
+    Result<QStringList> subject_page_names() override;
+    Result<QByteArray> subject_page(const QString& name) override;
+    Status write_subject_pages(const QVector<SubjectPage>& pages) override;
+    Result<QVector<ScannedPage>> scanned_pages() override;
+    Result<QByteArray> scanned_page_bytes(qint64 id) override;
+    Result<PageStored> store_scanned_page(const ScannedPage& page) override;
     std::optional<qint64> reconnect_in_ms() const override;
 
     PgConnection& connection() { return *pg_; }
@@ -81,6 +95,12 @@ private:
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
     Result<bool> request_stored(qint64 request);
     Status read_mark_scale(StoredExam* exam);
+    Status pictures_kept() const;
+    PgRun runner();
+    Status owners_only(Status written) const;
+    static inline const QString kPagesOwnersOnly =
+        QStringLiteral("Seuls les propriétaires de l'examen peuvent imprimer les copies-réponses, importer les copies "
+                       "scannées et changer les pages du sujet.");
 
     std::unique_ptr<PgConnection> pg_;
     ServerAddress address_;
@@ -89,6 +109,7 @@ private:
     int field_count_ = 0;
     int question_count_ = 0;
     bool keeps_mark_scales_ = false; // the database has the table (installed after it came)
+    bool keeps_pictures_ = false;    // the same for the pictures' tables
     bool takers_changed_ = false; // a colleague took or gave back questions since the last look
     bool scale_changed_ = false;  // the owner chose another mark scale since the last look
     bool missed_ = false; // reconnected: notifications may have been lost meanwhile

@@ -63,15 +63,22 @@ Status SqliteStore::write_sheet_setup(const SheetSetup& setup)
     return db_->transaction([&]() -> Status {
         if (Status made = make_picture_tables(*db_); !made)
             return made;
-        auto kept = first_row(*db_, QStringLiteral("SELECT \"Examen\" FROM \"Impression\" WHERE \"Ligne\" = 1"), {});
-        if (!kept)
-            return kept.status();
-        if (*kept && uint64_t((*kept)->column_int64(0)) != setup.exam_id)
-            return Status::failure(store_error::kConflict,
-                                   QStringLiteral("Cet examen a déjà son identifiant : les copies imprimées le portent."));
-        return execute(*db_, QStringLiteral("INSERT OR REPLACE INTO \"Impression\" (\"Ligne\", \"Examen\", \"Papier\") VALUES (1, ?1, ?2)"),
-                       {qint64(setup.exam_id), setup.paper});
+        return put_sheet_setup(setup);
     });
+}
+
+Status SqliteStore::put_sheet_setup(const SheetSetup& setup)
+{
+    auto kept = first_row(*db_, QStringLiteral("SELECT \"Examen\" FROM \"Impression\" WHERE \"Ligne\" = 1"), {});
+    if (!kept)
+        return kept.status();
+    // An id of 0 (another tool's) is none: it was never printed.
+    const uint64_t kept_id = *kept ? uint64_t((*kept)->column_int64(0)) : 0;
+    if (kept_id != 0 && kept_id != setup.exam_id)
+        return Status::failure(store_error::kConflict,
+                               QStringLiteral("Cet examen a déjà son identifiant : les copies imprimées le portent."));
+    return execute(*db_, QStringLiteral("INSERT OR REPLACE INTO \"Impression\" (\"Ligne\", \"Examen\", \"Papier\") VALUES (1, ?1, ?2)"),
+                   {qint64(setup.exam_id), setup.paper});
 }
 
 Result<QVector<PrintedCopy>> SqliteStore::printed_copies()
@@ -97,19 +104,24 @@ Status SqliteStore::add_printed_copies(const QVector<PrintedCopy>& copies)
     return db_->transaction([&]() -> Status {
         if (Status made = make_picture_tables(*db_); !made)
             return made;
-        for (const PrintedCopy& copy : copies) {
-            auto kept = first_row(*db_, QStringLiteral("SELECT 1 FROM \"CopiesImprimées\" WHERE \"Copie\" = ?1"), {copy.copy});
-            if (!kept)
-                return kept.status();
-            if (*kept)
-                return Status::failure(store_error::kConflict, QStringLiteral("La copie %1 est déjà imprimée.").arg(copy.copy));
-            if (Status added = execute(*db_, QStringLiteral("INSERT INTO \"CopiesImprimées\" (\"Copie\", \"Candidat\") VALUES (?1, ?2)"),
-                                       {copy.copy, copy.candidate});
-                !added)
-                return added;
-        }
-        return {};
+        return put_printed_copies(copies);
     });
+}
+
+Status SqliteStore::put_printed_copies(const QVector<PrintedCopy>& copies)
+{
+    for (const PrintedCopy& copy : copies) {
+        auto kept = first_row(*db_, QStringLiteral("SELECT 1 FROM \"CopiesImprimées\" WHERE \"Copie\" = ?1"), {copy.copy});
+        if (!kept)
+            return kept.status();
+        if (*kept)
+            return Status::failure(store_error::kConflict, QStringLiteral("La copie %1 est déjà imprimée.").arg(copy.copy));
+        if (Status added = execute(*db_, QStringLiteral("INSERT INTO \"CopiesImprimées\" (\"Copie\", \"Candidat\") VALUES (?1, ?2)"),
+                                   {copy.copy, copy.candidate});
+            !added)
+            return added;
+    }
+    return {};
 }
 
 Result<QStringList> SqliteStore::subject_page_names()
@@ -139,15 +151,20 @@ Status SqliteStore::write_subject_pages(const QVector<SubjectPage>& pages)
     return db_->transaction([&]() -> Status {
         if (Status made = make_picture_tables(*db_); !made)
             return made;
-        if (Status cleared = db_->exec(QStringLiteral("DELETE FROM \"PagesSujet\"")); !cleared)
-            return cleared;
-        for (int i = 0; i < pages.size(); ++i)
-            if (Status added = execute(*db_, QStringLiteral("INSERT INTO \"PagesSujet\" (\"Ordre\", \"Nom\", \"Image\") VALUES (?1, ?2, ?3)"),
-                                       {i + 1, pages[i].name, pages[i].bytes});
-                !added)
-                return added;
-        return {};
+        return put_subject_pages(pages);
     });
+}
+
+Status SqliteStore::put_subject_pages(const QVector<SubjectPage>& pages)
+{
+    if (Status cleared = db_->exec(QStringLiteral("DELETE FROM \"PagesSujet\"")); !cleared)
+        return cleared;
+    for (int i = 0; i < pages.size(); ++i)
+        if (Status added = execute(*db_, QStringLiteral("INSERT INTO \"PagesSujet\" (\"Ordre\", \"Nom\", \"Image\") VALUES (?1, ?2, ?3)"),
+                                   {i + 1, pages[i].name, pages[i].bytes});
+            !added)
+            return added;
+    return {};
 }
 
 Result<QVector<ScannedPage>> SqliteStore::scanned_pages()
@@ -176,40 +193,75 @@ Result<PageStored> SqliteStore::store_scanned_page(const ScannedPage& page)
 {
     if (const QString fault = scanned_page_fault(page); !fault.isEmpty())
         return refused(fault);
-    PageStored stored;
+    Result<PageStored> stored = PageStored{};
     const Status written = db_->transaction([&]() -> Status {
         if (Status made = make_picture_tables(*db_); !made)
             return made;
-        auto before = first_row(*db_, QStringLiteral("SELECT \"Id\", \"Etat\" FROM \"Pages\" WHERE \"Empreinte\" = ?1"), {page.hash});
-        if (!before)
-            return before.status();
-        if (*before) {
-            stored = {(*before)->column_int64(0), PageState((*before)->column_int64(1)), true};
-            return {};
-        }
-        stored.state = page.state;
-        if (page.state == PageState::kFiled) {
-            auto filed = first_row(*db_, QStringLiteral("SELECT 1 FROM \"Pages\" WHERE \"Copie\" = ?1 AND \"Page\" = ?2 AND \"Etat\" = ?3"),
-                                   {page.copy, page.page, int(PageState::kFiled)});
-            if (!filed)
-                return filed.status();
-            if (*filed)
-                stored.state = PageState::kDouble;
-        }
-        const auto& m = page.transform;
-        if (Status added = execute(*db_,
-                                   QStringLiteral("INSERT INTO \"Pages\" (\"Etat\", \"Copie\", \"Page\", \"Source\", \"IndexSource\", "
-                                                  "\"Empreinte\", \"Format\", \"M11\", \"M12\", \"M21\", \"M22\", \"Dx\", \"Dy\", "
-                                                  "\"Signalée\", \"Image\") "
-                                                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
-                                   {int(stored.state), page.copy, page.page, page.source, page.source_index, page.hash,
-                                    QString::fromLatin1(page.format), m[0], m[1], m[2], m[3], m[4], m[5], page.flagged, page.bytes});
-            !added)
-            return added;
-        stored.id = sqlite3_last_insert_rowid(db_->handle());
-        return {};
+        stored = put_scanned_page(page);
+        return stored.status();
     });
     if (!written)
         return written;
     return stored;
+}
+
+Result<PageStored> SqliteStore::put_scanned_page(const ScannedPage& page)
+{
+    auto before = first_row(*db_, QStringLiteral("SELECT \"Id\", \"Etat\" FROM \"Pages\" WHERE \"Empreinte\" = ?1"), {page.hash});
+    if (!before)
+        return before.status();
+    if (*before)
+        return PageStored{(*before)->column_int64(0), PageState((*before)->column_int64(1)), true};
+    PageStored stored;
+    stored.state = page.state;
+    if (page.state == PageState::kFiled) {
+        auto filed = first_row(*db_, QStringLiteral("SELECT 1 FROM \"Pages\" WHERE \"Copie\" = ?1 AND \"Page\" = ?2 AND \"Etat\" = ?3"),
+                               {page.copy, page.page, int(PageState::kFiled)});
+        if (!filed)
+            return filed.status();
+        if (*filed)
+            stored.state = PageState::kDouble;
+    }
+    const auto& m = page.transform;
+    if (Status added = execute(*db_,
+                               QStringLiteral("INSERT INTO \"Pages\" (\"Etat\", \"Copie\", \"Page\", \"Source\", \"IndexSource\", "
+                                              "\"Empreinte\", \"Format\", \"M11\", \"M12\", \"M21\", \"M22\", \"Dx\", \"Dy\", "
+                                              "\"Signalée\", \"Image\") "
+                                              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
+                               {int(stored.state), page.copy, page.page, page.source, page.source_index, page.hash,
+                                QString::fromLatin1(page.format), m[0], m[1], m[2], m[3], m[4], m[5], page.flagged, page.bytes});
+        !added)
+        return added;
+    stored.id = sqlite3_last_insert_rowid(db_->handle());
+    return stored;
+}
+
+Status SqliteStore::put_pictures(const ExamPictures& pictures)
+{
+    if (pictures.empty())
+        return {};
+    for (const QString& fault : {pictures.setup.exam_id ? sheet_setup_fault(pictures.setup) : QString(),
+                                 printed_copies_fault(pictures.copies), subject_pages_fault(pictures.subject)})
+        if (!fault.isEmpty())
+            return refused(fault);
+    if (Status made = make_picture_tables(*db_); !made)
+        return made;
+    if (pictures.setup.exam_id)
+        if (Status setup = put_sheet_setup(pictures.setup); !setup)
+            return setup;
+    if (Status copies = put_printed_copies(pictures.copies); !copies)
+        return copies;
+    if (Status subject = put_subject_pages(pictures.subject); !subject)
+        return subject;
+    for (ScannedPage page : pictures.pages) {
+        auto bytes = pictures.page_bytes(page.id);
+        if (!bytes)
+            return bytes.status();
+        page.bytes = std::move(bytes).value();
+        if (const QString fault = scanned_page_fault(page); !fault.isEmpty())
+            return refused(fault);
+        if (auto stored = put_scanned_page(page); !stored)
+            return stored.status();
+    }
+    return {};
 }

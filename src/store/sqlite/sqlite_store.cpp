@@ -375,7 +375,8 @@ bool SqliteStore::left_unchanged(const Error& failure) const
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-Status SqliteStore::write_snapshot(const StoredExam& exam, const QVector<Change>& history, const QString& path)
+Status SqliteStore::write_snapshot(const StoredExam& exam, const QVector<Change>& history, const QString& path,
+                                   const ExamPictures& pictures)
 {
     Bareme bareme;
     bareme.load(exam.questions);
@@ -391,7 +392,10 @@ Status SqliteStore::write_snapshot(const StoredExam& exam, const QVector<Change>
         for (const Change& change : history)
             if (Status logged = file.append_history(change); !logged)
                 return logged;
-        return exam.mark_scale ? file.put_mark_scale(*exam.mark_scale) : Status();
+        if (exam.mark_scale)
+            if (Status scale = file.put_mark_scale(*exam.mark_scale); !scale)
+                return scale;
+        return file.put_pictures(pictures);
     });
 }
 

@@ -15,7 +15,9 @@ public:
     static Result<std::unique_ptr<SqliteStore>> open(const QString& path);
     // A new correction file holding an exam as another store gave it (a snapshot of an exam on a
     // server): its barême, candidates (same ids), marks and history with their authors.
-    static Status write_snapshot(const StoredExam& exam, const QVector<Change>& history, const QString& path);
+    // Its pictures go with it, in the same transaction.
+    static Status write_snapshot(const StoredExam& exam, const QVector<Change>& history, const QString& path,
+                                 const ExamPictures& pictures = {});
     ~SqliteStore() override;
 
     QString location() const override;
@@ -58,6 +60,13 @@ private:
     Status read_mark_scale(StoredExam* exam);
     Status put_mark_scale(const MarkScale& scale); // inside the caller's transaction
     Status insert_rows(const MarksTable& marks);
+    // The pictures' writes inside the caller's transaction, their tables made (sqlite_pages.cpp).
+    Status put_sheet_setup(const SheetSetup& setup);
+    Status put_printed_copies(const QVector<PrintedCopy>& copies);
+    Status put_subject_pages(const QVector<SubjectPage>& pages);
+    Result<PageStored> put_scanned_page(const ScannedPage& page);
+    // Every picture of another store's exam, checked; makes the tables when there is one.
+    Status put_pictures(const ExamPictures& pictures);
 
     std::unique_ptr<Database> db_;
     QStringList fields_; // Numéro, the questions, Minoration

@@ -60,6 +60,11 @@ void Form_correction::open_correction(const QString& chosen)
         return;
     }
     correction_ = std::move(opened).value();
+    // The question pictures the exam keeps, wherever its image folder has gone.
+    Picture_question->set_kept_pages([this](const QString& path) {
+        auto kept = correction_ ? correction_->subject_page(path) : Result<QByteArray>(QByteArray());
+        return kept ? kept.value() : QByteArray();
+    });
     correction_->set_penalty_limit(settings_.values().MinoMax);
     for (const Notice& notice : correction_->notices())
         inform(notice);

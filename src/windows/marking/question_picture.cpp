@@ -41,6 +41,17 @@ QString QuestionPicture::located(const QString& path) const
     return path;
 }
 
+// The exam's own copy of the page first; the file (perhaps decoded ahead) only without one.
+Result<QImage> QuestionPicture::load_page(const QString& path)
+{
+    std::optional<Result<QImage>> ahead;
+    if (ahead_.valid() && path == ahead_path_)
+        ahead = ahead_.get(); // taken either way: the next page may be decoded ahead
+    if (const QByteArray kept = kept_page_ ? kept_page_(path) : QByteArray(); !kept.isEmpty())
+        return decode_page_image(kept);
+    return ahead ? std::move(*ahead) : load_page_image(located(path));
+}
+
 // Copies go from one candidate to the next over the same pages: each page is decoded once and
 // kept, the most recent first, within a memory budget.
 QImage QuestionPicture::cached_page(const QString& path)
@@ -51,7 +62,7 @@ QImage QuestionPicture::cached_page(const QString& path)
             return pages_[0].second;
         }
     }
-    Result<QImage> loaded = ahead_.valid() && path == ahead_path_ ? ahead_.get() : load_page_image(located(path));
+    Result<QImage> loaded = load_page(path);
     ++page_loads_;
     if (!loaded) {
         unreadable_.insert(path);

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QSet>
 #include <QWidget>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -34,6 +35,10 @@ public:
     // Where a page is also looked for when its stored path no longer exists (the correction's
     // folder, moved with its images to another disk or computer).
     void set_fallback_dir(const QString& dir) { fallback_dir_ = dir; }
+    // The image file the exam keeps for a page's path (empty when none): shown in place of the
+    // file at that path, which is read only for a page the exam does not keep. Null: files only.
+    using KeptPage = std::function<QByteArray(const QString& path)>;
+    void set_kept_pages(KeptPage kept) { kept_page_ = std::move(kept); }
 
     const QuestionView& view() const { return view_; }
     QString loaded_page() const { return page_path_; }
@@ -58,6 +63,7 @@ private:
 
     QString located(const QString& path) const;
     QImage cached_page(const QString& path);
+    Result<QImage> load_page(const QString& path);
     // The area scaled to the view's size: kept, or made and kept. Null when it cannot be made.
     const QPixmap* scaled_area(const QString& page_path, const QImage& page, const QuestionView& view, bool* made);
     bool is_shown(const Scaled& kept) const;
@@ -74,6 +80,7 @@ private:
     QString page_path_;
     bool page_missing_ = false;
     QString fallback_dir_;
+    KeptPage kept_page_;
     QuestionView view_;
     QList<Scaled> scaled_; // most recently shown first
     QPixmap shown_;

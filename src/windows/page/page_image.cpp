@@ -1,5 +1,6 @@
 #include "page_image.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
@@ -33,7 +34,7 @@ struct Sniffed {
 constexpr qint64 kHeadBytes = 256 * 1024; // room for a JPEG's EXIF and thumbnail before its frame header
 constexpr qint64 kTailBytes = 1024;
 
-Sniffed sniff(QFile& file)
+Sniffed sniff(QIODevice& file)
 {
     Sniffed sniffed;
     sniffed.size = file.size();
@@ -106,7 +107,7 @@ bool gif_is_whole(const QByteArray& data)
 
 // A GIF's blocks are walked from its start to its trailer: its bytes are read for that, and
 // let go before it is decoded from the file.
-QByteArray whole_gif(QFile& file)
+QByteArray whole_gif(QIODevice& file)
 {
     QByteArray data = file.readAll();
     file.seek(0);
@@ -144,15 +145,9 @@ bool too_large(QSize size)
     return double(size.width()) * size.height() * 4 > double(qint64(kPageAllocationLimitMb) << 20);
 }
 
-} // namespace
-
-Result<QImage> load_page_image(const QString& path)
+// The image held by `file`, open for reading and at its start.
+Result<QImage> decode_page(QIODevice& file)
 {
-    QFile file(path);
-    if (!file.exists())
-        return Error{kFileNotFound, QStringLiteral("Fichier introuvable"), {}};
-    if (!file.open(QIODevice::ReadOnly))
-        return Error{kPathAccess, QStringLiteral("Accès au fichier impossible : ") + file.errorString(), {}};
     const Sniffed sniffed = sniff(file);
     if (sniffed.head.isEmpty())
         return invalid(QStringLiteral("Fichier vide"));
@@ -173,4 +168,24 @@ Result<QImage> load_page_image(const QString& path)
     if (image.isNull())
         return invalid(QStringLiteral("Image illisible : ") + reader.errorString());
     return image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+Result<QImage> load_page_image(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return Error{kFileNotFound, QStringLiteral("Fichier introuvable"), {}};
+    if (!file.open(QIODevice::ReadOnly))
+        return Error{kPathAccess, QStringLiteral("Accès au fichier impossible : ") + file.errorString(), {}};
+    return decode_page(file);
+}
+
+Result<QImage> decode_page_image(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decode_page(buffer);
 }

@@ -18,3 +18,5 @@ constexpr int kPageAllocationLimitMb = 512;
 // first bytes, whatever the extension says; a JPEG or BMP file cut short is refused rather
 // than shown with a grey or black part.
 Result<QImage> load_page_image(const QString& path);
+// The same from the image file's bytes (a page the exam keeps).
+Result<QImage> decode_page_image(const QByteArray& bytes);

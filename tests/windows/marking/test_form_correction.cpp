@@ -389,9 +389,25 @@ TEST_F(MarkingWindowTest, TheNextQuestionIsReadyBeforeTheKeyThatShowsIt)
     EXPECT_EQ(picture->view().destination.size(), QSize(700, 140)) << "scaled to the new size";
 }
 
+// The correction keeps its pages: one whose file is gone is shown from it.
+TEST_F(MarkingWindowTest, APageWhoseFileIsGoneIsShownFromTheCorrection)
+{
+    QFile::remove(tmp.path() + "/page2.jpg");
+    start_candidate("D123");
+    window->Combo_question->setCurrentIndex(2);
+    QuestionPicture* picture = window->Picture_question;
+    EXPECT_FALSE(picture->page_missing());
+    EXPECT_EQ(picture->grab().toImage().pixelColor(picture->view().destination.center()), QColor(Qt::yellow));
+}
+
+// A page neither at its path nor in the correction (one made before it kept its pages).
 TEST_F(MarkingWindowTest, AMissingPageStillLetsTheTeacherMark)
 {
     QFile::remove(tmp.path() + "/page2.jpg");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(mdb().toUtf8(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM PagesSujet WHERE Nom = 'page2.jpg'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
     start_candidate("D123");
     window->Combo_question->setCurrentIndex(3);
     EXPECT_TRUE(window->Picture_question->page_missing());

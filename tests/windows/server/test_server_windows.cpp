@@ -5,6 +5,8 @@
 
 #include "store/sqlite/correction_database.h"
 #include "windows/marking/form_correction.h"
+#include "windows/marking/question_picture.h"
+#include "location/exam_location.h"
 #include "windows/marking/form_saisie_candidat.h"
 #include "windows/analysis/form_exploit.h"
 #include "analysis/totals_model.h"
@@ -25,6 +27,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -731,6 +734,41 @@ TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollo
 
 // The key comes before the window has read the deletion: the server refuses it, and the window
 // says which copy went and who deleted it; no other copy is marked in its place.
+// The publisher's image folder is renamed (or was never on the colleague's computer): the
+// colleague's window shows the question's picture from the server.
+TEST_F(ServerWindowsTest, AColleaguesWindowShowsTheQuestionPictureFromTheServer)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("images"));
+    QImage page(600, 300, QImage::Format_RGB32);
+    page.fill(Qt::yellow);
+    ASSERT_TRUE(page.save(tmp.filePath("images/page1.jpg"), "JPEG"));
+    Bareme bareme;
+    bareme.load({make_question("1", "2", false, tmp.filePath("images/page1.jpg"), {0, 0, 600, 300})});
+    const QString file = tmp.filePath("devoir.mdb");
+    ASSERT_OK(Correction::create(bareme, file));
+    const ServerAddress where = TestCluster::shared()->address("prof_a", unique_exam_name("Images"));
+    {
+        auto correction = std::move(Correction::open(file)).value();
+        ASSERT_OK(correction->add_candidate("D1"));
+        const auto copy = copy_exam(*correction);
+        ASSERT_OK(copy);
+        ASSERT_OK(publish_exam(*copy, where, {}, false));
+        ASSERT_OK(std::move(ServerStore::open(where, {})).value()->set_member("prof_b", false));
+    }
+    ASSERT_TRUE(QDir(tmp.path()).rename("images", "images-2025"));
+
+    Form_correction window(settings, passwords);
+    ServerAddress colleague = where;
+    colleague.user = "prof_b";
+    open_at(window, colleague);
+    ASSERT_EQ(window.correction_path(), colleague.url());
+    window.Combo_candidat->setCurrentIndex(0);
+    QuestionPicture* picture = window.Picture_question;
+    EXPECT_FALSE(picture->page_missing());
+    EXPECT_EQ(picture->grab().toImage().pixelColor(picture->view().destination.center()), QColor(Qt::yellow));
+}
+
 TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsRefusedAndNoOtherCopyTakesItsPlace)
 {
     auto owner = exam.open("prof_a");

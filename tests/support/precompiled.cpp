@@ -1,0 +1,1 @@
+// The precompiled headers of the test programs are made beside this file; it holds no code.
