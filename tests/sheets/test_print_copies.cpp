@@ -151,21 +151,27 @@ TEST_F(PrintCopies, NamedCopiesNeedCandidatesAndEverySubjectPage)
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(none.error().description, "La correction n'a aucun candidat : imprimez des copies vierges.");
 
-    ASSERT_TRUE(correction);
-    ASSERT_TRUE(QFile::remove(dir.filePath("p2.png")));
-    const auto missing = print(pdf("a.pdf"));
+    // A page whose file could not be read when the correction was made, and cannot be now.
+    Bareme bareme;
+    bareme.load({make_question("Q1", "1", false, dir.filePath("p1.png")), make_question("Q2", "1", false, dir.filePath("absente.png"))});
+    const QString path = dir.filePath("trou.mdb");
+    ASSERT_TRUE(Correction::create(bareme, path).ok());
+    auto holed = open_exam(path);
+    ASSERT_TRUE(holed);
+    options.file = pdf("a.pdf");
+    options.blank_copies = 1;
+    const auto missing = sheets::print_copies(*holed, options);
     ASSERT_FALSE(missing.ok());
-    EXPECT_TRUE(missing.error().description.contains("p2.png")) << missing.error().description.toStdString();
+    EXPECT_TRUE(missing.error().description.contains("absente.png")) << missing.error().description.toStdString();
     EXPECT_FALSE(QFile::exists(pdf("a.pdf")));
-    EXPECT_TRUE(printed(*correction).isEmpty());
+    EXPECT_TRUE(printed(*holed).isEmpty());
 }
 
-// The barême's folder moved with the correction: the page is found beside the correction.
-TEST_F(PrintCopies, ASubjectPageIsFoundBesideTheCorrectionWhenItsFolderMoved)
+// The exam keeps its subject pages: the correction file alone, copied elsewhere, prints them.
+TEST_F(PrintCopies, TheExamsOwnSubjectPagesPrintWithoutTheirFiles)
 {
     QTemporaryDir moved;
-    for (const char* name : {"maths.mdb", "p1.png", "p2.png"})
-        ASSERT_TRUE(QFile::copy(dir.filePath(name), moved.filePath(name)));
+    ASSERT_TRUE(QFile::copy(dir.filePath("maths.mdb"), moved.filePath("maths.mdb")));
     correction.reset();
     dir.remove();
     auto there = open_exam(moved.filePath("maths.mdb"));
@@ -174,7 +180,9 @@ TEST_F(PrintCopies, ASubjectPageIsFoundBesideTheCorrectionWhenItsFolderMoved)
     options.file = moved.filePath("a.pdf");
     options.blank_copies = 1;
     const auto result = sheets::print_copies(*there, options);
-    EXPECT_TRUE(result.ok()) << result.message().toStdString();
+    ASSERT_TRUE(result.ok()) << result.message().toStdString();
+    EXPECT_EQ(footers(moved.filePath("a.pdf")),
+              QStringList({"VOXA · maths · copie 1 · page 1/2", "VOXA · maths · copie 1 · page 2/2"}));
 }
 
 TEST_F(PrintCopies, StoppedWritesNothingAndRecordsNothing)
