@@ -70,8 +70,8 @@ Result<QImage> read_picture(QImageReader& reader, int page)
 
 // Rendered with poppler-qt6, a document opened once per source, so two sources render on two
 // threads at once. Qt PDF renders a page with about a fifth less CPU (bench_scan), but PDFium is
-// not thread-safe and Qt PDF holds one lock of the process around every call: an import's
-// workers would render one at a time, and on two cores poppler's pair is the faster.
+// not thread-safe and Qt PDF holds one lock of the process around every call: an import's two
+// workers would render one at a time, at most one core's worth, where poppler's use both.
 class PdfSource : public ScanSource {
 public:
     PdfSource(std::unique_ptr<Poppler::Document> document, int dpi) : document_(std::move(document)), dpi_(dpi)
