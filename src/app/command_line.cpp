@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "sheet_commands.h"
 #include "sheets/answer_sheets.h"
+#include "util/error_numbers.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -66,7 +67,7 @@ Result<SheetCommand> read_sheet_command(const QStringList& arguments)
 {
     QCommandLineParser parser;
     describe(parser);
-    auto refused = [](const QString& text) { return Error{kSheetsError, text, {}}; };
+    auto refused = [](const QString& text) { return Error{error_number::kTypeMismatch, text, {}}; };
     if (!parser.parse(arguments))
         return refused(parser.errorText());
     const QStringList files = parser.positionalArguments();
