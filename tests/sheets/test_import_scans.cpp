@@ -236,6 +236,7 @@ TEST_F(ImportScans, ABadFileIsRefusedInFrenchAndFilesNothing)
         {"not a PDF", "Nom;Note\nDUPONT;12\n", "notes.pdf", "ni un PDF, ni un TIFF"},
         {"truncated", clean.left(clean.size() / 3), "coupé.pdf", "n'est pas un PDF lisible"},
         {"no page", kNoPagePdf, "zéro.pdf", "aucune page"},
+        {"encrypted", file_bytes(QStringLiteral(VOXA_SCAN_TEST_DATA "/locked.pdf")), "verrou.pdf", "protégé par un mot de passe"},
         {"missing", {}, "absent.pdf", "introuvable"},
         {"folder without pictures", {}, "vide", "aucune image"},
     };
