@@ -165,6 +165,7 @@ void Form_correction::build_menus()
     connect(add(menu_fichier_menu, menu_fichier, 2, QStringLiteral("Créer une &Nouvelle correction..."), QKeySequence(QStringLiteral("Ctrl+N"))),
             &QAction::triggered, this, &Form_correction::new_correction);
     add_server_entries();
+    add_sheet_entries();
     menu_fichier.insert(10, menu_fichier_menu->addSeparator());
     menu_fichier.insert(100, menu_fichier_menu->addSeparator());
     connect(add(menu_fichier_menu, menu_fichier, 101, QStringLiteral("&Quitter"), QKeySequence(QStringLiteral("Ctrl+Q"))),

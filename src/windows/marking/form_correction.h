@@ -61,6 +61,8 @@ public:
     QMenu* menu_fichier_menu;
     QMenu* menu_candidat_menu;
     QMap<int, QAction*> menu_fichier;
+    // The answer sheets' entries in menu_fichier.
+    static constexpr int kPrintEntry = 8, kImportEntry = 9;
     QMap<int, QAction*> menu_candidat;
     Form_saisie_candidat* saisie_candidat();
     // The predefined class list, read again each time a correction is opened or the candidate
@@ -131,6 +133,9 @@ private:
     // form_correction_server.cpp: publishing, opening from a server, the .mdb snapshot
     void add_server_entries();
     void show_caption();
+
+    // form_correction_sheets.cpp: printing the answer sheets, importing the scans
+    void add_sheet_entries();
 
     // form_correction_colleagues.cpp: what others do meanwhile: a copy deleted, a mark replaced,
     // the server lost and found again, and what this login may do

@@ -1,0 +1,34 @@
+// The File menu's answer sheets: printing the copies with their codes, importing the copier's
+// scans. The work runs on another thread over a correction opened for it, a connection of its
+// own: the window goes on with its own meanwhile (the pictures the exam keeps, colleagues' changes).
+#include "form_correction.h"
+
+#include "windows/scan/print_copies_dialog.h"
+#include "windows/scan/scan_import.h"
+#include "windows/server/server_opening.h"
+
+#include <QAction>
+#include <QMenu>
+
+void Form_correction::add_sheet_entries()
+{
+    auto add = [this](int index, const QString& caption, auto work) {
+        QAction* action = menu_fichier_menu->addAction(caption);
+        menu_fichier.insert(index, action);
+        connect(action, &QAction::triggered, this, [this, work] {
+            if (!correction_)
+                return;
+            auto own = open_correction_at(correction_->path(), passwords_, this);
+            if (!own) {
+                show_opening_error(own.error());
+                return;
+            }
+            work(**own);
+        });
+    };
+    menu_fichier_menu->addSeparator();
+    add(kPrintEntry, QStringLiteral("&Imprimer les copies-réponses..."),
+        [this](Correction& correction) { print_answer_sheets(correction, settings_, this); });
+    add(kImportEntry, QStringLiteral("Importer des copies &scannées..."),
+        [this](Correction& correction) { import_scanned_copies(correction, settings_, this); });
+}
