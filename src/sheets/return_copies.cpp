@@ -319,11 +319,11 @@ Result<ReturnSummary> write_one_file(Returning& returning, const QList<Candidate
             summary.stopped = true;
             return summary;
         }
-        ++summary.copies;
     }
     if (Status committed = pdf.commit(); !committed)
         return committed.error();
     summary.files << path;
+    summary.copies = int(candidates.size());
     summary.pages = returning.done();
     return summary;
 }

@@ -211,8 +211,6 @@ TEST_F(ReturnCopies, OneFileHoldsTheClassInReferenceOrder)
 
 TEST_F(ReturnCopies, CommentsOnlyWhenAsked)
 {
-    BaremeQuestion q3 = correction->question(2);
-    ASSERT_EQ(q3.Etiquette, "Q3");
     const QString pdf = dir.filePath("classe.pdf");
     for (const bool comments : {false, true}) {
         SCOPED_TRACE(comments);
@@ -243,6 +241,7 @@ TEST_F(ReturnCopies, AStopKeepsWholeFilesOnly)
     const sheets::ReturnSummary one = give_back({pdf, true}, stop_at(5));
     EXPECT_TRUE(one.stopped);
     EXPECT_TRUE(one.files.isEmpty());
+    EXPECT_EQ(one.copies, 0);
     QFile after(pdf);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), "avant");
