@@ -41,7 +41,7 @@ ReturnCopiesDialog::ReturnCopiesDialog(const QString& proposed_folder, QWidget* 
     per_candidate = new QRadioButton(QStringLiteral("Un PDF par &candidat (sa référence.pdf), dans le dossier :"), this);
     folder = new QLineEdit(proposed_folder, this);
     folder->setMinimumWidth(420);
-    one_file = new QRadioButton(QStringLiteral("Un seul PDF pour la &classe, dans l'ordre des références"), this);
+    one_file = new QRadioButton(QStringLiteral("Un &seul PDF pour la classe, dans l'ordre des références"), this);
     comments = new QCheckBox(QStringLiteral("Écrire sous chaque note le c&ommentaire de la question (barême)"), this);
     per_candidate->setChecked(true);
 
