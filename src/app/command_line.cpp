@@ -30,7 +30,10 @@ const QCommandLineOption kCopies(QStringLiteral("copies"),
                                  QStringLiteral("Avec --imprimer-copies : N copies vierges (1 à 2000), numérotées après "
                                                 "celles déjà imprimées, au lieu d'une copie par candidat."),
                                  QStringLiteral("N"));
-const QCommandLineOption kOutput(QStringLiteral("o"), QStringLiteral("Avec --imprimer-copies : le PDF à écrire."),
+const QCommandLineOption kOutput(QStringLiteral("o"),
+                                 QStringLiteral("Avec --imprimer-copies : le PDF à écrire. Avec --exporter-copies : le dossier "
+                                                "des copies corrigées (un PDF par candidat), ou un fichier .pdf pour toute "
+                                                "la classe."),
                                  QStringLiteral("copies.pdf"));
 const QCommandLineOption kImportScans(QStringLiteral("importer-scans"),
                                       QStringLiteral("Importe sans fenêtre les pages scannées (PDF, TIFF ou dossier "
@@ -38,6 +41,14 @@ const QCommandLineOption kImportScans(QStringLiteral("importer-scans"),
                                                      "dernière ligne les compte. Sortie : 0 tout est classé, 3 des pages "
                                                      "sont à revoir, 2 erreur."),
                                       QStringLiteral("correction.mdb"));
+const QCommandLineOption kExportCopies(QStringLiteral("exporter-copies"),
+                                       QStringLiteral("Écrit sans fenêtre les copies corrigées dans le dossier nommé par -o : "
+                                                      "pour chaque candidat, ses pages scannées avec la note de chaque question "
+                                                      "en rouge, et en page 1 le total, la minoration et la moyenne de la classe. "
+                                                      "Sortie : 0 toutes écrites, 3 des candidats sans page scannée, 2 erreur."),
+                                       QStringLiteral("correction.mdb"));
+const QCommandLineOption kComments(QStringLiteral("commentaires"),
+                                   QStringLiteral("Avec --exporter-copies : le commentaire du barême de chaque question sous sa note."));
 
 void describe(QCommandLineParser& parser)
 {
@@ -51,6 +62,8 @@ void describe(QCommandLineParser& parser)
     parser.addOption(kCopies);
     parser.addOption(kOutput);
     parser.addOption(kImportScans);
+    parser.addOption(kExportCopies);
+    parser.addOption(kComments);
     parser.addPositionalArgument(QStringLiteral("fichier"),
                                  QStringLiteral("Un barême (.brm) à ouvrir dans l'éditeur, ou une correction (.mdb) "
                                                 "à ouvrir dans la fenêtre de correction ; avec --importer-scans, le "
@@ -61,7 +74,30 @@ void describe(QCommandLineParser& parser)
 void print(const QString& text) { std::fputs(text.toLocal8Bit().constData(), stdout); }
 void print_error(const QString& text) { std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData()); }
 
-bool asks_for_sheets(const QCommandLineParser& parser) { return parser.isSet(kPrintCopies) || parser.isSet(kImportScans); }
+bool asks_for_sheets(const QCommandLineParser& parser)
+{
+    return parser.isSet(kPrintCopies) || parser.isSet(kImportScans) || parser.isSet(kExportCopies);
+}
+
+// -o names the folder of one PDF per candidate, or a .pdf for the whole class.
+Result<SheetCommand> read_export_command(const QCommandLineParser& parser)
+{
+    auto refused = [](const QString& text) { return Error{error_number::kTypeMismatch, text, {}}; };
+    SheetCommand command;
+    command.kind = SheetCommand::kReturn;
+    command.correction = parser.value(kExportCopies);
+    command.file = parser.value(kOutput);
+    if (command.file.isEmpty())
+        return refused(QStringLiteral("--exporter-copies demande le dossier où écrire les copies : -o dossier/"));
+    if (parser.isSet(kCopies))
+        return refused(QStringLiteral("--copies va avec --imprimer-copies."));
+    if (!parser.positionalArguments().isEmpty())
+        return refused(QStringLiteral("--exporter-copies n'attend pas de fichier de plus : ")
+                       + parser.positionalArguments().join(QStringLiteral(", ")));
+    command.one_file = command.file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) && !QFileInfo(command.file).isDir();
+    command.comments = parser.isSet(kComments);
+    return command;
+}
 
 Result<SheetCommand> read_sheet_command(const QStringList& arguments)
 {
@@ -71,8 +107,12 @@ Result<SheetCommand> read_sheet_command(const QStringList& arguments)
     if (!parser.parse(arguments))
         return refused(parser.errorText());
     const QStringList files = parser.positionalArguments();
-    if (parser.isSet(kPrintCopies) && parser.isSet(kImportScans))
-        return refused(QStringLiteral("--imprimer-copies et --importer-scans ne vont pas ensemble."));
+    if (int(parser.isSet(kPrintCopies)) + int(parser.isSet(kImportScans)) + int(parser.isSet(kExportCopies)) > 1)
+        return refused(QStringLiteral("--imprimer-copies, --importer-scans et --exporter-copies ne vont pas ensemble."));
+    if (parser.isSet(kComments) && !parser.isSet(kExportCopies))
+        return refused(QStringLiteral("--commentaires va avec --exporter-copies."));
+    if (parser.isSet(kExportCopies))
+        return read_export_command(parser);
     SheetCommand command;
     if (parser.isSet(kPrintCopies)) {
         command.kind = SheetCommand::kPrint;
@@ -93,7 +133,7 @@ Result<SheetCommand> read_sheet_command(const QStringList& arguments)
     command.kind = SheetCommand::kImport;
     command.correction = parser.value(kImportScans);
     if (parser.isSet(kCopies) || parser.isSet(kOutput))
-        return refused(QStringLiteral("--copies et -o vont avec --imprimer-copies."));
+        return refused(QStringLiteral("--copies et -o vont avec --imprimer-copies ou --exporter-copies."));
     if (files.size() != 1)
         return refused(QStringLiteral("--importer-scans demande un seul fichier scanné : "
                                       "voxa --importer-scans correction.mdb scans.pdf"));
@@ -153,8 +193,8 @@ CommandLine read_command_line(const QStringList& arguments)
     describe(parser);
     if (!parser.parse(arguments))
         return {{}, parser.errorText()};
-    if (parser.isSet(kCopies) || parser.isSet(kOutput))
-        return {{}, QStringLiteral("--copies et -o vont avec --imprimer-copies.")};
+    if (parser.isSet(kCopies) || parser.isSet(kOutput) || parser.isSet(kComments))
+        return {{}, QStringLiteral("--copies, -o et --commentaires vont avec --imprimer-copies ou --exporter-copies.")};
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1)
         return {{}, QStringLiteral("Un seul fichier à la fois : ") + files.join(QStringLiteral(", "))};

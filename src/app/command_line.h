@@ -5,15 +5,15 @@
 #include <QStringList>
 #include <optional>
 
-// Answers --help and --version on the standard output, and runs --imprimer-copies and
-// --importer-scans, before any window system is reached, so they work without a display; returns
-// the exit code then, or nothing when the program should start.
+// Answers --help and --version on the standard output, and runs --imprimer-copies,
+// --importer-scans and --exporter-copies, before any window system is reached, so they work
+// without a display; returns the exit code then, or nothing when the program should start.
 std::optional<int> answer_information_request(int argc, char** argv);
 
 // Exit codes of the answer sheets' commands.
-constexpr int kSheetsDone = 0;      // every page filed, skipped as blank or already there
+constexpr int kSheetsDone = 0;      // every page filed, skipped as blank or already there; every copy given back
 constexpr int kSheetsError = 2;     // nothing done, or stopped on an error (French, on stderr)
-constexpr int kSheetsToReview = 3;  // doubles, pages of another exam or not recognised
+constexpr int kSheetsToReview = 3;  // doubles, pages of another exam or not recognised; candidates without pages
 
 struct CommandLine {
     QString file;  // absolute; empty when none was named

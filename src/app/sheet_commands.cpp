@@ -2,7 +2,9 @@
 
 #include "command_line.h"
 #include "correction/correction.h"
+#include "settings/settings.h"
 #include "sheets/answer_sheets.h"
+#include "sheets/return_copies.h"
 
 #include <cstdio>
 
@@ -44,6 +46,26 @@ int import_scans(Correction& correction, const SheetCommand& command)
     return summary->exit_status() == 0 ? kSheetsDone : kSheetsToReview;
 }
 
+// The marks' bounds are the user's settings, as the marking window reads them.
+int return_copies(const Correction& correction, const SheetCommand& command)
+{
+    Settings settings;
+    settings.load();
+    sheets::ReturnOptions options;
+    options.target = command.file;
+    options.one_file = command.one_file;
+    options.comments = command.comments;
+    options.mark_min = settings.values().ValMin;
+    options.mark_max = settings.values().ValMax;
+    const Result<sheets::ReturnSummary> summary = sheets::return_copies(correction, options);
+    if (!summary)
+        return failed(naming(summary.error(), command.file));
+    for (const QString& reference : summary->without_pages)
+        print_line(stderr, QStringLiteral("Sans page scannée : %1").arg(reference));
+    print_line(stdout, QStringLiteral("Copies corrigées écrites : %1").arg(summary->copies));
+    return summary->without_pages.isEmpty() ? kSheetsDone : kSheetsToReview;
+}
+
 } // namespace
 
 int run_sheet_command(const SheetCommand& command)
@@ -53,5 +75,13 @@ int run_sheet_command(const SheetCommand& command)
         return failed(naming(correction.error(), command.correction));
     for (const Notice& notice : (*correction)->notices())
         print_line(stderr, notice.text);
-    return command.kind == SheetCommand::kPrint ? print_copies(**correction, command) : import_scans(**correction, command);
+    switch (command.kind) {
+    case SheetCommand::kPrint:
+        return print_copies(**correction, command);
+    case SheetCommand::kImport:
+        return import_scans(**correction, command);
+    case SheetCommand::kReturn:
+        break;
+    }
+    return return_copies(**correction, command);
 }

@@ -4,6 +4,8 @@
 #include "scan_fixture.h"
 #include "sheets_exam.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,12 +19,17 @@ struct Ran {
     QString out, err;
 };
 
-Ran voxa(const QStringList& arguments)
+// `lang`: the user's language, when the test reads numbers written in it.
+Ran voxa(const QStringList& arguments, const QString& lang = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    if (!lang.isEmpty()) {
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.insert(QStringLiteral("LANG"), lang);
+    }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(VOXA_EXECUTABLE), arguments);
     EXPECT_TRUE(process.waitForFinished(120000)) << arguments.join(' ').toStdString();
@@ -107,18 +114,57 @@ TEST_F(SheetCommands, ErrorsEndWithStatus2AndAFrenchMessage)
     EXPECT_TRUE(open_exam(exam)->scanned_pages()->isEmpty());
 }
 
+// The marked copies given back from the command line: a folder of one PDF per candidate, or one
+// PDF for the class; a candidate without a scanned page is named and ends with status 3.
+TEST_F(SheetCommands, ExportsTheMarkedCopiesToAFolderOrOneFile)
+{
+    ASSERT_EQ(voxa({"--imprimer-copies", exam, "-o", path("copies.pdf")}).status, 0);
+    scan_test::write_scan_pdf(path("scans.pdf"), scan_test::rasterise(path("copies.pdf"), 150), 150);
+    ASSERT_EQ(voxa({"--importer-scans", exam, path("scans.pdf")}).status, 0);
+    {
+        auto correction = open_exam(exam);
+        ASSERT_TRUE(correction->select("MARTIN Paul") && correction->write_mark(2, 1.5f).ok());
+    }
+    const Ran folder = voxa({"--exporter-copies", exam, "-o", path("rendues/")}, "fr_FR.UTF-8");
+    EXPECT_EQ(folder.status, 0) << folder.err.toStdString();
+    EXPECT_EQ(folder.out, "Copies corrigées écrites : 3\n");
+    EXPECT_EQ(QDir(path("rendues")).entryList(QDir::Files), (QStringList{"BERNARD Léa.pdf", "DUPONT Marie.pdf", "MARTIN Paul.pdf"}));
+    QProcess text;
+    text.start("pdftotext", {"-raw", "-f", "2", "-l", "2", path("rendues/MARTIN Paul.pdf"), "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    // Page 2 holds Q3 alone.
+    EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).trimmed(), "1,5 / 2");
+
+    ASSERT_TRUE(open_exam(exam)->add_candidate("ROUX Inès").ok());
+    const Ran one = voxa({"--exporter-copies", exam, "--commentaires", "-o", path("classe.pdf")});
+    EXPECT_EQ(one.status, 3);
+    EXPECT_EQ(one.out, "Copies corrigées écrites : 3\n");
+    EXPECT_TRUE(one.err.contains("Sans page scannée : ROUX Inès\n")) << one.err.toStdString();
+    EXPECT_TRUE(QFile::exists(path("classe.pdf")));
+    EXPECT_FALSE(QFileInfo(path("classe.pdf")).isDir());
+
+    for (const QStringList& refused : {QStringList{"--exporter-copies", exam}, QStringList{"--commentaires", "--importer-scans", exam, path("scans.pdf")},
+                                       QStringList{"--exporter-copies", exam, "--copies", "2", "-o", path("x")}}) {
+        const Ran run = voxa(refused);
+        EXPECT_EQ(run.status, 2) << refused.join(' ').toStdString();
+        EXPECT_TRUE(run.err.contains("--exporter-copies") || run.err.contains("--imprimer-copies")) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path("x")));
+}
+
 TEST(SheetCommandsHelp, NamesBothCommands)
 {
     const Ran run = voxa({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--imprimer-copies <correction.mdb>", "--copies <N>", "-o <copies.pdf>", "--importer-scans <correction.mdb>"})
+    for (const char* option : {"--imprimer-copies <correction.mdb>", "--copies <N>", "-o <copies.pdf>", "--importer-scans <correction.mdb>",
+                               "--exporter-copies <correction.mdb>", "--commentaires"})
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(option))) << option;
 }
 
 TEST(SheetCommandsManPage, DescribesBothCommandsAndTheirStatus)
 {
     const QString man = QString::fromUtf8(file_bytes(QStringLiteral(VOXA_MAN_PAGE)));
-    for (const char* text : {"voxa \\-\\-imprimer\\-copies", "voxa \\-\\-importer\\-scans",
+    for (const char* text : {"voxa \\-\\-imprimer\\-copies", "voxa \\-\\-importer\\-scans", "voxa \\-\\-exporter\\-copies",
                              "Pages classées : F ; versos blancs : B ; déjà importées : K ; doublons : D ; autre examen : A ; non reconnues : U",
                              "3 when some pages were doubles"})
         EXPECT_TRUE(man.contains(QString::fromUtf8(text))) << text;

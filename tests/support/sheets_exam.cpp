@@ -28,7 +28,8 @@ QString make_exam(const QString& dir, const QString& name, int candidate_count, 
         const int on_page = page == 1 ? 2 : 1;
         for (int q = 0; q < on_page; ++q)
             questions << make_question(QStringLiteral("Q%1").arg(questions.size() + 1), QStringLiteral("1;2"), false, image,
-                                       {120, 300 + q * 330, 1120, 580 + q * 330});
+                                       {120, 300 + q * 330, 1120, 580 + q * 330}, {-1, 0, 0, 0},
+                                       QStringLiteral("Question Q%1").arg(questions.size() + 1));
     }
     Bareme bareme;
     bareme.load(questions);

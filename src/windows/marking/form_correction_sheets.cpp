@@ -1,9 +1,11 @@
 // The File menu's answer sheets: printing the copies with their codes, importing the copier's
-// scans. The work runs on another thread over a correction opened for it, a connection of its
-// own: the window goes on with its own meanwhile (the pictures the exam keeps, colleagues' changes).
+// scans, giving the marked copies back. The work runs on another thread over a correction opened
+// for it, a connection of its own: the window goes on with its own meanwhile (the pictures the
+// exam keeps, colleagues' changes).
 #include "form_correction.h"
 
 #include "windows/scan/print_copies_dialog.h"
+#include "windows/scan/return_copies_dialog.h"
 #include "windows/scan/scan_import.h"
 #include "windows/server/server_opening.h"
 
@@ -31,4 +33,6 @@ void Form_correction::add_sheet_entries()
         [this](Correction& correction) { print_answer_sheets(correction, settings_, this); });
     add(kImportEntry, QStringLiteral("Importer des copies &scannées..."),
         [this](Correction& correction) { import_scanned_copies(correction, settings_, this); });
+    add(kReturnEntry, QStringLiteral("Exporter les copies &corrigées..."),
+        [this](Correction& correction) { return_marked_copies(correction, settings_, this); });
 }

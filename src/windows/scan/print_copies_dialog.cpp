@@ -17,14 +17,14 @@
 #include <algorithm>
 #include <optional>
 
-namespace {
-
-const QString kPrintTitle = QStringLiteral("Imprimer les copies-réponses");
-
 QString copies_text(int count)
 {
     return count == 1 ? QStringLiteral("1 copie") : QString::number(count) + QStringLiteral(" copies");
 }
+
+namespace {
+
+const QString kPrintTitle = QStringLiteral("Imprimer les copies-réponses");
 
 // Blank copies and new candidates' copies are numbered after the highest one printed.
 Result<CopyNumbers> copy_numbers(const Correction& correction)

@@ -35,6 +35,9 @@ private:
     CopyNumbers numbers_;
 };
 
+// "1 copie", "3 copies".
+QString copies_text(int count);
+
 // The menu's whole work: the dialog, the PDF file (through dialogs()), the printing behind a
 // progress that can stop it, and its outcome told. False when nothing was printed.
 bool print_answer_sheets(Correction& correction, const Settings& settings, QWidget* parent);

@@ -1,0 +1,405 @@
+#include "sheets/return_copies.h"
+
+#include "bareme/mark_list.h"
+#include "correction/correction.h"
+#include "scan/scan_errors.h"
+#include "scan/scan_source.h"
+#include "scan/sheet_layout.h"
+#include "sheets/sheet_paper.h"
+#include "sheets/subject_pages.h"
+#include "util/numbers.h"
+#include "util/paths.h"
+#include "util/reference_order.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSet>
+#include <algorithm>
+#include <map>
+
+namespace sheets {
+
+namespace {
+
+// The painter draws in points: the sheet's own unit (sheet_layout.h).
+constexpr int kPointsPerInch = 72;
+const QColor kMarkColour(220, 0, 0);
+
+// What every copy shares: the paper, each subject page's size, each question's place.
+struct Frame {
+    QSizeF paper;
+    QList<QSize> subject_sizes;  // by page - 1
+    struct Question {
+        int page = 0;            // 0: no page of the subject
+        QRectF on_sheet;         // points
+        float maximum = 0;
+        QString comment;
+    };
+    QList<Question> questions;
+    float maximum = 0;
+    std::optional<float> mean;   // of the complete copies' totals
+};
+
+struct Candidate {
+    int row = 0;
+    QString reference;
+    QList<ScannedPage> pages;    // filed, in page order, without their bytes
+};
+
+std::optional<float> mean_of_complete(const MarksTable& table)
+{
+    double sum = 0;
+    int count = 0;
+    for (int row = 0; row < table.row_count(); ++row) {
+        if (!table.complete(row))
+            continue;
+        const float* numbers = table.numbers(row);
+        double total = 0;
+        for (int q = 0; q < table.question_count(); ++q)
+            total += numbers[q];
+        const float penalty = numbers[table.question_count()];
+        sum += total - (is_null_number(penalty) ? 0 : penalty);
+        ++count;
+    }
+    if (count == 0)
+        return std::nullopt;
+    return float(sum / count);
+}
+
+Result<Frame> frame_of(const Correction& correction, const ReturnOptions& options)
+{
+    const Result<QList<QImage>> subject = read_subject_pages(correction);
+    if (!subject)
+        return subject.error();
+    const Result<SheetSetup> setup = correction.sheet_setup();
+    if (!setup)
+        return setup.error();
+    Frame frame;
+    frame.paper = paper_size(setup->paper).sizePoints();
+    for (const QImage& page : *subject)
+        frame.subject_sizes << page.size();
+    const QStringList names = subject_page_names(correction);
+    for (int q = 0; q < correction.question_count(); ++q) {
+        const BaremeQuestion question = correction.question(q);
+        Frame::Question placed;
+        placed.page = int(names.indexOf(question.FichierGraphique)) + 1;
+        placed.maximum = largest_mark(question.Valeur, options.mark_min, options.mark_max);
+        placed.comment = question.Commentaire.trimmed();
+        if (placed.page > 0) {
+            const QSize size = frame.subject_sizes[placed.page - 1];
+            const scan::SheetLayout layout = scan::sheet_layout(frame.paper, size, placed.page);
+            const QRectF pixels = question.xgq < 0 ? QRectF(QPointF(0, 0), QSizeF(size))
+                                                   : QRectF(QPointF(question.xgq, question.yhq), QPointF(question.xdq, question.ybq)).normalized();
+            placed.on_sheet = layout.subject_to_sheet.mapRect(pixels);
+        }
+        frame.questions << placed;
+    }
+    frame.maximum = correction.bareme().total(options.mark_min, options.mark_max);
+    frame.mean = mean_of_complete(correction.table());
+    return frame;
+}
+
+// Each candidate with a scanned page filed under one of its copies, in reference order; those
+// without any go to `without`.
+Result<QList<Candidate>> candidates_of(const Correction& correction, QStringList* without)
+{
+    const Result<QVector<PrintedCopy>> printed = correction.printed_copies();
+    if (!printed)
+        return printed.error();
+    const Result<QVector<ScannedPage>> scanned = correction.scanned_pages();
+    if (!scanned)
+        return scanned.error();
+    QHash<int, qint64> candidate_of; // copy → candidate
+    for (const PrintedCopy& copy : *printed)
+        if (copy.candidate != 0)
+            candidate_of.insert(copy.copy, copy.candidate);
+    std::map<qint64, QList<ScannedPage>> pages_of;
+    for (const ScannedPage& page : *scanned)
+        if (page.state == PageState::kFiled && candidate_of.contains(page.copy))
+            pages_of[candidate_of.value(page.copy)] << page;
+
+    const MarksTable& table = correction.table();
+    QStringList references;
+    for (int row = 0; row < table.row_count(); ++row)
+        references << table.reference(row);
+    QList<Candidate> candidates;
+    for (const int row : ReferenceOrder().sorted_positions(references)) {
+        const auto found = pages_of.find(table.id(row));
+        if (found == pages_of.end()) {
+            without->append(table.reference(row));
+            continue;
+        }
+        QList<ScannedPage> pages = found->second;
+        std::sort(pages.begin(), pages.end(),
+                  [](const ScannedPage& a, const ScannedPage& b) { return std::pair(a.page, a.copy) < std::pair(b.page, b.copy); });
+        candidates << Candidate{row, table.reference(row), pages};
+    }
+    return candidates;
+}
+
+Result<QImage> decode_scan(const QByteArray& bytes, const QString& reference, int page)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    QImage image;
+    if ((size.isValid() && qint64(size.width()) * size.height() > scan::kMaxPagePixels) || !reader.read(&image))
+        return Error{scan_error::kInvalidPicture,
+                     QStringLiteral("La page %1 de la copie de %2 est illisible dans l'examen.").arg(page).arg(reference), {},
+                     reader.errorString()};
+    return image;
+}
+
+QFont font_of(int points, bool bold = false)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(points); // the painter's pixels are points
+    font.setBold(bold);
+    return font;
+}
+
+// Red text on a pale ground, so it reads over the candidate's writing.
+void draw_note(QPainter& painter, const QRectF& box, int flags, const QString& text)
+{
+    const QRectF used = painter.boundingRect(box, flags, text);
+    painter.fillRect(used.adjusted(-2, -1, 2, 1), QColor(255, 255, 255, 210));
+    painter.drawText(box, flags, text);
+}
+
+void draw_marks(QPainter& painter, const Frame& frame, const MarksTable& table, int row, int page, bool comments)
+{
+    painter.setPen(kMarkColour);
+    for (int q = 0; q < frame.questions.size(); ++q) {
+        const Frame::Question& question = frame.questions[q];
+        if (question.page != page)
+            continue;
+        const QRectF inside = question.on_sheet.adjusted(4, 3, -4, -3);
+        painter.setFont(font_of(11, true));
+        const QString mark = returned_mark_text(table.number(row, q + 1), question.maximum);
+        draw_note(painter, inside, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, mark);
+        if (!comments || question.comment.isEmpty())
+            continue;
+        painter.setFont(font_of(8));
+        const QRectF below(inside.center().x(), inside.top() + 16, inside.width() / 2, std::max(0.0, inside.height() - 16));
+        draw_note(painter, below, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, question.comment);
+    }
+}
+
+// Over the right half of page 1's name box: the total, the penalty, the class mean.
+void draw_summary(QPainter& painter, const Frame& frame, const MarksTable& table, int row)
+{
+    double total = 0;
+    for (int q = 0; q < table.question_count(); ++q)
+        total += table.number(row, q + 1).value_or(0);
+    const float penalty = table.number(row, table.penalty_field()).value_or(0);
+    const QString lines = QStringLiteral("Total : %1\nMinoration : %2\nMoyenne de la classe : %3")
+                              .arg(returned_mark_text(float(total - penalty), frame.maximum), general_text(penalty),
+                                   frame.mean ? general_text(*frame.mean) : QStringLiteral("—"));
+    const QRectF box = scan::sheet_layout(frame.paper, {}, 1).name_box;
+    painter.setPen(kMarkColour);
+    painter.setFont(font_of(10, true));
+    draw_note(painter, QRectF(box.center().x(), box.top() + 3, box.width() / 2 - 6, box.height() - 6),
+              Qt::AlignRight | Qt::AlignVCenter, lines);
+}
+
+Status write_failed(const QString& file, const QString& why)
+{
+    return Status::failure(scan_error::kPathAccess,
+                           QStringLiteral("Le fichier « %1 » ne peut pas être écrit : %2").arg(QFileInfo(file).fileName(), why), file);
+}
+
+// One PDF, whole or not at all; several candidates one after another with one_file.
+class ReturnedPdf {
+public:
+    explicit ReturnedPdf(const QString& path) : file_(path) {}
+
+    Status open()
+    {
+        if (!file_.open(QIODevice::WriteOnly))
+            return write_failed(file_.fileName(), file_.errorString());
+        writer_.emplace(&file_);
+        writer_->setResolution(kPointsPerInch);
+        writer_->setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer_->setCreator(QStringLiteral("VOXA"));
+        return {};
+    }
+    // Begins a page of the paper's size; the painter draws in points.
+    QPainter& new_page(const QSizeF& paper)
+    {
+        writer_->setPageSize(QPageSize(paper, QPageSize::Point));
+        if (painter_.isActive())
+            writer_->newPage();
+        else
+            painter_.begin(&*writer_);
+        return painter_;
+    }
+    Status commit()
+    {
+        painter_.end();
+        if (!file_.commit())
+            return write_failed(file_.fileName(), file_.errorString());
+        return {};
+    }
+    void cancel()
+    {
+        painter_.end();
+        file_.cancelWriting();
+    }
+
+private:
+    QSaveFile file_;
+    std::optional<QPdfWriter> writer_;
+    QPainter painter_;
+};
+
+class Returning {
+public:
+    Returning(const Correction& correction, const Frame& frame, const ReturnOptions& options, const Progress& progress, int total)
+        : correction_(correction), frame_(frame), options_(options), progress_(progress), total_(total)
+    {
+    }
+
+    // Writes the candidate's pages; false when the teacher stopped.
+    Result<bool> write(ReturnedPdf& pdf, const Candidate& candidate)
+    {
+        bool first = true;
+        for (const ScannedPage& page : candidate.pages) {
+            const Result<QByteArray> bytes = correction_.scanned_page_bytes(page.id);
+            if (!bytes)
+                return bytes.error();
+            const Result<QImage> image = decode_scan(*bytes, candidate.reference, page.page);
+            if (!image)
+                return image.error();
+            QPainter& painter = pdf.new_page(frame_.paper);
+            const auto& m = page.transform;
+            painter.setTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]));
+            painter.drawImage(QPointF(0, 0), *image);
+            painter.resetTransform();
+            draw_marks(painter, frame_, correction_.table(), candidate.row, page.page, options_.comments);
+            if (first)
+                draw_summary(painter, frame_, correction_.table(), candidate.row);
+            first = false;
+            ++done_;
+            if (progress_ && !progress_(done_, total_))
+                return false;
+        }
+        return true;
+    }
+    int done() const { return done_; }
+
+private:
+    const Correction& correction_;
+    const Frame& frame_;
+    const ReturnOptions& options_;
+    const Progress& progress_;
+    const int total_;
+    int done_ = 0;
+};
+
+Result<ReturnSummary> write_one_file(Returning& returning, const QList<Candidate>& candidates, ReturnSummary summary,
+                                     const QString& path)
+{
+    ReturnedPdf pdf(path);
+    if (Status opened = pdf.open(); !opened)
+        return opened.error();
+    for (const Candidate& candidate : candidates) {
+        const Result<bool> written = returning.write(pdf, candidate);
+        if (!written || !*written) {
+            pdf.cancel();
+            if (!written)
+                return written.error();
+            summary.stopped = true;
+            return summary;
+        }
+    }
+    if (Status committed = pdf.commit(); !committed)
+        return committed.error();
+    summary.files << path;
+    summary.copies = int(candidates.size());
+    summary.pages = returning.done();
+    return summary;
+}
+
+Result<ReturnSummary> write_files(Returning& returning, const QList<Candidate>& candidates, ReturnSummary summary,
+                                  const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        return write_failed(folder, QStringLiteral("le dossier ne peut pas être créé."));
+    QStringList references;
+    for (const Candidate& candidate : candidates)
+        references << candidate.reference;
+    const QStringList names = returned_file_names(references);
+    for (int i = 0; i < candidates.size(); ++i) {
+        const QString path = QDir(folder).filePath(names[i]);
+        ReturnedPdf pdf(path);
+        if (Status opened = pdf.open(); !opened)
+            return opened.error();
+        const Result<bool> written = returning.write(pdf, candidates[i]);
+        if (!written || !*written) {
+            pdf.cancel();
+            if (!written)
+                return written.error();
+            summary.stopped = true;
+            break;
+        }
+        if (Status committed = pdf.commit(); !committed)
+            return committed.error();
+        summary.files << path;
+        ++summary.copies;
+        summary.pages = returning.done();
+    }
+    return summary;
+}
+
+} // namespace
+
+QString returned_mark_text(std::optional<float> mark, float maximum)
+{
+    return (mark ? general_text(*mark) : QStringLiteral("—")) + QStringLiteral(" / ") + general_text(maximum);
+}
+
+QStringList returned_file_names(const QStringList& references)
+{
+    QSet<QString> taken;
+    QStringList names;
+    for (const QString& reference : references) {
+        const QString base = file_name_for(reference);
+        QString name = base + QStringLiteral(".pdf");
+        for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
+            name = base + QStringLiteral(" (%1).pdf").arg(n);
+        taken.insert(name.toCaseFolded());
+        names << name;
+    }
+    return names;
+}
+
+Result<ReturnSummary> return_copies(const Correction& correction, const ReturnOptions& options, const Progress& progress)
+{
+    if (options.target.isEmpty())
+        return Error{scan_error::kTypeMismatch, QStringLiteral("Aucun dossier ni fichier où écrire les copies."), {}};
+    const Result<Frame> frame = frame_of(correction, options);
+    if (!frame)
+        return frame.error();
+    ReturnSummary summary;
+    const Result<QList<Candidate>> candidates = candidates_of(correction, &summary.without_pages);
+    if (!candidates)
+        return candidates.error();
+    if (candidates->isEmpty())
+        return Error{scan_error::kTypeMismatch, QStringLiteral("Aucune copie scannée n'est classée sous un candidat."), {}};
+    int total = 0;
+    for (const Candidate& candidate : *candidates)
+        total += int(candidate.pages.size());
+    Returning returning(correction, *frame, options, progress, total);
+    return options.one_file ? write_one_file(returning, *candidates, std::move(summary), options.target)
+                            : write_files(returning, *candidates, std::move(summary), options.target);
+}
+
+} // namespace sheets
