@@ -209,6 +209,9 @@ public:
     // filed, it gets a candidate of a provisional reference to hold its marks; the teacher then
     // reads the name box and renames it (rename_current()).
     static QString provisional_reference(int copy);
+    // The store's link of a blank copy to a new candidate (ExamStore::give_copy_candidate); the
+    // row comes with the feed.
+    Result<qint64> give_copy_candidate(int copy, const QString& reference) { return store_->give_copy_candidate(copy, reference); }
     // Gives each blank copy with a page filed its candidate, in row order after the others; the
     // number given. A provisional reference taken already is passed by (the copy waits for the
     // teacher to free it).
