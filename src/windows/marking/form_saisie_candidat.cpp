@@ -185,5 +185,8 @@ void Form_saisie_candidat::show_name_box(const QImage& name_box)
         Picture_nom->setPixmap(QPixmap::fromImage(name_box));
         Picture_nom->setGeometry(8, 8, name_box.width() + 2, name_box.height() + 2);
     }
+    // Grown or shrunk about its centre, where the teacher left it.
+    const QSize before = size();
     setFixedSize(std::max(347, name_box.isNull() ? 0 : name_box.width() + 2 + 16), 181 + below);
+    move(pos() - QPoint(width() - before.width(), height() - before.height()) / 2);
 }
