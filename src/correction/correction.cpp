@@ -152,6 +152,7 @@ Result<std::unique_ptr<Correction>> Correction::open(std::unique_ptr<ExamStore> 
         notices << odd_values_notice(*exam);
     std::unique_ptr<Correction> correction(new Correction(std::move(store), std::move(exam).value()));
     correction->notices_ = notices;
+    correction->read_copies();
     return correction;
 }
 
@@ -560,6 +561,7 @@ Result<Correction::Update> Correction::refresh()
     if (update.rows_changed) {
         rows_moved();
         count_complete();
+        read_copies();
     }
     return update;
 }
@@ -628,6 +630,7 @@ Result<Correction::Update> Correction::reload()
     takers_ = exam->takers;
     rows_moved();
     count_complete();
+    read_copies();
     if (following_markers_)
         (void)follow_markers(); // the feed was passed over
     Update update;
@@ -810,4 +813,78 @@ Status Correction::export_file(const QString& path) const
     if (!file.commit())
         return Status::failure(error_number::kPathAccess, file.errorString(), path);
     return {};
+}
+
+QString Correction::provisional_reference(int copy) { return QStringLiteral("Copie %1").arg(copy); }
+
+void Correction::read_copies()
+{
+    copy_of_.clear();
+    auto copies = store_->printed_copies();
+    if (!copies)
+        return;
+    for (const PrintedCopy& copy : *copies)
+        if (copy.candidate != 0)
+            copy_of_.insert(copy.candidate, copy.copy);
+}
+
+Result<int> Correction::name_blank_copies()
+{
+    auto copies = store_->printed_copies();
+    if (!copies)
+        return copies.status();
+    auto pages = store_->scanned_pages();
+    if (!pages)
+        return pages.status();
+    QSet<int> filed;
+    for (const ScannedPage& page : *pages)
+        if (page.state == PageState::kFiled)
+            filed.insert(page.copy);
+    const QVector<float> nulls(table_.number_count(), std::numeric_limits<float>::quiet_NaN());
+    int given = 0;
+    for (const PrintedCopy& copy : *copies) {
+        if (copy.candidate != 0 || !filed.contains(copy.copy))
+            continue;
+        const QString reference = provisional_reference(copy.copy);
+        auto id = store_->give_copy_candidate(copy.copy, reference);
+        if (!id)
+            return id.status();
+        if (*id == 0)
+            continue;
+        table_.append_row(*id, reference, nulls.constData());
+        copy_of_.insert(*id, copy.copy);
+        ++given;
+    }
+    if (given > 0) {
+        rows_moved();
+        count_complete();
+    }
+    return given;
+}
+
+int Correction::copy_to_identify(int row) const
+{
+    if (row < 0 || row >= table_.row_count())
+        return 0;
+    const int copy = copy_of_.value(table_.id(row));
+    return copy != 0 && table_.reference(row) == provisional_reference(copy) ? copy : 0;
+}
+
+int Correction::to_identify_count() const
+{
+    int count = 0;
+    for (int row = 0; row < table_.row_count(); ++row)
+        count += copy_to_identify(row) != 0;
+    return count;
+}
+
+std::optional<int> Correction::next_to_identify() const
+{
+    const int n = table_.row_count();
+    for (int step = 1; step <= n; ++step) {
+        const int row = (current_row() + step + n) % n;
+        if (copy_to_identify(row) != 0)
+            return row;
+    }
+    return std::nullopt;
 }

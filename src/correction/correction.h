@@ -204,6 +204,25 @@ public:
     Status write_sheet_setup(const SheetSetup& setup);
     Result<QVector<PrintedCopy>> printed_copies() const { return store_->printed_copies(); }
     Status add_printed_copies(const QVector<PrintedCopy>& copies) { return store_->add_printed_copies(copies); }
+
+    // Blank copies (printed without a candidate) are named in two steps: once a page of one is
+    // filed, it gets a candidate of a provisional reference to hold its marks; the teacher then
+    // reads the name box and renames it (rename_current()).
+    static QString provisional_reference(int copy);
+    // The store's link of a blank copy to a new candidate (ExamStore::give_copy_candidate); the
+    // row comes with the feed.
+    Result<qint64> give_copy_candidate(int copy, const QString& reference) { return store_->give_copy_candidate(copy, reference); }
+    // Gives each blank copy with a page filed its candidate, in row order after the others; the
+    // number given. A provisional reference taken already is passed by (the copy waits for the
+    // teacher to free it).
+    Result<int> name_blank_copies();
+    // The copy printed for the candidate of this row when it still holds its provisional
+    // reference (a copy to identify); 0 otherwise.
+    int copy_to_identify(int row) const;
+    int to_identify_count() const;
+    // The next row after the current one whose copy is to identify, coming round to the current
+    // one last.
+    std::optional<int> next_to_identify() const;
     // The subject page of that name, or of a question's image path (its file name); empty when
     // the exam keeps none (a correction made before it kept them: the file at the path is used).
     Result<QByteArray> subject_page(const QString& name) const { return store_->subject_page(subject_page_name(name)); }
@@ -245,7 +264,12 @@ private:
     // The last undo step, taken off the list.
     QVector<Written> take_last_step();
 
+    // Which copy each candidate's was printed as, as the store held it at the last change of rows;
+    // empty when it could not be read (no copy is then to identify).
+    void read_copies();
+
     std::unique_ptr<ExamStore> store_;
+    QHash<qint64, int> copy_of_; // candidate id → copy printed for it
     Bareme bareme_;
     QVector<bool> section_ends_;
     MarksTable table_;

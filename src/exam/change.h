@@ -12,6 +12,7 @@ inline const QString kGrid = QStringLiteral("grille");            // the analysi
 inline const QString kUndo = QStringLiteral("annulation");        // Ctrl+Z
 inline const QString kFirstDisplay = QStringLiteral("affichage"); // the penalty 0 of a first display
 inline const QString kClassList = QStringLiteral("liste");        // the predefined class list
+inline const QString kScans = QStringLiteral("copies scannées");  // a blank copy's pages imported
 } // namespace change_source
 
 struct Change {

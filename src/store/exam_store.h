@@ -146,6 +146,11 @@ public:
     virtual Result<QVector<PrintedCopy>> printed_copies() = 0;
     // Records copies printed, all or nothing; a copy number kept already is refused.
     virtual Status add_printed_copies(const QVector<PrintedCopy>& copies) = 0;
+    // Gives a blank copy (printed for candidate 0) a new candidate of this reference, with its
+    // history row, and links it to the copy, in one transaction: the copy's marks need a row.
+    // The candidate's id; 0, nothing written, when the reference is taken. Refused when the copy
+    // was not printed or has its candidate already.
+    virtual Result<qint64> give_copy_candidate(int copy, const QString& reference) = 0;
     // The subject pages' names, in the order they were written.
     virtual Result<QStringList> subject_page_names() = 0;
     // A subject page's image file; empty when the exam keeps none of that name.

@@ -71,6 +71,28 @@ TEST_F(SheetCommands, PrintThenImportTwiceWithoutADisplay)
     EXPECT_EQ(open_exam(exam)->scanned_pages()->size(), 6);
 }
 
+// The pages of a blank copy filed, the copy holds a candidate "Copie N" until the teacher names it;
+// a blank copy not scanned has none.
+TEST_F(SheetCommands, AnImportGivesTheBlankCopiesScannedTheirCandidates)
+{
+    ASSERT_EQ(voxa({"--imprimer-copies", exam, "--copies", "2", "-o", path("vierges.pdf")}).status, 0);
+    scan_test::write_scan_pdf(path("scans.pdf"), scan_test::rasterise(path("vierges.pdf"), 200).mid(0, 2), 200);
+    const Ran run = voxa({"--importer-scans", exam, path("scans.pdf")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    const QStringList lines = run.out.trimmed().split(u'\n');
+    EXPECT_EQ(lines.mid(lines.size() - 2),
+              (QStringList{"Copies à identifier : 1",
+                           "Pages classées : 2 ; versos blancs : 0 ; déjà importées : 0 ; doublons : 0 ; autre examen : 0 ; "
+                           "non reconnues : 0"}));
+    auto correction = open_exam(exam);
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(correction->references(), candidates().mid(0, 3) + QStringList{"Copie 1"});
+    const QVector<PrintedCopy> copies = correction->printed_copies().value();
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(copies[0].candidate, correction->table().id(3));
+    EXPECT_EQ(copies[1].candidate, 0);
+}
+
 TEST_F(SheetCommands, AnotherExamsScansEndWithStatus3AndTheirExamNamed)
 {
     const QString other = make_exam(dir.path(), QStringLiteral("autre"), 1);

@@ -22,7 +22,6 @@ namespace {
 constexpr uint64_t kExam = 0x5EED5EED12345678ull;
 constexpr uint64_t kOtherExam = 0x0DDBA11CAFEF00Dull;
 constexpr int kCopies = 2, kPages = 3;
-const QSizeF kA4(595, 842);
 
 struct Printed {
     QTemporaryDir dir;

@@ -181,6 +181,90 @@ TEST_P(ExamPictures, CopiesPrintedAreAddedAllOrNothing)
     EXPECT_EQ(got(store->printed_copies()), (QVector<PrintedCopy>{{1, 0}, {2, 0}}));
 }
 
+// A blank copy gets one candidate, linked to it in the same write with its history row; a copy
+// not printed, a copy that has its candidate or a reference taken writes nothing.
+TEST_P(ExamPictures, ABlankCopyIsGivenItsCandidateOnce)
+{
+    ASSERT_OK(store->add_printed_copies({{1, 0}, {2, 0}}));
+    auto given = store->give_copy_candidate(2, QStringLiteral("Copie 2"));
+    ASSERT_OK(given);
+    ASSERT_GT(*given, 0);
+    const QVector<PrintedCopy> linked{{1, 0}, {2, *given}};
+    EXPECT_EQ(got(store->printed_copies()), linked);
+    const QVector<Change> history = got(store->changes_since(0));
+    ASSERT_FALSE(history.isEmpty());
+    EXPECT_EQ(history.last().kind, Change::Kind::Added);
+    EXPECT_EQ(history.last().candidate, *given);
+    EXPECT_EQ(history.last().reference, "Copie 2");
+    EXPECT_EQ(history.last().source, "copies scannées");
+
+    const struct {
+        int copy;
+        const char* reference;
+        const char* refusal; // empty: given none, the reference being taken
+    } cases[] = {
+        {2, "Copie 9", "La copie 2 a déjà son candidat."},
+        {3, "Copie 3", "La copie 3 n'a pas été imprimée."},
+        {1, "copie 2", ""}, // case ignored
+        {1, "A1", ""},      // a candidate of the class
+    };
+    for (const auto& c : cases) {
+        auto refused = store->give_copy_candidate(c.copy, QString::fromUtf8(c.reference));
+        if (*c.refusal) {
+            ASSERT_FALSE(refused.ok()) << c.reference;
+            EXPECT_EQ(refused.error().number, store_error::kConflict);
+            EXPECT_EQ(refused.error().description, QString::fromUtf8(c.refusal));
+        } else {
+            ASSERT_OK(refused);
+            EXPECT_EQ(*refused, 0) << c.reference;
+        }
+    }
+    EXPECT_EQ(got(store->printed_copies()), linked);
+    EXPECT_EQ(got(store->changes_since(0)).size(), history.size());
+    EXPECT_EQ(got(store->read_all()).marks.row_count(), 3); // A1, B2 and Copie 2
+}
+
+// Once a blank copy's page is filed, the correction gives it "Copie N" and counts it to identify
+// until the teacher renames it; a copy without a page filed waits, a named copy is never one.
+TEST_P(ExamPictures, TheCorrectionNamesTheBlankCopiesScannedAndCountsThemUntilRenamed)
+{
+    ASSERT_OK(store->add_printed_copies({{1, 0}, {2, 0}, {3, 0}, {4, 1}}));
+    ScannedPage second = filed(3, 2, 'b');
+    ASSERT_OK(store->store_scanned_page(filed(1, 1, 'a')));
+    ASSERT_OK(store->store_scanned_page(second));
+    ScannedPage unrecognised = filed(0, 0, 'u');
+    unrecognised.state = PageState::kUnrecognised;
+    ASSERT_OK(store->store_scanned_page(unrecognised));
+
+    auto correction = exam.open();
+    auto other = exam.open(); // another window of the exam, open meanwhile
+    ASSERT_TRUE(correction && other);
+    EXPECT_EQ(correction->to_identify_count(), 0);
+    auto given = correction->name_blank_copies();
+    ASSERT_OK(given);
+    EXPECT_EQ(*given, 2);
+    EXPECT_EQ(correction->references(), (QStringList{"A1", "B2", "Copie 1", "Copie 3"}));
+    EXPECT_EQ(correction->to_identify_count(), 2);
+    const int rows[] = {0, 1, 2, 3};
+    QVector<int> copies;
+    for (int row : rows)
+        copies << correction->copy_to_identify(row);
+    EXPECT_EQ(copies, (QVector<int>{0, 0, 1, 3}));
+
+    EXPECT_TRUE(refresh_until(*other, [&] { return other->to_identify_count() == 2; })) << "its feed brings them";
+
+    correction->select_row(1);
+    EXPECT_EQ(correction->next_to_identify(), 2);
+    ASSERT_TRUE(correction->select("Copie 1"));
+    EXPECT_EQ(correction->next_to_identify(), 3);
+    ASSERT_TRUE(got(correction->rename_current(QStringLiteral("Durand Léa"))));
+    EXPECT_EQ(correction->to_identify_count(), 1);
+    EXPECT_EQ(correction->next_to_identify(), 3);
+    ASSERT_TRUE(correction->select("Copie 3"));
+    EXPECT_EQ(correction->next_to_identify(), 3) << "the current one comes last";
+    EXPECT_EQ(got(correction->name_blank_copies()), 0) << "each copy has its candidate";
+}
+
 TEST_P(ExamPictures, SubjectPagesWrittenReplaceThoseKept)
 {
     ASSERT_OK(store->write_subject_pages({{QStringLiteral("p1.png"), "un"}, {QStringLiteral("p2.png"), "deux"}}));

@@ -135,6 +135,9 @@ const QVector<Call>& every_function()
          "SELECT * FROM voxa.store_scanned_page($1, 0, 1, 1, 'lot.pdf', 1, decode(repeat('ab', 32), 'hex'), 'PNG', "
          "'{1,0,0,1,0,0}', false, '\\x01')",
          [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        // Copy 1 is printed blank on both exams: only the check of the login stops it.
+        {"give_copy_candidate", "SELECT * FROM voxa.give_copy_candidate($1, 1, 'Copie 1')",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
     };
     return calls;
 }

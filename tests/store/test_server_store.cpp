@@ -96,7 +96,8 @@ TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
     other.hash = QByteArray(32, 'o');
     const Status refused[] = {marker->write_sheet_setup({0xF000'0000'0000'0001ULL, "Letter"}),
                               marker->add_printed_copies({{1, 0}}), store->write_subject_pages({{"p2.png", "x"}}),
-                              marker->store_scanned_page(other).status()};
+                              marker->store_scanned_page(other).status(),
+                              marker->give_copy_candidate(1, QStringLiteral("Copie 1")).status()};
     for (const Status& write : refused) {
         ASSERT_FALSE(write.ok());
         EXPECT_EQ(write.error().number, server_error::kNotAllowed);

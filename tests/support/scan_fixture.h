@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 
 namespace scan_test {
 
 constexpr QSize kSubjectSize{1240, 1754}; // an A4 subject page at 150 dpi
+constexpr QSizeF kA4{595, 842};           // the paper, in points (QPageSize rounds A4 to these)
 // Black discs drawn on every subject page, to find again on the scans (subject pixels).
 const QList<QPointF>& subject_marks();
 constexpr double kMarkRadius = 10;

@@ -511,3 +511,31 @@ REVOKE ALL ON FUNCTION voxa.write_sheet_setup(int, bigint, text), voxa.add_print
 GRANT EXECUTE ON FUNCTION voxa.write_sheet_setup(int, bigint, text), voxa.add_printed_copies(int, int[], bigint[]),
   voxa.write_subject_pages(int, text[], bytea[]),
   voxa.store_scanned_page(int, int, int, int, text, int, bytea, text, float8[], boolean, bytea) TO voxa_marker;
+
+-- Gives a blank copy a new candidate and links them, with the candidate's history row. outcome 0:
+-- done, candidate_id holds it; 1: the reference is taken; 2: the copy was not printed; 3: it has
+-- its candidate already. Nothing is written unless 0.
+CREATE OR REPLACE FUNCTION voxa.give_copy_candidate(p_exam int, p_copy int, p_reference text,
+                                                    OUT outcome int, OUT candidate_id bigint)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE kept bigint; width int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  SELECT cardinality(field_names) - 1 INTO width FROM exams WHERE id = p_exam FOR UPDATE;
+  candidate_id := 0;
+  SELECT candidate INTO kept FROM printed_copies WHERE exam = p_exam AND copy = p_copy;
+  IF NOT FOUND THEN outcome := 2; RETURN; END IF;
+  IF kept <> 0 THEN outcome := 3; RETURN; END IF;
+  IF EXISTS (SELECT FROM candidates WHERE exam = p_exam AND lower(reference) = lower(p_reference)) THEN
+    outcome := 1; RETURN;
+  END IF;
+  INSERT INTO candidates (exam, reference, marks) VALUES (p_exam, p_reference, array_fill(NULL::real, ARRAY[width]))
+    RETURNING id INTO candidate_id;
+  INSERT INTO history (exam, revision, candidate, reference, field, new_reference, source)
+    VALUES (p_exam, next_revision(p_exam), candidate_id, p_reference, 0, p_reference, 'copies scannées');
+  UPDATE printed_copies SET candidate = candidate_id WHERE exam = p_exam AND copy = p_copy;
+  outcome := 0;
+END $$;
+REVOKE ALL ON FUNCTION voxa.give_copy_candidate(int, int, text) FROM PUBLIC;
+-- Owners only: the function checks the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.give_copy_candidate(int, int, text) TO voxa_marker;

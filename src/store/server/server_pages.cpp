@@ -199,6 +199,26 @@ Status ServerStore::add_printed_copies(const QVector<PrintedCopy>& copies)
     return owners_only(put_printed_copies(runner(), exam_id_, copies));
 }
 
+Result<qint64> ServerStore::give_copy_candidate(int copy, const QString& reference)
+{
+    if (Status kept = pictures_kept(); !kept)
+        return kept;
+    auto given = exec("SELECT outcome, candidate_id FROM voxa.give_copy_candidate($1, $2, $3)",
+                      {QString::number(exam_id_), QString::number(copy), reference});
+    if (!given)
+        return owners_only(given.status());
+    switch (given->integer(0, 0)) {
+    case 0:
+        return given->integer(0, 1);
+    case 1:
+        return qint64(0);
+    case 2:
+        return Error{store_error::kConflict, QStringLiteral("La copie %1 n'a pas été imprimée.").arg(copy), {}};
+    default:
+        return Error{store_error::kConflict, QStringLiteral("La copie %1 a déjà son candidat.").arg(copy), {}};
+    }
+}
+
 Result<QStringList> ServerStore::subject_page_names()
 {
     QStringList names;

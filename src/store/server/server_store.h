@@ -78,6 +78,7 @@ public:
     Status write_sheet_setup(const SheetSetup& setup) override;
     Result<QVector<PrintedCopy>> printed_copies() override;
     Status add_printed_copies(const QVector<PrintedCopy>& copies) override;
+    Result<qint64> give_copy_candidate(int copy, const QString& reference) override;
     Result<QStringList> subject_page_names() override;
     Result<QByteArray> subject_page(const QString& name) override;
     Status write_subject_pages(const QVector<SubjectPage>& pages) override;

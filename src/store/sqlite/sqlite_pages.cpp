@@ -124,6 +124,32 @@ Status SqliteStore::put_printed_copies(const QVector<PrintedCopy>& copies)
     return {};
 }
 
+Result<qint64> SqliteStore::give_copy_candidate(int copy, const QString& reference)
+{
+    qint64 id = 0;
+    const Status given = db_->transaction([&]() -> Status {
+        if (Status made = make_picture_tables(*db_); !made)
+            return made;
+        auto kept = first_row(*db_, QStringLiteral("SELECT \"Candidat\" FROM \"CopiesImprimées\" WHERE \"Copie\" = ?1"), {copy});
+        if (!kept)
+            return kept.status();
+        if (!*kept)
+            return Status::failure(store_error::kConflict, QStringLiteral("La copie %1 n'a pas été imprimée.").arg(copy));
+        if ((*kept)->column_int64(0) != 0)
+            return Status::failure(store_error::kConflict, QStringLiteral("La copie %1 a déjà son candidat.").arg(copy));
+        auto added = insert_candidate(reference, change_source::kScans);
+        if (!added)
+            return added.status();
+        id = *added;
+        if (id == 0)
+            return {};
+        return execute(*db_, QStringLiteral("UPDATE \"CopiesImprimées\" SET \"Candidat\" = ?1 WHERE \"Copie\" = ?2"), {id, copy});
+    });
+    if (!given)
+        return given;
+    return id;
+}
+
 Result<QStringList> SqliteStore::subject_page_names()
 {
     QStringList names;

@@ -449,34 +449,40 @@ Result<QVector<qint64>> SqliteStore::add_candidates(const QStringList& reference
     QVector<qint64> ids;
     const Status added = db_->transaction([&]() -> Status {
         for (const QString& reference : references) {
-            auto taken = reference_taken(reference);
-            if (!taken)
-                return taken.status();
-            if (*taken) {
-                ids << 0;
-                continue;
-            }
-            if (Status inserted = execute(*db_,
-                                          QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
-                                              + quote_identifier(kNumeroField) + QStringLiteral(") VALUES (?1)"),
-                                          {reference});
-                !inserted)
-                return inserted;
-            const qint64 id = sqlite3_last_insert_rowid(db_->handle());
-            Change change;
-            change.kind = Change::Kind::Added;
-            change.candidate = id;
-            change.reference = reference;
-            change.source = source;
-            if (Status logged = append_history(change); !logged)
-                return logged;
-            ids << id;
+            auto id = insert_candidate(reference, source);
+            if (!id)
+                return id.status();
+            ids << *id;
         }
         return {};
     });
     if (!added)
         return added;
     return ids;
+}
+
+Result<qint64> SqliteStore::insert_candidate(const QString& reference, const QString& source)
+{
+    auto taken = reference_taken(reference);
+    if (!taken)
+        return taken.status();
+    if (*taken)
+        return qint64(0);
+    if (Status inserted = execute(*db_,
+                                  QStringLiteral("INSERT INTO ") + quote_identifier(kCandidatsTable) + QStringLiteral(" (")
+                                      + quote_identifier(kNumeroField) + QStringLiteral(") VALUES (?1)"),
+                                  {reference});
+        !inserted)
+        return inserted;
+    const qint64 id = sqlite3_last_insert_rowid(db_->handle());
+    Change change;
+    change.kind = Change::Kind::Added;
+    change.candidate = id;
+    change.reference = reference;
+    change.source = source;
+    if (Status logged = append_history(change); !logged)
+        return logged;
+    return id;
 }
 
 Result<bool> SqliteStore::rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference)

@@ -43,6 +43,7 @@ public:
     Status write_sheet_setup(const SheetSetup& setup) override;
     Result<QVector<PrintedCopy>> printed_copies() override;
     Status add_printed_copies(const QVector<PrintedCopy>& copies) override;
+    Result<qint64> give_copy_candidate(int copy, const QString& reference) override;
     Result<QStringList> subject_page_names() override;
     Result<QByteArray> subject_page(const QString& name) override;
     Status write_subject_pages(const QVector<SubjectPage>& pages) override;
@@ -55,6 +56,8 @@ private:
     Status append_history(const Change& change);
     // Whether a candidate other than `except` (0: none) holds the reference, case ignored.
     Result<bool> reference_taken(const QString& reference, qint64 except = 0);
+    // Inside the caller's transaction: the new candidate's id with its history row, 0 when taken.
+    Result<qint64> insert_candidate(const QString& reference, const QString& source);
     Result<qint64> data_version();
     Status read_marks(StoredExam* exam);
     Status read_mark_scale(StoredExam* exam);

@@ -192,6 +192,8 @@ void Form_correction::build_menus()
     });
     connect(add(menu_candidat_menu, menu_candidat, 6, QStringLiteral("Ajouter toute la &liste prédéfinie"), {}),
             &QAction::triggered, this, &Form_correction::add_whole_list);
+    connect(add(menu_candidat_menu, menu_candidat, 7, QStringLiteral("I&dentifier la copie..."), QKeySequence(QStringLiteral("Ctrl+I"))),
+            &QAction::triggered, this, &Form_correction::identify_copy);
 }
 
 Form_saisie_candidat* Form_correction::saisie_candidat()

@@ -16,6 +16,7 @@
 class ChangeWatch;
 class QAction;
 class QComboBox;
+class QImage;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -120,7 +121,15 @@ private:
     // form_correction_candidates.cpp: deleting, renaming, exporting
     void delete_candidate();
     void rename_candidate();
+    // The reference typed in the candidate entry, with `caption` and the picture above it,
+    // given to the current candidate.
+    void rename_current(const QString& caption, const QImage& name_box);
     void export_correction();
+
+    // form_correction_identify.cpp: naming the copies printed blank
+    void identify_copy();
+    // Shows the next copy to identify and asks its name; false when there is none.
+    bool go_to_identify();
 
     // form_correction_sitting.cpp: undo, incomplete copies, marking question by question, progress
     void undo_last_write();

@@ -47,7 +47,12 @@ void Form_correction::rename_candidate()
         warn(QStringLiteral("Pas de candidat à renommer !"));
         return;
     }
-    const QString reference = saisie_candidat()->ask(QStringLiteral("Renommer le candidat courant"));
+    rename_current(QStringLiteral("Renommer le candidat courant"), {});
+}
+
+void Form_correction::rename_current(const QString& caption, const QImage& name_box)
+{
+    const QString reference = saisie_candidat()->ask(caption, name_box);
     if (reference.isEmpty())
         return;
     auto renamed = correction_->rename_current(reference);
@@ -60,6 +65,7 @@ void Form_correction::rename_candidate()
         return;
     }
     Combo_candidat->setItemText(Combo_candidat->currentIndex(), reference);
+    show_progress(); // a copy identified is one fewer to identify
 }
 
 void Form_correction::export_correction()

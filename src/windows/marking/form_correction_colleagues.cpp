@@ -125,7 +125,7 @@ void Form_correction::apply_rights()
         action->setEnabled(why.isEmpty());
         action->setToolTip(why);
     };
-    for (int entry : {0, 1, 6})
+    for (int entry : {0, 1, 6, 7})
         allow(menu_candidat.value(entry), rights.candidates);
     allow(menu_fichier.value(3), rights.publish);
     for (int entry : {kPrintEntry, kImportEntry})

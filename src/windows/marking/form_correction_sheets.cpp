@@ -9,6 +9,8 @@
 #include "windows/scan/scan_import.h"
 #include "windows/server/server_opening.h"
 
+#include "util/user_dialogs.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -31,8 +33,14 @@ void Form_correction::add_sheet_entries()
     menu_fichier_menu->addSeparator();
     add(kPrintEntry, QStringLiteral("&Imprimer les copies-réponses..."),
         [this](Correction& correction) { print_answer_sheets(correction, settings_, this); });
-    add(kImportEntry, QStringLiteral("Importer des copies &scannées..."),
-        [this](Correction& correction) { import_scanned_copies(correction, settings_, this); });
+    add(kImportEntry, QStringLiteral("Importer des copies &scannées..."), [this](Correction& correction) {
+        if (!import_scanned_copies(correction, settings_, this))
+            return;
+        // A blank copy's pages filed: its marks need a candidate, named later from its name box.
+        if (auto named = correction.name_blank_copies(); !named)
+            show_error(QStringLiteral("Les copies vierges importées n'ont pas reçu de candidat."), named.error());
+        follow_changes();
+    });
     add(kReturnEntry, QStringLiteral("Exporter les copies &corrigées..."),
         [this](Correction& correction) { return_marked_copies(correction, settings_, this); });
 }

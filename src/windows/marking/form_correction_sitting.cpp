@@ -17,6 +17,10 @@ void Form_correction::show_progress()
     progress_ = correction_ && correction_->has_current()
         ? progress_text(correction_->marked_count(), correction_->question_count(), correction_->complete_count(), correction_->candidate_count())
         : QString();
+    if (const int to_identify = correction_ ? correction_->to_identify_count() : 0; to_identify > 0) {
+        const QString identify = QStringLiteral("Copies à identifier : %1").arg(to_identify);
+        progress_ = progress_.isEmpty() ? identify : progress_ + QStringLiteral(" · ") + identify;
+    }
     place_progress();
 }
 
@@ -50,6 +54,8 @@ void Form_correction::undo_last_write()
 void Form_correction::go_to_incomplete(bool backwards)
 {
     if (!correction_ || correction_->candidate_count() == 0)
+        return;
+    if (!backwards && go_to_identify())
         return;
     const auto next = correction_->next_incomplete(backwards);
     if (!next) {

@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
+#include <iterator>
 
 Form_saisie_candidat::Form_saisie_candidat(CandidateList& list, const AppSettings& settings, QWidget* parent)
     : QDialog(parent), list_(list), settings_(settings)
@@ -18,22 +21,19 @@ Form_saisie_candidat::Form_saisie_candidat(CandidateList& list, const AppSetting
     setObjectName(QStringLiteral("Form_saisie_candidat"));
     setWindowTitle(QStringLiteral("Entrée d'un nouveau candidat"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(347, 181);
 
     Label1 = new QLabel(QStringLiteral("&Référence : "), this);
-    Label1->setGeometry(8, 8, 69, 17);
     Text_candidat = new QLineEdit(this);
-    Text_candidat->setGeometry(8, 28, 241, 21);
     Label1->setBuddy(Text_candidat);
     List_candidats = new QListWidget(this);
-    List_candidats->setGeometry(8, 52, 241, 121);
     Command_ok = new QPushButton(QStringLiteral("&Ok"), this);
-    Command_ok->setGeometry(257, 28, 81, 33);
     Command_ok->setDefault(true);
     Command_annul = new QPushButton(QStringLiteral("&Annuler"), this);
-    Command_annul->setGeometry(257, 68, 81, 33);
     Command_options = new QPushButton(QStringLiteral("&Liste..."), this);
-    Command_options->setGeometry(257, 152, 81, 21);
+    Picture_nom = new QLabel(this);
+    Picture_nom->setObjectName(QStringLiteral("Picture_nom"));
+    Picture_nom->setFrameShape(QFrame::Box);
+    Picture_nom->setToolTip(QStringLiteral("Le cadre du nom, lu sur la page 1 scannée"));
 
     connect(Text_candidat, &QLineEdit::textChanged, this, &Form_saisie_candidat::on_text_changed);
     connect(List_candidats, &QListWidget::currentTextChanged, this, [this](const QString& item) {
@@ -53,12 +53,14 @@ Form_saisie_candidat::Form_saisie_candidat(CandidateList& list, const AppSetting
     if (auto notice = list_.load())
         inform(*notice);
     fill_list(QStringLiteral("<liste de candidats vide>"));
+    show_name_box({});
     center_form(this);
 }
 
-QString Form_saisie_candidat::ask(const QString& caption)
+QString Form_saisie_candidat::ask(const QString& caption, const QImage& name_box)
 {
     setWindowTitle(caption);
+    show_name_box(name_box);
     tag_.clear();
     exec();
     return tag_;
@@ -167,4 +169,24 @@ void Form_saisie_candidat::on_options()
     Form_liste_candidats chooser(list_, settings_.BasePath, this);
     chooser.exec();
     fill_list(QStringLiteral("<liste de candidats prédéfinis vide>"));
+}
+
+void Form_saisie_candidat::show_name_box(const QImage& name_box)
+{
+    // The controls' places without a picture.
+    static constexpr QRect kPlaces[] = {{8, 8, 69, 17}, {8, 28, 241, 21}, {8, 52, 241, 121},
+                                        {257, 28, 81, 33}, {257, 68, 81, 33}, {257, 152, 81, 21}};
+    QWidget* const controls[] = {Label1, Text_candidat, List_candidats, Command_ok, Command_annul, Command_options};
+    const int below = name_box.isNull() ? 0 : name_box.height() + 2 + 8;
+    for (size_t i = 0; i < std::size(controls); ++i)
+        controls[i]->setGeometry(kPlaces[i].translated(0, below));
+    Picture_nom->setVisible(!name_box.isNull());
+    if (!name_box.isNull()) {
+        Picture_nom->setPixmap(QPixmap::fromImage(name_box));
+        Picture_nom->setGeometry(8, 8, name_box.width() + 2, name_box.height() + 2);
+    }
+    // Grown or shrunk about its centre, where the teacher left it.
+    const QSize before = size();
+    setFixedSize(std::max(347, name_box.isNull() ? 0 : name_box.width() + 2 + 16), 181 + below);
+    move(pos() - QPoint(width() - before.width(), height() - before.height()) / 2);
 }

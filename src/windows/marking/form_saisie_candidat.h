@@ -2,6 +2,7 @@
 #include "util/app_settings.h"
 
 #include <QDialog>
+#include <QImage>
 
 class CandidateList;
 class QLabel;
@@ -18,8 +19,9 @@ public:
     // `settings`: the base folder the list's file dialog starts in; both outlive the dialog.
     Form_saisie_candidat(CandidateList& list, const AppSettings& settings, QWidget* parent = nullptr);
 
-    // Shows the dialog modally; the reference typed, or "" when cancelled.
-    QString ask(const QString& caption);
+    // Shows the dialog modally; the reference typed, or "" when cancelled. A copy to identify
+    // shows the name box read from its scan above the entry.
+    QString ask(const QString& caption, const QImage& name_box = {});
     QString tag() const { return tag_; }
 
     QLabel* Label1;
@@ -28,6 +30,7 @@ public:
     QPushButton* Command_ok;
     QPushButton* Command_annul;
     QPushButton* Command_options;
+    QLabel* Picture_nom; // the name box; hidden without one
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,6 +44,8 @@ private:
     void on_options();
     bool list_has_exact(const QString& text) const;
     void select_row(int row);
+    // Puts the picture above the entry, the controls below it; none puts them back.
+    void show_name_box(const QImage& name_box);
 
     CandidateList& list_;
     const AppSettings& settings_;

@@ -1,6 +1,7 @@
 // The answer sheets through the marking window: the print dialog and its PDF, the import of that
 // PDF as a copier gives it back (progress, summary, a second import, a stop), bad files.
 #include "windows/marking/form_correction.h"
+#include "windows/marking/form_saisie_candidat.h"
 #include "windows/scan/print_copies_dialog.h"
 #include "windows/scan/scan_import.h"
 
@@ -18,7 +19,10 @@
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPdfDocument>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -424,4 +428,89 @@ TEST(ImportSummaryText, NamesTheOtherExamsAndListsTenUnreadablePagesAtMost)
               "– page 1 : abîmée\r\n– page 2 : abîmée\r\n– page 3 : abîmée\r\n– page 4 : abîmée\r\n– page 5 : abîmée\r\n"
               "– page 6 : abîmée\r\n– page 7 : abîmée\r\n– page 8 : abîmée\r\n– page 9 : abîmée\r\n– page 10 : abîmée\r\n"
               "– et 2 autres.");
+}
+
+// Three blank copies printed, scanned back and imported hold "Copie 1" to "Copie 3", to identify.
+// F3 shows each one's name box, cut from its page 1, above the candidate entry; the reference
+// typed is completed from the class list, and the copy takes it as a rename.
+TEST_F(ScanWindowTest, BlankCopiesAreNamedFromTheirNameBoxes)
+{
+    write_bytes(tmp.filePath("liste.txt"), "Dupont Marie\r\nDurand Paul\r\nMartin Lucie\r\n");
+    EXPECT_FALSE(window->class_list().set_file(tmp.filePath("liste.txt")));
+    const QString printed = tmp.filePath("vierges.pdf");
+    print(3, printed);
+    const QString scans = tmp.filePath("scans.pdf");
+    scan_test::write_scan_pdf(scans, scanned(printed, 21), kScanDpi);
+    EXPECT_EQ(summary_counts(import(scans)), (QList<int>{6, 0, 0, 0, 0, 0}));
+    dialogs.messages.clear();
+
+    const auto references = [this] {
+        QStringList shown;
+        for (int i = 0; i < window->Combo_candidat->count(); ++i)
+            shown << window->Combo_candidat->itemText(i);
+        return shown;
+    };
+    const auto f3 = [this] {
+        // Offscreen, a closed dialog hands activation back to no window by itself.
+        QApplication::setActiveWindow(window);
+        window->Combo_question->setFocus();
+        QTest::keyClick(window->Combo_question, Qt::Key_F3);
+    };
+    const auto progress = [this] {
+        const QLabel* label = window->Label_progress;
+        return label->toolTip().isEmpty() ? label->text() : label->toolTip(); // whole, even when cut
+    };
+    EXPECT_EQ(references(), (QStringList{"Copie 1", "Copie 2", "Copie 3"}));
+    EXPECT_TRUE(progress().endsWith(QString::fromUtf8(" · Copies à identifier : 3"))) << progress().toStdString();
+
+    const struct {
+        const char* typed;
+        const char* reference; // the class list's, chosen with the Down key
+    } namings[] = {{"dup", "Dupont Marie"}, {"Ma", "Martin Lucie"}, {"durand", "Durand Paul"}};
+    QStringList captions;
+    for (const auto& naming : namings) {
+        QSize picture;
+        int dark = 0;
+        when_dialog_opens<Form_saisie_candidat>([&](Form_saisie_candidat* dialog) {
+            captions << dialog->windowTitle();
+            if (dialog->Picture_nom->isVisible()) {
+                const QImage box = dialog->Picture_nom->pixmap().toImage();
+                picture = box.size();
+                for (int y = 0; y < box.height(); ++y)
+                    for (int x = 0; x < box.width(); ++x)
+                        dark += qGray(box.pixel(x, y)) < 128;
+            }
+            EXPECT_GT(dialog->Text_candidat->y(), dialog->Picture_nom->geometry().bottom()) << "the entry below the box";
+            QTest::keyClicks(dialog->Text_candidat, naming.typed);
+            QTest::keyClick(dialog->Text_candidat, Qt::Key_Down);
+            QTest::keyClick(dialog->List_candidats, Qt::Key_Return);
+        });
+        f3();
+        // The box of 413 × 50 points (A4) at 1.4 pixels a point: its frame and printed caption dark.
+        EXPECT_EQ(picture, QSize(578, 70)) << naming.reference;
+        EXPECT_GT(dark, 578) << "at least the frame's two long sides";
+        EXPECT_LT(dark, 578 * 70 / 4) << "mostly the white paper inside the box";
+    }
+    EXPECT_EQ(captions, (QStringList{"Identifier la copie 1", "Identifier la copie 2", "Identifier la copie 3"}));
+    EXPECT_EQ(references(), (QStringList{"Dupont Marie", "Martin Lucie", "Durand Paul"}));
+    EXPECT_FALSE(progress().contains("identifier")) << progress().toStdString();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+
+    // Every copy named, F3 goes on to the copies incomplete: no entry opens.
+    f3();
+    EXPECT_EQ(window->Combo_candidat->currentText(), "Dupont Marie");
+
+    auto correction = open_again();
+    ASSERT_TRUE(correction);
+    QList<std::pair<QString, QString>> renames;
+    const QVector<Change> history = correction->history().value();
+    for (const Change& change : history)
+        if (change.kind == Change::Kind::Renamed)
+            renames << std::pair{change.old_reference, change.reference};
+    EXPECT_EQ(renames, (QList<std::pair<QString, QString>>{
+                           {"Copie 1", "Dupont Marie"}, {"Copie 2", "Martin Lucie"}, {"Copie 3", "Durand Paul"}}));
+    const QVector<PrintedCopy> copies = correction->printed_copies().value();
+    EXPECT_EQ(copies.size(), 3);
+    for (const PrintedCopy& copy : copies)
+        EXPECT_NE(copy.candidate, 0) << copy.copy;
 }
