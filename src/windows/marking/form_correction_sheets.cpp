@@ -30,5 +30,9 @@ void Form_correction::add_sheet_entries()
     add(kPrintEntry, QStringLiteral("&Imprimer les copies-réponses..."),
         [this](Correction& correction) { print_answer_sheets(correction, settings_, this); });
     add(kImportEntry, QStringLiteral("Importer des copies &scannées..."),
-        [this](Correction& correction) { import_scanned_copies(correction, settings_, this); });
+        [this](Correction& correction) {
+            import_scanned_copies(correction, settings_, this);
+            load_scans();
+            paint_question(true); // the copy shown may have just been scanned
+        });
 }
