@@ -138,12 +138,13 @@ QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& questio
     const QString key = scan_key(scan->page_id);
     if (unreadable_.contains(key))
         return source;
-    // Kept in the painter's own format: a cut then converts nothing.
+    // Kept in the painter's own format: a cut then converts nothing. Scans are JPEG or PNG,
+    // checked when they were imported.
     const QImage page = cached_page(key, [&]() -> Result<QImage> {
-        Result<QImage> decoded = decode_page_image(scan_bytes_ ? scan_bytes_(scan->page_id) : QByteArray());
-        if (!decoded)
-            return decoded;
-        return decoded->convertToFormat(QImage::Format_RGB32);
+        const QImage decoded = QImage::fromData(scan_bytes_ ? scan_bytes_(scan->page_id) : QByteArray());
+        if (decoded.isNull())
+            return Error{page_image_error::kInvalidPicture, QStringLiteral("Page scannée illisible."), {}};
+        return decoded.convertToFormat(QImage::Format_RGB32);
     });
     if (page.isNull())
         return source;

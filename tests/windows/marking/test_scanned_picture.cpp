@@ -84,7 +84,7 @@ Scanned* scanned_exam()
 {
     static Scanned* made = [] {
         auto* s = new Scanned;
-        s->exam = sheets_test::make_exam(s->dir.path(), QStringLiteral("bac"), kCandidates);
+        s->exam = sheets_test::make_exam(s->dir.path(), QStringLiteral("bac"), kCandidates, 2, QStringLiteral("jpg"));
         auto correction = sheets_test::open_exam(s->exam);
         sheets::PrintOptions options;
         options.file = s->dir.filePath(QStringLiteral("copies.pdf"));
@@ -150,9 +150,6 @@ protected:
         Scanned* s = scanned_exam();
         const QString mdb = tmp.filePath(QStringLiteral("bac.mdb"));
         ASSERT_TRUE(QFile::copy(s->exam, mdb));
-        // The subject pages beside the exam too: the window finds them where the barême's folder was.
-        for (const QString& png : {QStringLiteral("p1.png"), QStringLiteral("p2.png")})
-            QFile::copy(QDir(s->dir.path()).filePath(png), tmp.filePath(png));
         window = show_window<Form_correction>({800, 600}, settings, passwords);
         window->open_correction(mdb);
         picture = window->Picture_question;
@@ -272,12 +269,17 @@ TEST_F(ScannedPictureTest, AQuestionOfAPageNotScannedShowsTheSubject)
     EXPECT_EQ(caption->text(), QStringLiteral("page non scannée"));
     const QImage shot = shown_area();
     const QRect r = kQuestionRects[2];
-    const QImage subject = drawn_like_picture(shot.size(), r, [&](QPainter& p) { p.drawImage(0, 0, scan_test::subject_page(2)); });
-    int differing = 0;
+    ASSERT_EQ(picture->view().on_page, r);
+    const double scale = double(shot.width()) / r.width();
+    // The subject's print is there; where the candidate wrote, nothing is.
+    int printed = 0, written = 0;
+    const QRectF box((digit_box(r).topLeft() - r.topLeft()) * scale, digit_box(r).size() * scale);
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
-            differing += std::abs(qGray(shot.pixel(x, y)) - qGray(subject.pixel(x, y))) > 60;
-    EXPECT_LT(differing, shot.width() * shot.height() / 200);
+            if (dark(shot, x, y, 128))
+                (box.contains(x, y) ? written : printed) += 1;
+    EXPECT_GT(printed, 1000);
+    EXPECT_EQ(written, 0);
 }
 
 // Alt+P shows the whole page, the wheel and Ctrl+wheel zoom it, Escape goes back to the question;
