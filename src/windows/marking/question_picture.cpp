@@ -26,12 +26,14 @@ QImage within_page(const QImage& page, const QRect& area)
 QTransform qt_transform(const Affine& a) { return QTransform(a[0], a[1], a[2], a[3], a[4], a[5]); }
 
 // The subject's area `on_page` cut from the scan through the page's transform, so the scan's
-// rotation is taken out, and scaled to `size`. Cut first at the scan's own resolution: scaling
-// down a straightened image smoothly keeps thin strokes that direct sampling would skip.
+// rotation is taken out, and scaled to `size`. Sampled directly while a picture pixel spans less
+// than two scan pixels; beyond, cut at the scan's own resolution first, then scaled down
+// smoothly, which keeps thin strokes that sampling would skip.
 QImage cut_area(const QImage& scan, const Affine& subject_to_scan, const QRect& on_page, QSize size)
 {
     const double scan_per_subject = std::hypot(subject_to_scan[0], subject_to_scan[1]);
-    const QSize native = (QSizeF(on_page.size()) * scan_per_subject).toSize().expandedTo(size);
+    const QSize full = (QSizeF(on_page.size()) * scan_per_subject).toSize();
+    const QSize native = full.width() < 2 * size.width() && full.height() < 2 * size.height() ? size : full.expandedTo(size);
     QImage cut(native, QImage::Format_RGB32);
     cut.fill(Qt::white); // beyond the scan
     {
