@@ -288,10 +288,11 @@ TEST_F(ScannedPictureTest, AltPShowsTheWholePageUntilEscape)
 {
     show(1, 1);
     const QImage question = shown_area();
+    const QImage question_box = picture->grab().toImage();
     QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
     ASSERT_TRUE(picture->whole_page());
     const QImage whole = picture->grab().toImage();
-    EXPECT_NE(whole, picture->grab(picture->view().on_page_destination).toImage().copy()); // another drawing
+    EXPECT_NE(whole, question_box);
     auto wheel = [&](Qt::KeyboardModifiers modifiers) {
         const QPointF at(picture->width() / 2.0, picture->height() / 2.0);
         QWheelEvent event(at, picture->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
