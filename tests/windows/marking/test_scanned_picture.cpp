@@ -310,3 +310,19 @@ TEST_F(ScannedPictureTest, AltPShowsTheWholePageUntilEscape)
     QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
     EXPECT_FALSE(picture->whole_page());
 }
+
+// An exam never scanned shows its subject as before: no caption, no whole page.
+TEST_F(ScannedPictureTest, AnExamWithoutScansHasNoCaption)
+{
+    QTemporaryDir other;
+    const QString mdb = sheets_test::make_exam(other.path(), QStringLiteral("sans"), 2, 2, QStringLiteral("jpg"));
+    window->open_correction(mdb);
+    show(1, 2);
+    EXPECT_FALSE(picture->page_missing());
+    EXPECT_EQ(picture->caption(), QString());
+    auto* caption = picture->findChild<QLabel*>(QStringLiteral("Label_source"));
+    ASSERT_TRUE(caption);
+    EXPECT_FALSE(caption->isVisible());
+    QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
+    EXPECT_FALSE(picture->whole_page());
+}
