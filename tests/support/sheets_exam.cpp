@@ -16,13 +16,13 @@ const QStringList& candidates()
     return names;
 }
 
-QString make_exam(const QString& dir, const QString& name, int candidate_count, int pages)
+QString make_exam(const QString& dir, const QString& name, int candidate_count, int pages, const QString& suffix)
 {
     QVector<BaremeQuestion> questions;
     for (int page = 1; page <= pages; ++page) {
-        const QString image = QDir(dir).filePath(QStringLiteral("p%1.png").arg(page));
+        const QString image = QDir(dir).filePath(QStringLiteral("p%1.%2").arg(page).arg(suffix));
         if (!QFile::exists(image)) {
-            EXPECT_TRUE(scan_test::subject_page(page).save(image)) << image.toStdString();
+            EXPECT_TRUE(scan_test::subject_page(page).save(image, nullptr, 95)) << image.toStdString();
         }
         // Page 1 holds two questions: a page is printed once, where a question first uses it.
         const int on_page = page == 1 ? 2 : 1;

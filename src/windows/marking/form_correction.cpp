@@ -194,6 +194,7 @@ void Form_correction::build_menus()
             &QAction::triggered, this, &Form_correction::add_whole_list);
     connect(add(menu_candidat_menu, menu_candidat, 7, QStringLiteral("I&dentifier la copie..."), QKeySequence(QStringLiteral("Ctrl+I"))),
             &QAction::triggered, this, &Form_correction::identify_copy);
+    add_scan_entries();
 }
 
 Form_saisie_candidat* Form_correction::saisie_candidat()
@@ -396,6 +397,7 @@ void Form_correction::paint_question(bool repaint_all)
         return;
     }
     Picture_question->show_question(correction_->question(index), repaint_all);
+    back_action_->setEnabled(false);
     refresh_marks();
     // The next key most often moves to the next question: its picture is made ready meanwhile.
     if (index + 1 < correction_->question_count())

@@ -61,6 +61,7 @@ public:
     QTimer* Timer1;
     QMenu* menu_fichier_menu;
     QMenu* menu_candidat_menu;
+    QMenu* menu_affichage_menu;
     QMap<int, QAction*> menu_fichier;
     // The answer sheets' entries in menu_fichier.
     static constexpr int kPrintEntry = 8, kImportEntry = 9;
@@ -147,6 +148,10 @@ private:
     // form_correction_sheets.cpp: printing the answer sheets, importing the scans
     void add_sheet_entries();
 
+    // form_correction_scans.cpp: the question cut from the candidate's scanned page, the whole page
+    void add_scan_entries();
+    void load_scans();
+
     // form_correction_colleagues.cpp: what others do meanwhile: a copy deleted, a mark replaced,
     // the server lost and found again, and what this login may do
     bool copy_gone() const;
@@ -183,4 +188,6 @@ private:
     bool note_tinted_ = false, lastkeys_tinted_ = false;
     qint64 told_gone_ = 0;           // the deleted copy the teacher was told of
     bool connection_lost_ = false;
+    QAction* whole_page_action_ = nullptr;
+    QAction* back_action_ = nullptr; // Escape, while the whole page is shown
 };

@@ -65,6 +65,7 @@ void Form_correction::open_correction(const QString& chosen)
         auto kept = correction_ ? correction_->subject_page(path) : Result<QByteArray>(QByteArray());
         return kept ? kept.value() : QByteArray();
     });
+    load_scans();
     correction_->set_penalty_limit(settings_.values().MinoMax);
     for (const Notice& notice : correction_->notices())
         inform(notice);

@@ -40,6 +40,8 @@ void Form_correction::add_sheet_entries()
         if (auto named = correction.name_blank_copies(); !named)
             show_error(QStringLiteral("Les copies vierges importées n'ont pas reçu de candidat."), named.error());
         follow_changes();
+        load_scans();
+        paint_question(true); // the copy shown may have just been scanned
     });
     add(kReturnEntry, QStringLiteral("Exporter les copies &corrigées..."),
         [this](Correction& correction) { return_marked_copies(correction, settings_, this); });

@@ -6,8 +6,11 @@
 #include "windows/page/page_image.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -20,12 +23,45 @@ QImage within_page(const QImage& page, const QRect& area)
     return QImage(page.constScanLine(area.y()) + area.x() * 4, area.width(), area.height(), page.bytesPerLine(), page.format());
 }
 
+QTransform qt_transform(const Affine& a) { return QTransform(a[0], a[1], a[2], a[3], a[4], a[5]); }
+
+// The subject's area `on_page` cut from the scan through the page's transform, so the scan's
+// rotation is taken out, and scaled to `size`. Sampled directly while a picture pixel spans less
+// than two scan pixels; beyond, cut at the scan's own resolution first, then scaled down
+// smoothly, which keeps thin strokes that sampling would skip.
+QImage cut_area(const QImage& scan, const Affine& subject_to_scan, const QRect& on_page, QSize size)
+{
+    const double scan_per_subject = std::hypot(subject_to_scan[0], subject_to_scan[1]);
+    const QSize full = (QSizeF(on_page.size()) * scan_per_subject).toSize();
+    const QSize native = full.width() < 2 * size.width() && full.height() < 2 * size.height() ? size : full.expandedTo(size);
+    QImage cut(native, QImage::Format_RGB32);
+    cut.fill(Qt::white); // beyond the scan
+    {
+        QPainter painter(&cut);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QTransform cut_to_subject = QTransform::fromScale(double(on_page.width()) / native.width(), double(on_page.height()) / native.height())
+                                          * QTransform::fromTranslate(on_page.x(), on_page.y());
+        painter.setTransform((cut_to_subject * qt_transform(subject_to_scan)).inverted());
+        painter.drawImage(0, 0, scan);
+    }
+    return native == size ? cut : cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QString scan_key(qint64 id) { return QStringLiteral("\x01scan:%1").arg(id); } // never a file's path
+
+constexpr double kZoomStep = 1.25;
+
 } // namespace
 
 QuestionPicture::QuestionPicture(QWidget* parent) : QWidget(parent), idle_(new QTimer(this))
 {
     setObjectName(QStringLiteral("Picture_question"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    caption_ = new QLabel(this);
+    caption_->setObjectName(QStringLiteral("Label_source"));
+    caption_->setAutoFillBackground(true);
+    caption_->setContentsMargins(4, 1, 4, 1);
+    caption_->hide();
     idle_->setSingleShot(true);
     idle_->setInterval(0);
     connect(idle_, &QTimer::timeout, this, &QuestionPicture::prepare_now);
@@ -56,13 +92,18 @@ Result<QImage> QuestionPicture::load_page(const QString& path)
 // kept, the most recent first, within a memory budget.
 QImage QuestionPicture::cached_page(const QString& path)
 {
+    return cached_page(path, [&] { return load_page(path); });
+}
+
+QImage QuestionPicture::cached_page(const QString& path, const std::function<Result<QImage>()>& load)
+{
     for (qsizetype i = 0; i < pages_.size(); ++i) {
         if (pages_[i].first == path) {
             pages_.move(i, 0);
             return pages_[0].second;
         }
     }
-    Result<QImage> loaded = load_page(path);
+    Result<QImage> loaded = load();
     ++page_loads_;
     if (!loaded) {
         unreadable_.insert(path);
@@ -81,9 +122,42 @@ QImage QuestionPicture::cached_page(const QString& path)
     return pages_[0].second;
 }
 
-const QPixmap* QuestionPicture::scaled_area(const QString& page_path, const QImage& page, const QuestionView& view, bool* made)
+void QuestionPicture::set_scans(ScanOf scan_of, ScanBytes bytes)
+{
+    scan_of_ = std::move(scan_of);
+    scan_bytes_ = std::move(bytes);
+}
+
+// The candidate's filed page when there is one and it decodes; else the subject page.
+QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& question, const QImage& subject)
+{
+    Source source{question.FichierGraphique, subject, std::nullopt};
+    if (!scan_of_ || subject.isNull())
+        return source;
+    const std::optional<ScannedSource> scan = scan_of_(question, subject.size());
+    if (!scan)
+        return source;
+    const QString key = scan_key(scan->page_id);
+    if (unreadable_.contains(key))
+        return source;
+    // Kept in the painter's own format: a cut then converts nothing. Scans are JPEG or PNG,
+    // checked when they were imported.
+    const QImage page = cached_page(key, [&]() -> Result<QImage> {
+        const QImage decoded = QImage::fromData(scan_bytes_ ? scan_bytes_(scan->page_id) : QByteArray());
+        if (decoded.isNull())
+            return Error{page_image_error::kInvalidPicture, QStringLiteral("Page scannée illisible."), {}};
+        return decoded.convertToFormat(QImage::Format_RGB32);
+    });
+    if (page.isNull())
+        return source;
+    return {key, page, scan};
+}
+
+const QPixmap* QuestionPicture::scaled_area(const Source& from, const QuestionView& view, bool* made)
 {
     *made = false;
+    const QString& page_path = from.key;
+    const QImage& page = from.page;
     if (page.isNull() || view.on_page_destination.isEmpty())
         return nullptr;
     for (qsizetype i = 0; i < scaled_.size(); ++i) {
@@ -96,7 +170,8 @@ const QPixmap* QuestionPicture::scaled_area(const QString& page_path, const QIma
     // Areas made for another window size are of no more use.
     scaled_.removeIf([&](const Scaled& kept) { return kept.box != size(); });
     // Only the part on the page: an area reaching far beyond it costs nothing.
-    QImage area = within_page(page, view.on_page).scaled(view.on_page_destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage area = from.scan ? cut_area(page, from.scan->subject_to_scan, view.on_page, view.on_page_destination.size())
+                            : within_page(page, view.on_page).scaled(view.on_page_destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled_.prepend({page_path, view.on_page, view.on_page_destination.size(), size(), QPixmap::fromImage(std::move(area))});
     if (scaled_.size() > kScaledKept)
         scaled_.resize(kScaledKept);
@@ -113,14 +188,21 @@ void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint
         page_missing_ = page_.isNull();
     }
     has_question_ = true;
+    whole_page_ = false;
     const QuestionView view = question_view(question, page_.size(), size());
+    shown_source_ = page_missing_ ? Source{} : source_of(question, page_);
     if (repaint_all)
-        scaled_.removeIf([&](const Scaled& kept) { return kept.page == page_path_ && kept.source == view.on_page; });
+        scaled_.removeIf([&](const Scaled& kept) { return kept.page == shown_source_.key && kept.source == view.on_page; });
     view_ = view;
     bool made = false;
-    const QPixmap* area = page_missing_ ? nullptr : scaled_area(page_path_, page_, view, &made);
+    const QPixmap* area = page_missing_ ? nullptr : scaled_area(shown_source_, view, &made);
     shown_ = area ? *area : QPixmap();
     scaled_copies_ += made;
+    const QString caption = this->caption();
+    caption_->setText(caption);
+    caption_->adjustSize();
+    caption_->move(width() - caption_->width(), 0);
+    caption_->setVisible(!caption.isEmpty());
     update();
 }
 
@@ -147,7 +229,7 @@ void QuestionPicture::prepare_now()
         return;
     const QImage page = question.FichierGraphique == page_path_ && !page_missing_ ? page_ : cached_page(question.FichierGraphique);
     bool made = false;
-    (void)scaled_area(question.FichierGraphique, page, question_view(question, page.size(), size()), &made);
+    (void)scaled_area(source_of(question, page), question_view(question, page.size(), size()), &made);
     prepared_copies_ += made;
     // What is shown stays first: the next question made ready must not push it out.
     for (qsizetype i = 0; i < scaled_.size(); ++i)
@@ -157,13 +239,84 @@ void QuestionPicture::prepare_now()
 
 bool QuestionPicture::is_shown(const Scaled& kept) const
 {
-    return kept.page == page_path_ && kept.source == view_.on_page && kept.size == view_.on_page_destination.size()
+    return kept.page == shown_source_.key && kept.source == view_.on_page && kept.size == view_.on_page_destination.size()
            && kept.box == size();
+}
+
+QString QuestionPicture::caption() const
+{
+    if (!has_question_ || !scan_of_)
+        return {};
+    return shown_source_.scan ? QStringLiteral("copie scannée") : QStringLiteral("page non scannée");
+}
+
+bool QuestionPicture::show_whole_page()
+{
+    if (!has_question_ || !shown_source_.scan)
+        return false;
+    whole_page_ = true;
+    zoom_ = 1;
+    pan_ = {};
+    update();
+    return true;
+}
+
+void QuestionPicture::leave_whole_page()
+{
+    whole_page_ = false;
+    update();
+}
+
+// The sheet fitted in the widget and centred, then zoomed and shifted.
+QTransform QuestionPicture::sheet_to_widget() const
+{
+    const QSizeF paper = shown_source_.scan->paper;
+    const double fit = std::min(width() / paper.width(), height() / paper.height());
+    const QPointF corner((width() - paper.width() * fit) / 2, (height() - paper.height() * fit) / 2);
+    return QTransform::fromScale(fit * zoom_, fit * zoom_) * QTransform::fromTranslate(corner.x() + pan_.x(), corner.y() + pan_.y());
+}
+
+void QuestionPicture::paint_whole_page(QPainter& painter)
+{
+    painter.fillRect(rect(), palette().window());
+    const QTransform to_widget = sheet_to_widget();
+    painter.fillRect(to_widget.mapRect(QRectF(QPointF(), shown_source_.scan->paper)), Qt::white);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(qt_transform(shown_source_.scan->scan_to_sheet) * to_widget);
+    painter.drawImage(0, 0, shown_source_.page);
+}
+
+// Both the wheel and Ctrl+wheel zoom the whole page, about the point under the pointer.
+void QuestionPicture::wheelEvent(QWheelEvent* event)
+{
+    if (!whole_page_ || event->angleDelta().y() == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const double factor = std::pow(kZoomStep, event->angleDelta().y() / 120.0);
+    const double zoom = std::clamp(zoom_ * factor, 1.0, 16.0);
+    const QPointF at = event->position();
+    const QPointF sheet_point = sheet_to_widget().inverted().map(at);
+    zoom_ = zoom;
+    pan_ += at - sheet_to_widget().map(sheet_point); // the point under the pointer stays there
+    if (zoom_ == 1)
+        pan_ = {};
+    event->accept();
+    update();
+}
+
+void QuestionPicture::resizeEvent(QResizeEvent* event)
+{
+    caption_->move(width() - caption_->width(), 0);
+    QWidget::resizeEvent(event);
 }
 
 void QuestionPicture::clear()
 {
     has_question_ = false;
+    whole_page_ = false;
+    shown_source_ = {};
+    caption_->hide();
     shown_ = QPixmap();
     pending_.reset();
     view_ = {};
@@ -181,11 +334,17 @@ void QuestionPicture::forget_page()
     page_ = QImage();
     page_path_.clear();
     page_missing_ = false;
+    shown_source_ = {};
+    whole_page_ = false;
 }
 
 void QuestionPicture::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (whole_page_) {
+        paint_whole_page(painter);
+        return;
+    }
     if (!has_question_ || page_missing_ || shown_.isNull()) {
         painter.fillRect(rect(), palette().window());
         if (!has_question_)

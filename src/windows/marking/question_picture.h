@@ -1,5 +1,6 @@
 #pragma once
 #include "marking/question_view.h"
+#include "marking/scanned_area.h"
 #include "windows/page/inverted_outline.h"
 #include "windows/page/page_image.h"
 
@@ -11,11 +12,22 @@
 #include <future>
 #include <optional>
 
+class QLabel;
 class QTimer;
+
+// The candidate's own page, filed: the question is cut from it rather than from the subject.
+struct ScannedSource {
+    qint64 page_id = 0;
+    Affine subject_to_scan{1, 0, 0, 1, 0, 0}; // subject pixels → scan pixels
+    Affine scan_to_sheet{1, 0, 0, 1, 0, 0};   // scan pixels → sheet points
+    QSizeF paper;                             // the sheet, in points
+};
 
 // Picture_question: the current question's area of its page, scaled down to fit and centred,
 // with the sub-question outline drawn inverted. A page is decoded once and kept; an area is
 // cropped and scaled once per window size and kept as a pixmap, so showing it again is a blit.
+// With scans, the area comes from the current candidate's filed page, straightened, and a
+// caption says which was shown; "Alt+P" shows that whole page until Escape.
 // The question likely shown next is made ready in idle time, before the key that shows it.
 class QuestionPicture : public QWidget {
     Q_OBJECT
@@ -40,6 +52,19 @@ public:
     using KeptPage = std::function<QByteArray(const QString& path)>;
     void set_kept_pages(KeptPage kept) { kept_page_ = std::move(kept); }
 
+    // The scanned page of a question for a subject page of this size; nothing when the candidate
+    // has none. `bytes` reads a page's stored image. Unset (the default): the subject only.
+    using ScanOf = std::function<std::optional<ScannedSource>(const BaremeQuestion& question, QSize subject)>;
+    using ScanBytes = std::function<QByteArray(qint64 page_id)>;
+    void set_scans(ScanOf scan_of, ScanBytes bytes);
+    // The whole scanned page of the question shown, straightened, fitted; false when it has none.
+    bool show_whole_page();
+    void leave_whole_page();
+    bool whole_page() const { return whole_page_; }
+    double zoom() const { return zoom_; }
+    // "copie scannée", "page non scannée", or empty for an exam without scans.
+    QString caption() const;
+
     const QuestionView& view() const { return view_; }
     QString loaded_page() const { return page_path_; }
     // Pages decoded so far; a page kept in memory is not decoded again.
@@ -51,6 +76,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Scaled {
@@ -61,11 +88,21 @@ private:
         QPixmap pixmap;
     };
 
+    // What a question is shown from: its subject page, or the candidate's scan of it.
+    struct Source {
+        QString key; // the cache's name for the page
+        QImage page;
+        std::optional<ScannedSource> scan;
+    };
+    Source source_of(const BaremeQuestion& question, const QImage& subject);
+    void paint_whole_page(QPainter& painter);
+    QTransform sheet_to_widget() const;
     QString located(const QString& path) const;
     QImage cached_page(const QString& path);
+    QImage cached_page(const QString& key, const std::function<Result<QImage>()>& load);
     Result<QImage> load_page(const QString& path);
     // The area scaled to the view's size: kept, or made and kept. Null when it cannot be made.
-    const QPixmap* scaled_area(const QString& page_path, const QImage& page, const QuestionView& view, bool* made);
+    const QPixmap* scaled_area(const Source& source, const QuestionView& view, bool* made);
     bool is_shown(const Scaled& kept) const;
     void prepare_now();
 
@@ -74,6 +111,13 @@ private:
 
     QList<std::pair<QString, QImage>> pages_;
     QSet<QString> unreadable_; // pages whose last decoding failed: not tried again ahead of time
+    ScanOf scan_of_;
+    ScanBytes scan_bytes_;
+    Source shown_source_;
+    QLabel* caption_ = nullptr;
+    bool whole_page_ = false;
+    double zoom_ = 1;
+    QPointF pan_; // the whole page's shift in the widget, in pixels
     QString ahead_path_;
     std::future<Result<QImage>> ahead_;
     QImage page_;
