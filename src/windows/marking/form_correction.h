@@ -63,6 +63,7 @@ public:
     QMap<int, QAction*> menu_fichier;
     // The answer sheets' entries in menu_fichier.
     static constexpr int kPrintEntry = 8, kImportEntry = 9;
+    static constexpr int kUnrecognisedEntry = 11;
     QMap<int, QAction*> menu_candidat;
     Form_saisie_candidat* saisie_candidat();
     // The predefined class list, read again each time a correction is opened or the candidate

@@ -5,6 +5,7 @@
 
 #include "windows/scan/print_copies_dialog.h"
 #include "windows/scan/scan_import.h"
+#include "windows/scan/unrecognised_pages_dialog.h"
 #include "windows/server/server_opening.h"
 
 #include <QAction>
@@ -31,4 +32,6 @@ void Form_correction::add_sheet_entries()
         [this](Correction& correction) { print_answer_sheets(correction, settings_, this); });
     add(kImportEntry, QStringLiteral("Importer des copies &scannées..."),
         [this](Correction& correction) { import_scanned_copies(correction, settings_, this); });
+    add(kUnrecognisedEntry, QStringLiteral("Pages &non reconnues..."),
+        [this](Correction& correction) { show_unrecognised_pages(correction, this); });
 }
