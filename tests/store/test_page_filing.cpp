@@ -68,7 +68,8 @@ protected:
 
     ScannedPage page_of(qint64 id)
     {
-        for (const ScannedPage& page : exam.store()->scanned_pages().value())
+        const QVector<ScannedPage> pages = exam.store()->scanned_pages().value();
+        for (const ScannedPage& page : pages)
             if (page.id == id)
                 return page;
         ADD_FAILURE() << "no page " << id;

@@ -3,9 +3,9 @@
 #include "correction/correction.h"
 #include "page_corner_view.h"
 #include "scan/page_placement.h"
+#include "scan/scan_source.h"
 #include "sheets/sheet_paper.h"
 #include "util/user_dialogs.h"
-#include "windows/page/page_image.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -136,11 +136,18 @@ void UnrecognisedPagesDialog::load_pages()
             continue;
         auto* item = new QListWidgetItem(page_caption(page));
         item->setData(Qt::UserRole, int(i));
-        auto bytes = correction_.scanned_page_bytes(page.id);
-        item->setIcon(thumbnail(bytes ? decode_page_image(*bytes) : Result<QImage>(bytes.error())));
+        item->setIcon(thumbnail(page_image(page)));
         (page.state == PageState::kDiscarded ? discarded : waiting)->addItem(item);
     }
     done_with_page();
+}
+
+Result<QImage> UnrecognisedPagesDialog::page_image(const ScannedPage& page) const
+{
+    auto bytes = correction_.scanned_page_bytes(page.id);
+    if (!bytes)
+        return bytes.error();
+    return scan::decode_kept_page(*bytes, page.source_index);
 }
 
 void UnrecognisedPagesDialog::done_with_page()
@@ -155,8 +162,7 @@ void UnrecognisedPagesDialog::choose(QListWidgetItem* item)
 {
     (item->listWidget() == waiting ? discarded : waiting)->clearSelection();
     const ScannedPage& page = pages_[item->data(Qt::UserRole).toInt()];
-    auto bytes = correction_.scanned_page_bytes(page.id);
-    Result<QImage> image = bytes ? decode_page_image(*bytes) : Result<QImage>(bytes.error());
+    Result<QImage> image = page_image(page);
     if (!image) {
         show_error(QStringLiteral("La page %1 ne peut pas être affichée.").arg(page_caption(page).section(u'\n', 0, 0)),
                    image.error());

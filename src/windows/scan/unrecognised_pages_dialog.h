@@ -6,6 +6,7 @@
 #include "exam/exam_pages.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointF>
 #include <QSizeF>
 #include <QVector>
@@ -51,6 +52,7 @@ private:
     // Whether filing there may go on: a page filed there already is replaced only on the teacher's word.
     bool may_replace(int copy, int page);
     void done_with_page();
+    Result<QImage> page_image(const ScannedPage& page) const;
 
     Correction& correction_;
     QSizeF paper_;

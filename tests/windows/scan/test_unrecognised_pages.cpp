@@ -131,7 +131,8 @@ protected:
 
     ScannedPage kept(qint64 id) const
     {
-        for (const ScannedPage& page : sheets_test::open_exam(mdb())->scanned_pages().value())
+        const QVector<ScannedPage> pages = sheets_test::open_exam(mdb())->scanned_pages().value();
+        for (const ScannedPage& page : pages)
             if (page.id == id)
                 return page;
         ADD_FAILURE() << "no page " << id;
