@@ -23,6 +23,7 @@ const QString kTitle = QStringLiteral("Pages non reconnues");
 constexpr QSize kThumbnail(96, 136);
 constexpr int kHighestCopy = 99999;
 constexpr int kHighestPage = 999;
+constexpr int kControlsWidth = 250;
 
 const char* const kCornerNames[] = {"en haut à droite", "en bas à gauche", "en bas à droite"};
 
@@ -89,7 +90,11 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     auto* numbers = new QFormLayout;
     numbers->addRow(QStringLiteral("Co&pie :"), copy_number);
     numbers->addRow(QStringLiteral("P&age :"), page_number);
-    auto* controls = new QVBoxLayout;
+    // A fixed width: the instruction's changing length never moves the page under the pointer.
+    auto* control_panel = new QWidget;
+    control_panel->setFixedWidth(kControlsWidth);
+    auto* controls = new QVBoxLayout(control_panel);
+    controls->setContentsMargins({});
     controls->addWidget(instruction);
     controls->addWidget(by_corners);
     controls->addWidget(upright);
@@ -105,7 +110,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     auto* row = new QHBoxLayout(this);
     row->addLayout(lists, 1);
     row->addWidget(page_view, 2);
-    row->addLayout(controls);
+    row->addWidget(control_panel);
 
     connect(waiting, &QListWidget::itemClicked, this, &UnrecognisedPagesDialog::choose);
     connect(discarded, &QListWidget::itemClicked, this, &UnrecognisedPagesDialog::choose);
