@@ -70,6 +70,8 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     page_view = new PageCornerView;
     instruction = new QLabel;
     instruction->setWordWrap(true);
+    instruction->setFixedHeight(3 * instruction->fontMetrics().lineSpacing());
+    instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     by_corners = new QRadioButton(QStringLiteral("Placée par les &trois coins cliqués"));
     upright = new QRadioButton(QStringLiteral("Prise &droite, sans échelle"));
     by_corners->setChecked(true);
@@ -81,7 +83,10 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     discard_button = new QPushButton(QStringLiteral("É&carter"));
     restart_button = new QPushButton(QStringLiteral("&Recommencer les coins"));
 
-    auto* lists = new QVBoxLayout;
+    auto* list_panel = new QWidget;
+    list_panel->setFixedWidth(kControlsWidth);
+    auto* lists = new QVBoxLayout(list_panel);
+    lists->setContentsMargins({});
     lists->addWidget(new QLabel(QStringLiteral("Non reconnues et doublons :")));
     lists->addWidget(waiting, 3);
     lists->addWidget(new QLabel(QStringLiteral("Écartées :")));
@@ -90,7 +95,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     auto* numbers = new QFormLayout;
     numbers->addRow(QStringLiteral("Co&pie :"), copy_number);
     numbers->addRow(QStringLiteral("P&age :"), page_number);
-    // A fixed width: the instruction's changing length never moves the page under the pointer.
+    // Side panels of fixed size: a changing instruction or list never moves the page under the pointer.
     auto* control_panel = new QWidget;
     control_panel->setFixedWidth(kControlsWidth);
     auto* controls = new QVBoxLayout(control_panel);
@@ -108,8 +113,8 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     controls->addWidget(close);
 
     auto* row = new QHBoxLayout(this);
-    row->addLayout(lists, 1);
-    row->addWidget(page_view, 2);
+    row->addWidget(list_panel);
+    row->addWidget(page_view, 1);
     row->addWidget(control_panel);
 
     connect(waiting, &QListWidget::itemClicked, this, &UnrecognisedPagesDialog::choose);
