@@ -45,6 +45,8 @@ QListWidget* thumbnail_list()
     auto* list = new QListWidget;
     list->setViewMode(QListView::IconMode);
     list->setIconSize(kThumbnail);
+    // Cells of one size: a caption wrapped over three lines never lays one thumbnail over another.
+    list->setGridSize(kThumbnail + QSize(24, 3 * list->fontMetrics().lineSpacing() + 12));
     list->setResizeMode(QListView::Adjust);
     list->setMovement(QListView::Static);
     list->setWordWrap(true);

@@ -146,6 +146,12 @@ TEST_F(UnrecognisedPagesTest, ThePagesTheCodesMissedAreListedWithWhatTheyAre)
         EXPECT_EQ(captions(dialog->waiting),
                   QStringList({"lot.pdf, p. 2\nnon reconnue", "lot.pdf, p. 3\ndoublon : copie 1, page 1"}));
         EXPECT_FALSE(dialog->waiting->item(0)->icon().isNull()); // a thumbnail
+        // Both in sight, neither over the other.
+        dialog->waiting->doItemsLayout();
+        const QRect first = dialog->waiting->visualItemRect(dialog->waiting->item(0));
+        const QRect second = dialog->waiting->visualItemRect(dialog->waiting->item(1));
+        EXPECT_FALSE(first.intersects(second));
+        EXPECT_TRUE(dialog->waiting->viewport()->rect().contains(second));
         EXPECT_TRUE(captions(dialog->discarded).isEmpty());
         EXPECT_EQ(dialog->instruction->text(), "Choisissez une page à gauche.");
         EXPECT_FALSE(dialog->file_button->isEnabled());
