@@ -135,6 +135,9 @@ const QVector<Call>& every_function()
          "SELECT * FROM voxa.store_scanned_page($1, 0, 1, 1, 'lot.pdf', 1, decode(repeat('ab', 32), 'hex'), 'PNG', "
          "'{1,0,0,1,0,0}', false, '\\x01')",
          [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"file_scanned_page", "SELECT voxa.file_scanned_page($1, 1, 1, 1, '{1,0,0,1,0,0}')",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"discard_scanned_page", "SELECT voxa.discard_scanned_page($1, 1)", [](const Target& t) { return QVector<PgParam>{t.exam}; }},
     };
     return calls;
 }
