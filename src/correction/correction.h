@@ -229,6 +229,12 @@ public:
     Result<QVector<ScannedPage>> scanned_pages() const { return store_->scanned_pages(); }
     Result<QByteArray> scanned_page_bytes(qint64 id) const { return store_->scanned_page_bytes(id); }
     Result<PageStored> store_scanned_page(const ScannedPage& page) { return store_->store_scanned_page(page); }
+    // The teacher's word on a page the codes did not file (ExamStore::file_scanned_page).
+    Status file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& transform)
+    {
+        return store_->file_scanned_page(id, copy, page, transform);
+    }
+    Status discard_scanned_page(qint64 id) { return store_->discard_scanned_page(id); }
     // Every picture, for a copy of the exam elsewhere; its scanned pages are read from this
     // correction, which must stay open while they are.
     Result<ExamPictures> pictures() const;

@@ -73,3 +73,23 @@ QString scanned_page_fault(const ScannedPage& page)
             return QStringLiteral("La transformation de la page n'est pas un nombre fini.");
     return {};
 }
+
+QString page_filing_fault(int copy, int page, const std::array<double, 6>& transform)
+{
+    if (copy < 1 || page < 1)
+        return QStringLiteral("Numéro de copie ou de page incorrect : copie %1, page %2.").arg(copy).arg(page);
+    for (const double value : transform)
+        if (!std::isfinite(value))
+            return QStringLiteral("La transformation de la page n'est pas un nombre fini.");
+    // A flat transform would send the whole page to a line: no question could be cut from it.
+    if (std::abs(transform[0] * transform[3] - transform[1] * transform[2]) < 1e-9)
+        return QStringLiteral("Les coins donnés pour la page sont alignés : la page ne peut pas être placée.");
+    return {};
+}
+
+QString scanned_page_missing(qint64 id) { return QStringLiteral("Page scannée introuvable : %1.").arg(id); }
+
+QString scanned_page_filed_already()
+{
+    return QStringLiteral("Cette page est déjà classée : classez une autre page à sa place pour la remplacer.");
+}

@@ -86,3 +86,9 @@ QString sheet_setup_fault(const SheetSetup& setup);
 QString printed_copies_fault(const QVector<PrintedCopy>& copies);
 QString subject_pages_fault(const QVector<SubjectPage>& pages);
 QString scanned_page_fault(const ScannedPage& page);
+// Why a page cannot be filed by hand as this copy and page with this transform; empty when it can.
+QString page_filing_fault(int copy, int page, const std::array<double, 6>& transform);
+// What both stores answer for a page they do not hold, and for one the teacher would file or
+// discard that is filed already (moved only by filing another page in its place).
+QString scanned_page_missing(qint64 id);
+QString scanned_page_filed_already();

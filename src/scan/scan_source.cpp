@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <poppler/qt6/poppler-qt6.h>
@@ -225,6 +226,15 @@ bool natural_less(const QString& a, const QString& b)
     if ((a.size() - i) != (b.size() - j))
         return (a.size() - i) < (b.size() - j);
     return a < b; // equal but for case or zeros: a fixed order all the same
+}
+
+Result<QImage> decode_kept_page(const QByteArray& bytes, int page)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return read_picture(reader, page);
 }
 
 Result<std::unique_ptr<ScanSource>> open_scan_source(const QString& path, int pdf_dpi)

@@ -32,6 +32,9 @@ public:
 // damaged, protected by a password or without pages, a folder without pictures.
 Result<std::unique_ptr<ScanSource>> open_scan_source(const QString& path, int pdf_dpi = kDefaultScanDpi);
 
+// A page as the exam keeps it (ScannedPage::bytes, JPEG or PNG), decoded as an import reads one;
+// `page` names it in the error.
+Result<QImage> decode_kept_page(const QByteArray& bytes, int page);
 // Any picture as greys, transparency over white.
 QImage to_grey(const QImage& image);
 // Name order with numbers compared as numbers, case ignored: "scan2" < "Scan10".

@@ -1,6 +1,7 @@
 #include "sheets/answer_sheets.h"
 
 #include "correction/correction.h"
+#include "scan/page_placement.h"
 #include "scan/page_recognition.h"
 #include "scan/scan_errors.h"
 #include "scan/scan_source.h"
@@ -37,8 +38,7 @@ Worked work_on(scan::ScanSource& source, int index, uint64_t exam_id, QSizeF pap
         page.state = PageState::kFiled;
         page.copy = filed->copy;
         page.page = filed->page;
-        const QTransform& t = filed->scan_to_sheet;
-        page.transform = {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()};
+        page.transform = scan::stored_transform(filed->scan_to_sheet);
         page.flagged = filed->flagged;
     } else if (std::holds_alternative<scan::Unrecognised>(worked.recognition)) {
         page.state = PageState::kUnrecognised;

@@ -164,6 +164,13 @@ public:
     // A page whose hash is kept already is not written again; a filed page whose copy and page
     // are filed already is kept as a double.
     virtual Result<PageStored> store_scanned_page(const ScannedPage& page) = 0;
+    // The teacher's word on a page the codes did not file (unrecognised, a double, or discarded
+    // before), in one transaction: filed as this copy and page with this transform (scan pixels →
+    // sheet points); a page filed there before becomes a double, still listed. A filed page is
+    // refused (scanned_page_filed_already). Owners only on a server.
+    virtual Status file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& transform) = 0;
+    // Sets a page the codes did not file aside: it stays kept, listed as discarded.
+    virtual Status discard_scanned_page(qint64 id) = 0;
 
     // Cheap: whether anything may have been committed by someone else since the last call.
     virtual Result<bool> changed_elsewhere() = 0;

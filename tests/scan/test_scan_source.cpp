@@ -3,6 +3,7 @@
 #include "scan/scan_errors.h"
 #include "scan_fixture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPdfWriter>
 #include <QPainter>
@@ -303,4 +304,25 @@ TEST(ScanSource, NaturalNameOrder)
     };
     for (const Row& row : rows)
         EXPECT_EQ(natural_less(QString::fromLatin1(row.a), QString::fromLatin1(row.b)), row.less) << row.a << " < " << row.b;
+}
+
+// A page the exam keeps comes back as an import read it: greys, its size; bytes cut short are
+// that page's error, named by its place in its file.
+TEST(ScanSource, AKeptPageIsDecodedOrRefusedByItsPlace)
+{
+    QImage page(30, 20, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    for (const char* format : {"PNG", "JPEG"}) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(page.save(&buffer, format));
+        auto decoded = scan::decode_kept_page(bytes, 4);
+        ASSERT_TRUE(decoded.ok()) << format;
+        EXPECT_EQ(decoded->size(), QSize(30, 20)) << format;
+        EXPECT_EQ(decoded->format(), QImage::Format_Grayscale8) << format;
+        auto cut = scan::decode_kept_page(bytes.left(12), 4);
+        ASSERT_FALSE(cut.ok()) << format;
+        EXPECT_EQ(cut.error().description, "La page 4 est illisible (abîmée ou incomplète).") << format;
+    }
 }

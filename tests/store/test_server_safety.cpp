@@ -138,6 +138,9 @@ const QVector<Call>& every_function()
         // Copy 1 is printed blank on both exams: only the check of the login stops it.
         {"give_copy_candidate", "SELECT * FROM voxa.give_copy_candidate($1, 1, 'Copie 1')",
          [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"file_scanned_page", "SELECT voxa.file_scanned_page($1, 1, 1, 1, '{1,0,0,1,0,0}')",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"discard_scanned_page", "SELECT voxa.discard_scanned_page($1, 1)", [](const Target& t) { return QVector<PgParam>{t.exam}; }},
     };
     return calls;
 }

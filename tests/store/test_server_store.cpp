@@ -70,6 +70,43 @@ TEST_F(ServerStoreTest, AMarkerMarksButTheServerRefusesItsCandidateChanges)
 
 // The pictures are read by every member; written by the exam's owners only, the server refusing a
 // marker's attempt whether it comes through the program or straight at the tables.
+// Filing by hand or setting a page aside is an owner's word: the server refuses a marker's,
+// through the program or straight at its functions, and the page stays as it was.
+TEST_F(ServerStoreTest, AMarkerCannotFileOrDiscardAPage)
+{
+    auto owner = exam.store("prof_a");
+    ScannedPage page;
+    page.state = PageState::kUnrecognised;
+    page.source_index = 1;
+    page.source = "lot.pdf";
+    page.hash = QByteArray(32, 'u');
+    page.format = "PNG";
+    page.bytes = "png";
+    auto stored = owner->store_scanned_page(page);
+    ASSERT_OK(stored);
+
+    ServerStore* store = nullptr;
+    auto marker = open("prof_b", &store);
+    for (const Status& write : {marker->file_scanned_page(stored->id, 1, 1, {1, 0, 0, 1, 0, 0}),
+                                marker->discard_scanned_page(stored->id)}) {
+        ASSERT_FALSE(write.ok());
+        EXPECT_EQ(write.error().number, server_error::kNotAllowed);
+        EXPECT_EQ(write.error().description, marker->rights().pages);
+    }
+    for (const char* sql : {"SELECT voxa.file_scanned_page(exam, id, 1, 1, '{1,0,0,1,0,0}') FROM voxa.pages",
+                            "SELECT voxa.discard_scanned_page(exam, id) FROM voxa.pages"}) {
+        auto direct = store->connection().exec(sql);
+        ASSERT_FALSE(direct.ok()) << sql;
+        EXPECT_EQ(direct.error().number, server_error::kNotAllowed) << sql;
+    }
+    const QVector<ScannedPage> kept = exam.store("prof_a")->scanned_pages().value();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].state, PageState::kUnrecognised);
+    // The owner's word is taken.
+    ASSERT_OK(owner->discard_scanned_page(stored->id));
+    EXPECT_EQ(exam.store("prof_b")->scanned_pages().value()[0].state, PageState::kDiscarded);
+}
+
 TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
 {
     auto owner = exam.store("prof_a");

@@ -504,6 +504,40 @@ BEGIN
     RETURNING id INTO page_id;
 END $$;
 
+-- The teacher's word on a page the codes did not file: 0 done, 1 no such page in the exam, 2 the
+-- page is filed (moved only by filing another in its place). Filing it puts a page filed there
+-- before among the doubles; discarding keeps the page, listed as discarded.
+CREATE OR REPLACE FUNCTION voxa.file_scanned_page(p_exam int, p_id bigint, p_copy int, p_page int, p_transform float8[])
+RETURNS int LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE found_state int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT state INTO found_state FROM pages WHERE exam = p_exam AND id = p_id;
+  IF NOT FOUND THEN RETURN 1; END IF;
+  IF found_state = 0 THEN RETURN 2; END IF;
+  UPDATE pages SET state = 1 WHERE exam = p_exam AND copy = p_copy AND page = p_page AND state = 0;
+  UPDATE pages SET state = 0, copy = p_copy, page = p_page, transform = p_transform, flagged = false WHERE id = p_id;
+  RETURN 0;
+END $$;
+
+CREATE OR REPLACE FUNCTION voxa.discard_scanned_page(p_exam int, p_id bigint) RETURNS int
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE found_state int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT state INTO found_state FROM pages WHERE exam = p_exam AND id = p_id;
+  IF NOT FOUND THEN RETURN 1; END IF;
+  IF found_state = 0 THEN RETURN 2; END IF;
+  UPDATE pages SET state = 3 WHERE id = p_id;
+  RETURN 0;
+END $$;
+
+REVOKE ALL ON FUNCTION voxa.file_scanned_page(int, bigint, int, int, float8[]), voxa.discard_scanned_page(int, bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION voxa.file_scanned_page(int, bigint, int, int, float8[]), voxa.discard_scanned_page(int, bigint)
+  TO voxa_marker;
+
 REVOKE ALL ON FUNCTION voxa.write_sheet_setup(int, bigint, text), voxa.add_printed_copies(int, int[], bigint[]),
   voxa.write_subject_pages(int, text[], bytea[]),
   voxa.store_scanned_page(int, int, int, int, text, int, bytea, text, float8[], boolean, bytea) FROM PUBLIC;

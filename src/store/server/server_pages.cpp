@@ -114,6 +114,43 @@ Result<PageStored> put_scanned_page(const PgRun& run, int exam, const ScannedPag
     return PageStored{stored->integer(0, 0), PageState(stored->integer(0, 1)), stored->text(0, 2) == QLatin1String("t")};
 }
 
+namespace {
+
+// What the server's functions on one page answered: 0 done, 1 no such page, 2 the page is filed.
+Status page_answer(const Result<PgRows>& answer, qint64 id)
+{
+    if (!answer)
+        return answer.status();
+    switch (answer->integer(0, 0)) {
+    case 0:
+        return {};
+    case 1:
+        return Status::failure(server_error::kServer, scanned_page_missing(id));
+    default:
+        return Status::failure(store_error::kConflict, scanned_page_filed_already());
+    }
+}
+
+Status put_page_filing(const PgRun& run, int exam, qint64 id, int copy, int page, const std::array<double, 6>& transform)
+{
+    if (const QString fault = page_filing_fault(copy, page, transform); !fault.isEmpty())
+        return refused(fault);
+    QStringList values;
+    for (const double value : transform)
+        values << QString::number(value, 'g', 17);
+    return page_answer(run("SELECT voxa.file_scanned_page($1, $2, $3, $4, $5::float8[])",
+                           {QString::number(exam), QString::number(id), QString::number(copy), QString::number(page),
+                            array_param(values)}),
+                       id);
+}
+
+Status put_page_discarded(const PgRun& run, int exam, qint64 id)
+{
+    return page_answer(run("SELECT voxa.discard_scanned_page($1, $2)", {QString::number(exam), QString::number(id)}), id);
+}
+
+} // namespace
+
 Status put_pictures(const PgRun& run, int exam, const ExamPictures& pictures)
 {
     if (pictures.setup.exam_id)
@@ -272,7 +309,7 @@ Result<QByteArray> ServerStore::scanned_page_bytes(qint64 id)
     if (!row)
         return row.status();
     if (row->rows() == 0)
-        return Error{server_error::kServer, QStringLiteral("Page scannée introuvable : %1.").arg(id), {}};
+        return Error{server_error::kServer, scanned_page_missing(id), {}};
     return bytes_of(*row, 0, 0);
 }
 
@@ -284,4 +321,18 @@ Result<PageStored> ServerStore::store_scanned_page(const ScannedPage& page)
     if (!stored)
         return owners_only(stored.status());
     return stored;
+}
+
+Status ServerStore::file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& transform)
+{
+    if (Status kept = pictures_kept(); !kept)
+        return kept;
+    return owners_only(put_page_filing(runner(), exam_id_, id, copy, page, transform));
+}
+
+Status ServerStore::discard_scanned_page(qint64 id)
+{
+    if (Status kept = pictures_kept(); !kept)
+        return kept;
+    return owners_only(put_page_discarded(runner(), exam_id_, id));
 }

@@ -85,6 +85,8 @@ public:
     Result<QVector<ScannedPage>> scanned_pages() override;
     Result<QByteArray> scanned_page_bytes(qint64 id) override;
     Result<PageStored> store_scanned_page(const ScannedPage& page) override;
+    Status file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& transform) override;
+    Status discard_scanned_page(qint64 id) override;
     std::optional<qint64> reconnect_in_ms() const override;
 
     PgConnection& connection() { return *pg_; }

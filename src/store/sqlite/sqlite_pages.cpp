@@ -211,7 +211,7 @@ Result<QByteArray> SqliteStore::scanned_page_bytes(qint64 id)
     auto bytes = db_->has_table(kPagesTable) ? blob_of(*db_, QStringLiteral("SELECT \"Image\" FROM \"Pages\" WHERE \"Id\" = ?1"), id)
                                              : Result<QByteArray>(QByteArray());
     if (bytes && bytes->isEmpty())
-        return Error{db_error::kNoCurrentRecord, QStringLiteral("Page scannée introuvable : %1.").arg(id), {}};
+        return Error{db_error::kNoCurrentRecord, scanned_page_missing(id), {}};
     return bytes;
 }
 
@@ -229,6 +229,49 @@ Result<PageStored> SqliteStore::store_scanned_page(const ScannedPage& page)
     if (!written)
         return written;
     return stored;
+}
+
+// The state of a page kept; missing and filed pages refused, as the teacher's word needs.
+Result<PageState> SqliteStore::unfiled_page_state(qint64 id)
+{
+    if (!db_->has_table(kPagesTable))
+        return Error{db_error::kNoCurrentRecord, scanned_page_missing(id), {}};
+    auto row = first_row(*db_, QStringLiteral("SELECT \"Etat\" FROM \"Pages\" WHERE \"Id\" = ?1"), {id});
+    if (!row)
+        return row.status();
+    if (!*row)
+        return Error{db_error::kNoCurrentRecord, scanned_page_missing(id), {}};
+    const auto state = PageState((*row)->column_int64(0));
+    if (state == PageState::kFiled)
+        return Error{store_error::kConflict, scanned_page_filed_already(), {}};
+    return state;
+}
+
+Status SqliteStore::file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& m)
+{
+    if (const QString fault = page_filing_fault(copy, page, m); !fault.isEmpty())
+        return refused(fault);
+    return db_->transaction([&]() -> Status {
+        if (auto state = unfiled_page_state(id); !state)
+            return state.status();
+        if (Status moved = execute(*db_, QStringLiteral("UPDATE \"Pages\" SET \"Etat\" = ?1 WHERE \"Copie\" = ?2 AND \"Page\" = ?3 AND \"Etat\" = ?4"),
+                                   {int(PageState::kDouble), copy, page, int(PageState::kFiled)});
+            !moved)
+            return moved;
+        return execute(*db_,
+                       QStringLiteral("UPDATE \"Pages\" SET \"Etat\" = ?1, \"Copie\" = ?2, \"Page\" = ?3, \"M11\" = ?4, \"M12\" = ?5, "
+                                      "\"M21\" = ?6, \"M22\" = ?7, \"Dx\" = ?8, \"Dy\" = ?9, \"Signalée\" = 0 WHERE \"Id\" = ?10"),
+                       {int(PageState::kFiled), copy, page, m[0], m[1], m[2], m[3], m[4], m[5], id});
+    });
+}
+
+Status SqliteStore::discard_scanned_page(qint64 id)
+{
+    return db_->transaction([&]() -> Status {
+        if (auto state = unfiled_page_state(id); !state)
+            return state.status();
+        return execute(*db_, QStringLiteral("UPDATE \"Pages\" SET \"Etat\" = ?1 WHERE \"Id\" = ?2"), {int(PageState::kDiscarded), id});
+    });
 }
 
 Result<PageStored> SqliteStore::put_scanned_page(const ScannedPage& page)

@@ -50,6 +50,8 @@ public:
     Result<QVector<ScannedPage>> scanned_pages() override;
     Result<QByteArray> scanned_page_bytes(qint64 id) override;
     Result<PageStored> store_scanned_page(const ScannedPage& page) override;
+    Status file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& transform) override;
+    Status discard_scanned_page(qint64 id) override;
 
 private:
     SqliteStore(std::unique_ptr<Database> db, QStringList fields);
@@ -68,6 +70,7 @@ private:
     Status put_printed_copies(const QVector<PrintedCopy>& copies);
     Status put_subject_pages(const QVector<SubjectPage>& pages);
     Result<PageStored> put_scanned_page(const ScannedPage& page);
+    Result<PageState> unfiled_page_state(qint64 id);
     // Every picture of another store's exam, checked; makes the tables when there is one.
     Status put_pictures(const ExamPictures& pictures);
 

@@ -66,6 +66,8 @@ public:
     // The answer sheets' entries in menu_fichier.
     static constexpr int kPrintEntry = 8, kImportEntry = 9;
     static constexpr int kReturnEntry = 30; // "Exporter les copies corrigées..."
+    // Keys 11 to 99 are the recent files'; 101 is Quitter.
+    static constexpr int kUnrecognisedEntry = 102;
     QMap<int, QAction*> menu_candidat;
     Form_saisie_candidat* saisie_candidat();
     // The predefined class list, read again each time a correction is opened or the candidate

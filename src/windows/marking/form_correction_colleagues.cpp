@@ -128,7 +128,7 @@ void Form_correction::apply_rights()
     for (int entry : {0, 1, 6, 7})
         allow(menu_candidat.value(entry), rights.candidates);
     allow(menu_fichier.value(3), rights.publish);
-    for (int entry : {kPrintEntry, kImportEntry})
+    for (int entry : {kPrintEntry, kImportEntry, kUnrecognisedEntry})
         allow(menu_fichier.value(entry), rights.pages);
     // Question by question, the button walks the copies and adds none.
     const bool adds = rights.candidates.isEmpty() || question_mode();

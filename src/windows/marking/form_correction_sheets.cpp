@@ -7,6 +7,7 @@
 #include "windows/scan/print_copies_dialog.h"
 #include "windows/scan/return_copies_dialog.h"
 #include "windows/scan/scan_import.h"
+#include "windows/scan/unrecognised_pages_dialog.h"
 #include "windows/server/server_opening.h"
 
 #include "util/user_dialogs.h"
@@ -33,16 +34,24 @@ void Form_correction::add_sheet_entries()
     menu_fichier_menu->addSeparator();
     add(kPrintEntry, QStringLiteral("&Imprimer les copies-réponses..."),
         [this](Correction& correction) { print_answer_sheets(correction, settings_, this); });
-    add(kImportEntry, QStringLiteral("Importer des copies &scannées..."), [this](Correction& correction) {
-        if (!import_scanned_copies(correction, settings_, this))
-            return;
-        // A blank copy's pages filed: its marks need a candidate, named later from its name box.
+    // Pages filed, by an import or by hand: a blank copy's pages need a candidate to hold its marks
+    // (named later from its name box), and the copy shown may have just been scanned or re-filed.
+    auto pages_filed = [this](Correction& correction) {
         if (auto named = correction.name_blank_copies(); !named)
             show_error(QStringLiteral("Les copies vierges importées n'ont pas reçu de candidat."), named.error());
         follow_changes();
         load_scans();
-        paint_question(true); // the copy shown may have just been scanned
+        Picture_question->forget_page(); // areas cut with a page's former transform
+        paint_question(true);
+    };
+    add(kImportEntry, QStringLiteral("Importer des copies &scannées..."), [this, pages_filed](Correction& correction) {
+        if (import_scanned_copies(correction, settings_, this))
+            pages_filed(correction);
     });
     add(kReturnEntry, QStringLiteral("Exporter les copies &corrigées..."),
         [this](Correction& correction) { return_marked_copies(correction, settings_, this); });
+    add(kUnrecognisedEntry, QStringLiteral("Pages &non reconnues..."), [this, pages_filed](Correction& correction) {
+        show_unrecognised_pages(correction, this);
+        pages_filed(correction);
+    });
 }

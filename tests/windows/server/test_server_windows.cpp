@@ -375,14 +375,15 @@ TEST_F(ServerWindowsTest, AnOwnerChoosesTheExamsMembersInTheMarkingWindow)
 
 // Enter in the login field asks the server once: an unknown account is refused with one message.
 // Only an owner prints the answer sheets (their copies are recorded in the exam) and imports
-// scanned pages: a marker's window offers both entries disabled, the reason as their tooltip.
+// scanned pages or files those the codes missed: a marker's window offers these entries disabled,
+// the reason as their tooltip.
 TEST_F(ServerWindowsTest, AMarkerSeesTheAnswerSheetsEntriesDisabledWithTheirReason)
 {
     Form_correction marker(settings, passwords);
     open_as(marker, "prof_b");
     Form_correction owner(settings, passwords);
     open_as(owner, "prof_a");
-    for (int entry : {Form_correction::kPrintEntry, Form_correction::kImportEntry}) {
+    for (int entry : {Form_correction::kPrintEntry, Form_correction::kImportEntry, Form_correction::kUnrecognisedEntry}) {
         QAction* action = marker.menu_fichier[entry];
         const QString reason = "Seuls les propriétaires de l'examen peuvent imprimer les copies-réponses, importer les "
                                "copies scannées et changer les pages du sujet.";

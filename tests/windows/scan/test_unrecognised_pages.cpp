@@ -1,0 +1,246 @@
+// "Fichier ▸ Pages non reconnues..." through the marking window: the pages the codes did not file
+// listed as thumbnails, one filed by the three corners clicked on it or taken upright, one set
+// aside under "Écartées", a page filed there before replaced only on the teacher's word.
+#include "windows/marking/form_correction.h"
+#include "windows/scan/page_corner_view.h"
+#include "windows/scan/unrecognised_pages_dialog.h"
+
+#include "correction/correction.h"
+#include "dialog_hooks.h"
+#include "sheets_exam.h"
+#include "store/server/server_passwords.h"
+#include "window_fixture.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+// An A4 sheet fed sideways, turned a quarter clockwise at one pixel a point and 20 and 40 pixels
+// in: its point (x, y) lies at pixel (862 − y, x + 40). Its codes' outer corners, (559, 36) top
+// right, (36, 806) bottom left, (559, 806) bottom right, are at these pixels:
+const QPoint kTopRight(826, 599), kBottomLeft(56, 76), kBottomRight(56, 599);
+const QSize kSideways(880, 640);
+// So the page's transform, scan pixels → sheet points, is x = py − 40, y = 862 − px.
+const std::array<double, 6> kSidewaysTransform{0, -1, 1, 0, -40, 862};
+
+QByteArray png_of(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The sideways sheet with its three codes as black squares and a smudged name box.
+QImage sideways_sheet()
+{
+    QImage page(kSideways, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setTransform(QTransform(0, 1, -1, 0, 862, 40));
+    for (const QRectF code : {QRectF(509, 36, 50, 50), QRectF(36, 756, 50, 50), QRectF(509, 756, 50, 50)})
+        painter.fillRect(code, Qt::black);
+    painter.fillRect(QRectF(84, 36, 413, 50), Qt::lightGray);
+    return page;
+}
+
+QImage upright_sheet()
+{
+    QImage page(1190, 1684, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter(&page).fillRect(100, 100, 400, 60, Qt::gray);
+    return page;
+}
+
+ScannedPage page_of(const QImage& image, PageState state, int copy, int page, int index)
+{
+    ScannedPage scanned;
+    scanned.state = state;
+    scanned.copy = copy;
+    scanned.page = page;
+    scanned.source = QStringLiteral("lot.pdf");
+    scanned.source_index = index;
+    scanned.format = "PNG";
+    scanned.bytes = png_of(image);
+    scanned.hash = QCryptographicHash::hash(scanned.bytes, QCryptographicHash::Sha256);
+    return scanned;
+}
+
+} // namespace
+
+class UnrecognisedPagesTest : public WindowTest {
+protected:
+    ServerPasswords passwords;
+    Form_correction* window = nullptr;
+    qint64 filed = 0, sideways = 0, upright = 0; // copy 1 page 1; not recognised; a double of copy 1 page 1
+
+    QString mdb() const { return tmp.filePath("bac.mdb"); }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(sheets_test::make_exam(tmp.path(), "bac", 0), mdb());
+        auto exam = sheets_test::open_exam(mdb());
+        ASSERT_TRUE(exam);
+        for (auto [id, page] : {std::pair{&filed, page_of(upright_sheet(), PageState::kFiled, 1, 1, 1)},
+                                {&sideways, page_of(sideways_sheet(), PageState::kUnrecognised, 0, 0, 2)},
+                                {&upright, page_of(upright_sheet().mirrored(true, false), PageState::kFiled, 1, 1, 3)}}) {
+            auto stored = exam->store_scanned_page(page);
+            ASSERT_TRUE(stored.ok()) << stored.message().toStdString();
+            *id = stored->id;
+        }
+        window = show_window<Form_correction>({800, 600}, settings, passwords);
+        window->open_correction(mdb());
+        dialogs.messages.clear();
+    }
+
+    // The menu's dialog, `act` run on it, then closed.
+    void with_dialog(const std::function<void(UnrecognisedPagesDialog*)>& act)
+    {
+        bool ran = false;
+        when_dialog_opens<UnrecognisedPagesDialog>([&](UnrecognisedPagesDialog* dialog) {
+            act(dialog);
+            ran = true;
+            dialog->reject();
+        });
+        window->menu_fichier[Form_correction::kUnrecognisedEntry]->trigger();
+        EXPECT_TRUE(ran);
+    }
+
+    static QStringList captions(const QListWidget* list)
+    {
+        QStringList found;
+        for (int i = 0; i < list->count(); ++i)
+            found << list->item(i)->text();
+        return found;
+    }
+
+    static void pick(QListWidget* list, int row)
+    {
+        list->doItemsLayout(); // an icon view lays its items out later, on a timer
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+
+    ScannedPage kept(qint64 id) const
+    {
+        const QVector<ScannedPage> pages = sheets_test::open_exam(mdb())->scanned_pages().value();
+        for (const ScannedPage& page : pages)
+            if (page.id == id)
+                return page;
+        ADD_FAILURE() << "no page " << id;
+        return {};
+    }
+};
+
+TEST_F(UnrecognisedPagesTest, ThePagesTheCodesMissedAreListedWithWhatTheyAre)
+{
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        EXPECT_EQ(captions(dialog->waiting),
+                  QStringList({"lot.pdf, p. 2\nnon reconnue", "lot.pdf, p. 3\ndoublon : copie 1, page 1"}));
+        EXPECT_FALSE(dialog->waiting->item(0)->icon().isNull()); // a thumbnail
+        // Both in sight, neither over the other.
+        dialog->waiting->doItemsLayout();
+        const QRect first = dialog->waiting->visualItemRect(dialog->waiting->item(0));
+        const QRect second = dialog->waiting->visualItemRect(dialog->waiting->item(1));
+        EXPECT_FALSE(first.intersects(second));
+        EXPECT_TRUE(dialog->waiting->viewport()->rect().contains(second));
+        EXPECT_TRUE(captions(dialog->discarded).isEmpty());
+        EXPECT_EQ(dialog->instruction->text(), "Choisissez une page à gauche.");
+        EXPECT_FALSE(dialog->file_button->isEnabled());
+        EXPECT_FALSE(dialog->discard_button->isEnabled());
+    });
+}
+
+TEST_F(UnrecognisedPagesTest, ThreeCornersClickedFileThePageWithTheirTransform)
+{
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        dialog->page_view->setFixedSize(kSideways); // one widget pixel a scan pixel
+        pick(dialog->waiting, 0);
+        EXPECT_EQ(dialog->page_view->page().size(), kSideways);
+        EXPECT_EQ(dialog->instruction->text(), "Cliquez sur la page le coin extérieur du code en haut à droite (1/3).");
+        // A stray click, taken back, then the three corners in their order.
+        QTest::mouseClick(dialog->page_view, Qt::LeftButton, {}, QPoint(400, 300));
+        dialog->restart_button->click();
+        for (const QPoint corner : {kTopRight, kBottomLeft, kBottomRight})
+            QTest::mouseClick(dialog->page_view, Qt::LeftButton, {}, corner);
+        EXPECT_EQ(dialog->instruction->text(),
+                  "Les trois coins sont placés : choisissez la copie et la page, puis « Classer ».");
+        dialog->copy_number->setValue(2);
+        dialog->page_number->setValue(1);
+        dialog->file_button->click();
+        EXPECT_EQ(captions(dialog->waiting), QStringList{"lot.pdf, p. 3\ndoublon : copie 1, page 1"});
+    });
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    const ScannedPage page = kept(sideways);
+    EXPECT_EQ(page.state, PageState::kFiled);
+    EXPECT_EQ(page.copy, 2);
+    EXPECT_EQ(page.page, 1);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(page.transform[i], kSidewaysTransform[i], 1e-9) << i;
+}
+
+TEST_F(UnrecognisedPagesTest, FilingBeforeThreeCornersSaysWhatIsMissingAndWritesNothing)
+{
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        dialog->page_view->setFixedSize(kSideways);
+        pick(dialog->waiting, 0);
+        QTest::mouseClick(dialog->page_view, Qt::LeftButton, {}, kTopRight);
+        QTest::mouseClick(dialog->page_view, Qt::LeftButton, {}, kBottomLeft);
+        dialog->file_button->click();
+    });
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "Cliquez d'abord les coins extérieurs des trois codes de la page (en haut à droite, en "
+                                        "bas à gauche, en bas à droite), ou choisissez de la prendre droite, sans échelle.");
+    EXPECT_EQ(kept(sideways).state, PageState::kUnrecognised);
+}
+
+// The double taken upright in place of the page filed there: asked first; "Non" writes nothing,
+// "Oui" files it, and the page it replaced is listed as the double now.
+TEST_F(UnrecognisedPagesTest, ADoubleTakenUprightReplacesTheFiledPageOnlyOnTheTeachersWord)
+{
+    for (const auto answer : {UserDialogs::Answer::No, UserDialogs::Answer::Yes}) {
+        dialogs.messages.clear();
+        dialogs.answers.push_back(answer);
+        with_dialog([](UnrecognisedPagesDialog* dialog) {
+            pick(dialog->waiting, 1);
+            EXPECT_EQ(dialog->copy_number->value(), 1); // the double's own copy and page, offered
+            EXPECT_EQ(dialog->page_number->value(), 1);
+            dialog->upright->click();
+            dialog->file_button->click();
+        });
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  "La copie 1 a déjà sa page 1. La remplacer par celle-ci ? L'autre restera listée parmi les doublons.");
+    }
+    EXPECT_EQ(kept(upright).state, PageState::kFiled);
+    // 1190 pixels across the 595 points of A4.
+    EXPECT_EQ(kept(upright).transform, (std::array<double, 6>{0.5, 0, 0, 0.5, 0, 0}));
+    EXPECT_EQ(kept(filed).state, PageState::kDouble);
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        EXPECT_EQ(captions(dialog->waiting),
+                  QStringList({"lot.pdf, p. 1\ndoublon : copie 1, page 1", "lot.pdf, p. 2\nnon reconnue"}));
+    });
+}
+
+TEST_F(UnrecognisedPagesTest, APageDiscardedStaysListedUnderEcartees)
+{
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        pick(dialog->waiting, 0);
+        dialog->discard_button->click();
+        EXPECT_EQ(captions(dialog->waiting), QStringList{"lot.pdf, p. 3\ndoublon : copie 1, page 1"});
+        EXPECT_EQ(captions(dialog->discarded), QStringList{"lot.pdf, p. 2\nécartée"});
+        pick(dialog->discarded, 0);
+        EXPECT_FALSE(dialog->discard_button->isEnabled());
+        EXPECT_TRUE(dialog->file_button->isEnabled()); // the teacher may still file it
+    });
+    EXPECT_EQ(kept(sideways).state, PageState::kDiscarded);
+    EXPECT_FALSE(sheets_test::open_exam(mdb())->scanned_page_bytes(sideways).value().isEmpty());
+}
