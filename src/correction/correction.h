@@ -185,6 +185,8 @@ public:
     int marked_count() const;
     int complete_count() const { return complete_count_; }
     int current_row() const { return table_.row_of(current_id_); }
+    // The current candidate's id; 0 when there is none.
+    qint64 current_id() const { return has_current() ? current_id_ : 0; }
     void select_row(int row) { current_id_ = row >= 0 && row < table_.row_count() ? table_.id(row) : 0; }
     // The next (or previous) copy in row order after the current one that lacks a mark,
     // coming round to the current one last, with its first question without a mark.

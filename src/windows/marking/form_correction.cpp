@@ -189,6 +189,8 @@ void Form_correction::build_menus()
     connect(by_question, &QAction::toggled, this, [this] {
         walk_question_ = max_of(Combo_question->currentIndex(), 0);
         apply_rights(); // the button walks the copies then, and adds none
+        if (correction_ && Combo_question->currentIndex() >= 0)
+            prepare_next();
     });
     connect(add(menu_candidat_menu, menu_candidat, 6, QStringLiteral("Ajouter toute la &liste prédéfinie"), {}),
             &QAction::triggered, this, &Form_correction::add_whole_list);
@@ -396,12 +398,24 @@ void Form_correction::paint_question(bool repaint_all)
             refresh_marks();
         return;
     }
-    Picture_question->show_question(correction_->question(index), repaint_all);
+    Picture_question->show_question(correction_->question(index), repaint_all, correction_->current_id());
     back_action_->setEnabled(false);
     refresh_marks();
-    // The next key most often moves to the next question: its picture is made ready meanwhile.
+    prepare_next();
+}
+
+// The next key most often moves to the next question, or question by question to the next copy:
+// their pictures are made ready while the teacher reads.
+void Form_correction::prepare_next()
+{
+    const int index = Combo_question->currentIndex();
+    QVector<QuestionPicture::Ahead> ahead;
     if (index + 1 < correction_->question_count())
-        Picture_question->prepare(correction_->question(index + 1));
+        ahead.append({correction_->question(index + 1), correction_->current_id()});
+    if (question_mode())
+        if (const auto next = next_walk_position(); next && next->first < correction_->candidate_count())
+            ahead.append({correction_->question(next->second), correction_->table().id(next->first)});
+    Picture_question->prepare(ahead);
 }
 
 void Form_correction::on_candidat_click()
@@ -415,12 +429,10 @@ void Form_correction::on_candidat_click()
         report_write_failure(status);
     clear_lastkeys();
     // Once: the move to the first question shows the marks with its picture.
-    if (Combo_question->currentIndex() != 0)
-        Combo_question->setCurrentIndex(0);
-    else if (was_gone)
-        paint_question(true); // the picture was taken away with the deleted copy
+    if (Combo_question->currentIndex() != landing_question_)
+        Combo_question->setCurrentIndex(landing_question_);
     else
-        refresh_marks();
+        paint_question(was_gone); // a scanned copy shows its own page; a deleted one took the picture away
 }
 
 void Form_correction::on_question_click()

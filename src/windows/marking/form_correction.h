@@ -6,6 +6,7 @@
 #include "correction/correction.h"
 #include "marking/candidate_list.h"
 #include "settings/settings.h"
+#include "util/side_thread.h"
 #include "windows/common/stage_window.h"
 
 #include <QDeadlineTimer>
@@ -99,6 +100,7 @@ private:
     void show_total();
     int total_width() const;
     void paint_question(bool repaint_all);
+    void prepare_next();
     void on_candidat_click();
     void on_question_click();
     void on_timer();
@@ -108,8 +110,10 @@ private:
     // form_correction_keys.cpp: marking keys and new candidates
     bool handle_marking_key(QKeyEvent* key);
     bool handle_key_without_candidate(QKeyEvent* key);
-    bool enter_mark();
-    bool set_zero_mark();
+    // The mark Up gives: the list's only one, or the one chosen in the popup; nothing to write
+    // when there is none or the popup was closed.
+    std::optional<float> chosen_mark();
+    void write_and_move(float mark, QChar symbol, int next);
     bool clear_mark();
     void take_keyboard();
     bool write_mark(std::optional<float> mark);
@@ -140,6 +144,8 @@ private:
     void show_position(int candidate, int question);
     bool question_mode() const;
     void next_in_question_mode();
+    // Where Enter goes question by question: (candidate, question), or nothing at the end.
+    std::optional<std::pair<int, int>> next_walk_position() const;
     void add_whole_list();
     void show_progress();
 
@@ -174,6 +180,7 @@ private:
     std::unique_ptr<Correction> correction_;
     RecentFilesMenu* recent_menu_ = nullptr;
     int walk_question_ = 0; // the question marked across the copies, question by question
+    int landing_question_ = 0; // where a copy chosen opens
     MarkList marks_ = empty_mark_list(-1);
     QElapsedTimer copy_start_;
     bool repaint_all_ = true;
@@ -192,4 +199,5 @@ private:
     bool connection_lost_ = false;
     QAction* whole_page_action_ = nullptr;
     QAction* back_action_ = nullptr; // Escape, while the whole page is shown
+    SideThread mark_writer_; // stores a mark while the next question is painted
 };

@@ -89,7 +89,8 @@ void Form_correction::open_correction(const QString& chosen)
         warn(QStringLiteral("La correction ") + path + QStringLiteral(" est en lecture seule : les notes ne pourront pas y être enregistrées."));
     take_keyboard();
     watch_->start([this] { return correction_ ? correction_->wake_socket() : -1; });
-    correction_->when_wake_socket_changes([this] { watch_->socket_changed(); });
+    // A mark is stored on the writer thread: a connection made again there is watched from here.
+    correction_->when_wake_socket_changes([watch = watch_] { QMetaObject::invokeMethod(watch, [watch] { watch->socket_changed(); }); });
 }
 
 void Form_correction::new_correction()

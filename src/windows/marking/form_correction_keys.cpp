@@ -52,17 +52,11 @@ bool Form_correction::handle_marking_key(QKeyEvent* key)
     }
     switch (key->key()) {
     case Qt::Key_Up:
-        if (enter_mark()) {
-            const std::optional<float> mark = correction_->mark(index);
-            add_lastkey(QChar(), general_text(*mark), index, mark);
-            go_to_question(min_of(index + 1, last));
-        }
+        if (const std::optional<float> mark = chosen_mark())
+            write_and_move(*mark, QChar(), min_of(index + 1, last));
         return true;
     case Qt::Key_Down:
-        if (set_zero_mark()) {
-            add_lastkey(key_history::kZero, {}, index, 0.0f);
-            go_to_question(min_of(index + 1, last));
-        }
+        write_and_move(0.0f, key_history::kZero, min_of(index + 1, last));
         return true;
     case Qt::Key_Delete:
         if (clear_mark()) {
@@ -129,12 +123,12 @@ void Form_correction::clear_lastkeys()
     Label_lastkeys->clear();
 }
 
-bool Form_correction::enter_mark()
+std::optional<float> Form_correction::chosen_mark()
 {
     if (marks_[0] == -1) {
         // The mark list gives no mark under the current bounds: nothing to write.
         QApplication::beep();
-        return false;
+        return std::nullopt;
     }
     float mark = marks_[0];
     if (marks_[1] != -1) {
@@ -144,11 +138,37 @@ bool Form_correction::enter_mark()
         mark = float(lenient_number(popup.tag()));
     }
     if (mark == 0)
-        return false;
-    return write_mark(mark);
+        return std::nullopt; // the popup was closed without a choice
+    return mark;
 }
 
-bool Form_correction::set_zero_mark() { return write_mark(0.0f); }
+// The mark stored, then the question `next` shown. When its picture is ready in memory, it is
+// painted while the mark is being stored; the labels, which show the mark, only once it is.
+// The handler returns after the store: keys typed meanwhile wait in order, each refused one told.
+void Form_correction::write_and_move(float mark, QChar symbol, int next)
+{
+    const int index = Combo_question->currentIndex();
+    const BaremeQuestion next_question = correction_->question(next);
+    const qint64 copy = correction_->current_id();
+    Status status;
+    if (next != index && Picture_question->ready(next_question, copy)) {
+        mark_writer_.run_beside([&] { status = correction_->write_mark(index, mark); },
+                                [&] {
+                                    Picture_question->show_question(next_question, false, copy);
+                                    Picture_question->repaint();
+                                });
+    } else {
+        status = correction_->write_mark(index, mark);
+    }
+    if (!status) {
+        paint_question(false); // back to the question the mark was for, with what the file holds
+        report_write_failure(status);
+        return;
+    }
+    const std::optional<float> stored = correction_->mark(index);
+    add_lastkey(symbol, symbol.isNull() ? general_text(*stored) : QString(), index, stored);
+    go_to_question(next);
+}
 
 bool Form_correction::clear_mark() { return write_mark(std::nullopt); }
 

@@ -49,11 +49,10 @@ void Form_correction::load_scans()
     const QSizeF paper = sheets::paper_size(setup->paper).sizePoints();
     const QStringList names = sheets::subject_page_names(*correction_);
     Picture_question->set_scans(
-        [this, scans, paper, names](const BaremeQuestion& question, QSize subject) -> std::optional<ScannedSource> {
-            if (!correction_ || !correction_->has_current())
-                return std::nullopt;
+        // Reads nothing of the correction: it runs while a mark is being stored.
+        [scans, paper, names](const BaremeQuestion& question, QSize subject, qint64 copy) -> std::optional<ScannedSource> {
             const int page = int(names.indexOf(question.FichierGraphique)) + 1;
-            const ScannedPage* filed = scans->page_of(correction_->table().id(correction_->current_row()), page);
+            const ScannedPage* filed = scans->page_of(copy, page);
             if (page == 0 || !filed)
                 return std::nullopt;
             const QTransform placed = scan::sheet_layout(paper, subject, page).subject_to_sheet;

@@ -27,7 +27,10 @@ void Form_correction::show_progress()
 // The candidate's row of the list (table order) and one of its questions, on screen.
 void Form_correction::show_position(int candidate, int question)
 {
+    // The copy opens at that question: its first one is not cut from its page on the way.
+    landing_question_ = question;
     select_candidate(candidate);
+    landing_question_ = 0;
     go_to_question(question);
     take_keyboard();
 }
@@ -69,13 +72,19 @@ bool Form_correction::question_mode() const { return menu_candidat.value(5)->isC
 
 // The walk goes on with the question it is on, wherever the marking keys moved within the copy
 // (a mark moves to the next question). The picture keeps its area: no page is decoded.
-void Form_correction::next_in_question_mode()
+std::optional<std::pair<int, int>> Form_correction::next_walk_position() const
 {
     auto next = next_in_question_order(Combo_candidat->currentIndex(), walk_question_, Combo_candidat->count(),
                                        Combo_question->count());
     // A question a colleague took on a shared exam is passed by.
     while (next && correction_->taken_by_other(next->second))
         next = next_in_question_order(next->first, next->second, Combo_candidat->count(), Combo_question->count());
+    return next;
+}
+
+void Form_correction::next_in_question_mode()
+{
+    const auto next = next_walk_position();
     if (!next) {
         QApplication::beep();
         return;

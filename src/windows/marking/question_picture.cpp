@@ -5,11 +5,15 @@
 #include "windows/page/inverted_outline.h"
 #include "windows/page/page_image.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -47,7 +51,29 @@ QImage cut_area(const QImage& scan, const Affine& subject_to_scan, const QRect& 
     return native == size ? cut : cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QString scan_key(qint64 id) { return QStringLiteral("\x01scan:%1").arg(id); } // never a file's path
+const QString kScanKey = QStringLiteral("\x01scan:"); // never a file's path
+QString scan_key(qint64 id) { return kScanKey + QString::number(id); }
+
+// Kept as decoded (a copier's grey page stays a quarter of its RGB size): a cut reads only its
+// area, whatever the format. Scans are JPEG or PNG, checked when they were imported. Decoded into
+// `into` when it has the page's size and format.
+Result<QImage> decode_scan(QByteArray bytes, QImage into = {})
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.read(&into))
+        return Error{page_image_error::kInvalidPicture, QStringLiteral("Page scannée illisible."), {}};
+    return into;
+}
+
+// A blank page whose memory is all touched: decoding into it faults nothing in.
+QImage touched_page(QSize size, QImage::Format format)
+{
+    QImage page(size, format);
+    page.fill(Qt::white);
+    return page;
+}
 
 constexpr double kZoomStep = 1.25;
 
@@ -81,8 +107,8 @@ QString QuestionPicture::located(const QString& path) const
 Result<QImage> QuestionPicture::load_page(const QString& path)
 {
     std::optional<Result<QImage>> ahead;
-    if (ahead_.valid() && path == ahead_path_)
-        ahead = ahead_.get(); // taken either way: the next page may be decoded ahead
+    if (decoding_.count(path))
+        ahead = take_decoded(path); // taken either way: the next page may be decoded ahead
     if (const QByteArray kept = kept_page_ ? kept_page_(path) : QByteArray(); !kept.isEmpty())
         return decode_page_image(kept);
     return ahead ? std::move(*ahead) : load_page_image(located(path));
@@ -93,6 +119,35 @@ Result<QImage> QuestionPicture::load_page(const QString& path)
 QImage QuestionPicture::cached_page(const QString& path)
 {
     return cached_page(path, [&] { return load_page(path); });
+}
+
+Result<QImage> QuestionPicture::take_decoded(const QString& key)
+{
+    auto decoding = decoding_.extract(key);
+    return decoding.mapped().get();
+}
+
+// Scans of one exam share their size: the next page decoded here goes into memory made ready on
+// another thread, since faulting a fresh page's memory in costs about as much as decoding it.
+QImage QuestionPicture::take_spare()
+{
+    if (!spare_.valid() || spare_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return {};
+    return spare_.get();
+}
+
+void QuestionPicture::make_spare(QSize size, QImage::Format format)
+{
+    if (!spare_.valid())
+        spare_ = std::async(std::launch::async, touched_page, size, format);
+}
+
+const QImage* QuestionPicture::kept(const QString& key) const
+{
+    for (const auto& [path, page] : pages_)
+        if (path == key)
+            return &page;
+    return nullptr;
 }
 
 QImage QuestionPicture::cached_page(const QString& path, const std::function<Result<QImage>()>& load)
@@ -129,24 +184,24 @@ void QuestionPicture::set_scans(ScanOf scan_of, ScanBytes bytes)
 }
 
 // The candidate's filed page when there is one and it decodes; else the subject page.
-QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& question, const QImage& subject)
+QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& question, const QImage& subject, qint64 copy)
 {
     Source source{question.FichierGraphique, subject, std::nullopt};
     if (!scan_of_ || subject.isNull())
         return source;
-    const std::optional<ScannedSource> scan = scan_of_(question, subject.size());
+    const std::optional<ScannedSource> scan = scan_of_(question, subject.size(), copy);
     if (!scan)
         return source;
     const QString key = scan_key(scan->page_id);
     if (unreadable_.contains(key))
         return source;
-    // Kept in the painter's own format: a cut then converts nothing. Scans are JPEG or PNG,
-    // checked when they were imported.
     const QImage page = cached_page(key, [&]() -> Result<QImage> {
-        const QImage decoded = QImage::fromData(scan_bytes_ ? scan_bytes_(scan->page_id) : QByteArray());
-        if (decoded.isNull())
-            return Error{page_image_error::kInvalidPicture, QStringLiteral("Page scannée illisible."), {}};
-        return decoded.convertToFormat(QImage::Format_RGB32);
+        if (decoding_.count(key))
+            return take_decoded(key); // waits only for what is left
+        Result<QImage> decoded = decode_scan(scan_bytes_ ? scan_bytes_(scan->page_id) : QByteArray(), take_spare());
+        if (decoded)
+            make_spare(decoded->size(), decoded->format());
+        return decoded;
     });
     if (page.isNull())
         return source;
@@ -179,7 +234,7 @@ const QPixmap* QuestionPicture::scaled_area(const Source& from, const QuestionVi
     return &scaled_[0].pixmap;
 }
 
-void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint_all)
+void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint_all, qint64 copy)
 {
     // A missing page is looked for again: the teacher may have put it back.
     if (question.FichierGraphique != page_path_ || page_missing_) {
@@ -187,10 +242,13 @@ void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint
         page_path_ = question.FichierGraphique;
         page_missing_ = page_.isNull();
     }
+    const bool shown_before = has_question_ && !whole_page_;
+    const qint64 shown_pixmap = shown_.cacheKey();
+    const QuestionView before = view_;
     has_question_ = true;
     whole_page_ = false;
     const QuestionView view = question_view(question, page_.size(), size());
-    shown_source_ = page_missing_ ? Source{} : source_of(question, page_);
+    shown_source_ = page_missing_ ? Source{} : source_of(question, page_, copy);
     if (repaint_all)
         scaled_.removeIf([&](const Scaled& kept) { return kept.page == shown_source_.key && kept.source == view.on_page; });
     view_ = view;
@@ -203,38 +261,98 @@ void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint
     caption_->adjustSize();
     caption_->move(width() - caption_->width(), 0);
     caption_->setVisible(!caption.isEmpty());
+    // Shown again as it is (the question painted while its mark was stored): nothing to paint.
+    if (shown_before && !page_missing_ && shown_.cacheKey() == shown_pixmap && view_.destination == before.destination
+        && view_.on_page_destination == before.on_page_destination && view_.box == before.box && view_.on_page == before.on_page)
+        return;
     update();
 }
 
 void QuestionPicture::decode_ahead(const QString& path)
 {
-    if (ahead_.valid() || path.isEmpty())
+    if (path.isEmpty() || decoding_.count(path))
         return;
-    ahead_path_ = path;
-    ahead_ = std::async(std::launch::async, [file = located(path)] { return load_page_image(file); });
+    decoding_[path] = std::async(std::launch::async, [file = located(path)] { return load_page_image(file); });
 }
 
-void QuestionPicture::prepare(const BaremeQuestion& question)
+bool QuestionPicture::ready(const BaremeQuestion& question, qint64 copy) const
 {
-    pending_ = question;
-    idle_->start();
+    const QImage* subject = kept(question.FichierGraphique);
+    if (!subject)
+        return false;
+    QString key = question.FichierGraphique;
+    if (const std::optional<ScannedSource> scan = scan_of_ ? scan_of_(question, subject->size(), copy) : std::nullopt) {
+        key = scan_key(scan->page_id);
+        if (!kept(key))
+            return false;
+    }
+    const QuestionView view = question_view(question, subject->size(), size());
+    return std::any_of(scaled_.begin(), scaled_.end(), [&](const Scaled& s) {
+        return s.page == key && s.source == view.on_page && s.size == view.on_page_destination.size() && s.box == size();
+    });
+}
+
+void QuestionPicture::prepare(const QVector<Ahead>& questions)
+{
+    pending_ = questions;
+    idle_->start(0);
 }
 
 void QuestionPicture::prepare_now()
 {
-    if (!pending_ || !isVisible())
+    if (!isVisible()) {
+        pending_.clear();
         return;
-    const BaremeQuestion question = *std::exchange(pending_, std::nullopt);
-    if (unreadable_.contains(question.FichierGraphique))
+    }
+    // Scanned pages decoded ahead and not asked for since go to the cache, within its budget.
+    QStringList done;
+    for (const auto& [key, decoding] : decoding_)
+        if (key.startsWith(kScanKey) && decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            done << key;
+    for (const QString& key : done)
+        (void)cached_page(key, [&] { return take_decoded(key); });
+    if (pending_.isEmpty())
         return;
-    const QImage page = question.FichierGraphique == page_path_ && !page_missing_ ? page_ : cached_page(question.FichierGraphique);
-    bool made = false;
-    (void)scaled_area(source_of(question, page), question_view(question, page.size(), size()), &made);
-    prepared_copies_ += made;
-    // What is shown stays first: the next question made ready must not push it out.
+    if (!prepare_one(pending_.first())) {
+        idle_->start(kDecodePoll);
+        return;
+    }
+    pending_.removeFirst();
+    // What is shown stays first: the questions made ready must not push it out.
     for (qsizetype i = 0; i < scaled_.size(); ++i)
         if (is_shown(scaled_[i]))
             scaled_.move(i, 0);
+    if (!pending_.isEmpty())
+        idle_->start(0); // one at a time: a key typed meanwhile waits for one area at most
+}
+
+bool QuestionPicture::prepare_one(const Ahead& ahead)
+{
+    const BaremeQuestion& question = ahead.question;
+    if (unreadable_.contains(question.FichierGraphique))
+        return true;
+    const QImage page = question.FichierGraphique == page_path_ && !page_missing_ ? page_ : cached_page(question.FichierGraphique);
+    if (page.isNull())
+        return true;
+    // A scanned page not kept yet is read here and decoded on another thread; the area is cut
+    // once that is done.
+    if (const std::optional<ScannedSource> scan = scan_of_ ? scan_of_(question, page.size(), ahead.copy) : std::nullopt) {
+        const QString key = scan_key(scan->page_id);
+        if (!kept(key) && !unreadable_.contains(key)) {
+            auto decoding = decoding_.find(key);
+            if (decoding == decoding_.end()) {
+                const QByteArray bytes = scan_bytes_ ? scan_bytes_(scan->page_id) : QByteArray();
+                decoding_[key] = std::async(std::launch::async, [bytes] { return decode_scan(bytes); });
+                return false;
+            }
+            if (decoding->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return false;
+        }
+    }
+    bool made = false;
+    (void)scaled_area(source_of(question, page, ahead.copy), question_view(question, page.size(), size()), &made);
+    prepared_copies_ += made;
+    return true;
 }
 
 bool QuestionPicture::is_shown(const Scaled& kept) const
@@ -318,19 +436,19 @@ void QuestionPicture::clear()
     shown_source_ = {};
     caption_->hide();
     shown_ = QPixmap();
-    pending_.reset();
+    pending_.clear();
     view_ = {};
     update();
 }
 
 void QuestionPicture::forget_page()
 {
-    ahead_ = {}; // waits for a decoding still running
+    decoding_.clear(); // waits for the decodings still running
     pages_.clear();
     unreadable_.clear();
     scaled_.clear();
     shown_ = QPixmap();
-    pending_.reset();
+    pending_.clear();
     page_ = QImage();
     page_path_.clear();
     page_missing_ = false;

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 
 class QLabel;
@@ -28,16 +29,25 @@ struct ScannedSource {
 // cropped and scaled once per window size and kept as a pixmap, so showing it again is a blit.
 // With scans, the area comes from the current candidate's filed page, straightened, and a
 // caption says which was shown; "Alt+P" shows that whole page until Escape.
-// The question likely shown next is made ready in idle time, before the key that shows it.
+// The questions likely shown next are made ready in idle time, before the key that shows them; a
+// scanned page is decoded meanwhile on another thread.
 class QuestionPicture : public QWidget {
     Q_OBJECT
 public:
     explicit QuestionPicture(QWidget* parent = nullptr);
 
-    void show_question(const BaremeQuestion& question, bool repaint_all);
-    // Made ready when the event loop is next idle (the page decoded, the area scaled); replaces
-    // what was asked before and not yet done.
-    void prepare(const BaremeQuestion& question);
+    // A question of the copy `copy` (the candidate's id; 0: the subject only).
+    void show_question(const BaremeQuestion& question, bool repaint_all, qint64 copy = 0);
+    // True when show_question would only read what is in memory: no page to decode or read from
+    // the exam, the area already scaled. The window shows such a question while a mark is stored.
+    bool ready(const BaremeQuestion& question, qint64 copy) const;
+    struct Ahead {
+        BaremeQuestion question;
+        qint64 copy = 0;
+    };
+    // Made ready when the event loop is next idle (the page decoded, the area scaled), in this
+    // order; replaces what was asked before and not yet done.
+    void prepare(const QVector<Ahead>& questions);
     // Starts decoding a page on another thread (the first page while a correction's marks are
     // read); the question that shows it waits only for what is left of that decoding.
     void decode_ahead(const QString& path);
@@ -52,9 +62,10 @@ public:
     using KeptPage = std::function<QByteArray(const QString& path)>;
     void set_kept_pages(KeptPage kept) { kept_page_ = std::move(kept); }
 
-    // The scanned page of a question for a subject page of this size; nothing when the candidate
-    // has none. `bytes` reads a page's stored image. Unset (the default): the subject only.
-    using ScanOf = std::function<std::optional<ScannedSource>(const BaremeQuestion& question, QSize subject)>;
+    // The scanned page of a question of a copy, for a subject page of this size; nothing when the
+    // copy has none. Reads nothing from the exam. `bytes` reads a page's stored image. Unset (the
+    // default): the subject only.
+    using ScanOf = std::function<std::optional<ScannedSource>(const BaremeQuestion& question, QSize subject, qint64 copy)>;
     using ScanBytes = std::function<QByteArray(qint64 page_id)>;
     void set_scans(ScanOf scan_of, ScanBytes bytes);
     // The whole scanned page of the question shown, straightened, fitted; false when it has none.
@@ -94,7 +105,13 @@ private:
         QImage page;
         std::optional<ScannedSource> scan;
     };
-    Source source_of(const BaremeQuestion& question, const QImage& subject);
+    Source source_of(const BaremeQuestion& question, const QImage& subject, qint64 copy);
+    // The page a decoding under way gives, once it is done; the decoding is then forgotten.
+    Result<QImage> take_decoded(const QString& key);
+    QImage take_spare();
+    void make_spare(QSize size, QImage::Format format);
+    // A page kept in memory, or null; the order of the pages kept does not change.
+    const QImage* kept(const QString& key) const;
     void paint_whole_page(QPainter& painter);
     QTransform sheet_to_widget() const;
     QString located(const QString& path) const;
@@ -105,9 +122,12 @@ private:
     const QPixmap* scaled_area(const Source& source, const QuestionView& view, bool* made);
     bool is_shown(const Scaled& kept) const;
     void prepare_now();
+    // False while the scanned page it needs is being decoded; that decoding is started here.
+    bool prepare_one(const Ahead& ahead);
 
     static constexpr qint64 kPageCacheBytes = 512LL << 20;
-    static constexpr int kScaledKept = 4; // the current area, the next, the previous and one more
+    static constexpr int kScaledKept = 6; // the current area, the next ones, the previous and one more
+    static constexpr int kDecodePoll = 5; // ms between looks at a decoding under way
 
     QList<std::pair<QString, QImage>> pages_;
     QSet<QString> unreadable_; // pages whose last decoding failed: not tried again ahead of time
@@ -118,8 +138,9 @@ private:
     bool whole_page_ = false;
     double zoom_ = 1;
     QPointF pan_; // the whole page's shift in the widget, in pixels
-    QString ahead_path_;
-    std::future<Result<QImage>> ahead_;
+    // Pages being decoded on other threads, by the cache's name: taken when they are needed.
+    std::map<QString, std::future<Result<QImage>>> decoding_;
+    std::future<QImage> spare_; // memory for the next scanned page decoded on this thread
     QImage page_;
     QString page_path_;
     bool page_missing_ = false;
@@ -129,7 +150,7 @@ private:
     QList<Scaled> scaled_; // most recently shown first
     QPixmap shown_;
     bool has_question_ = false;
-    std::optional<BaremeQuestion> pending_;
+    QVector<Ahead> pending_;
     QTimer* idle_ = nullptr;
     int page_loads_ = 0;
     int scaled_copies_ = 0;

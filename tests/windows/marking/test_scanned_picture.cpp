@@ -14,8 +14,12 @@
 #include "store/server/server_passwords.h"
 #include "window_fixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -123,6 +127,37 @@ QImage drawn_like_picture(QSize size, const QRect& on_page, const std::function<
     return image;
 }
 
+// Which of the nine digits lies where `digit_box(r)` was written in `shot` (the area `on_page`
+// as the picture shows it): the best match of each digit's own strokes against the box's other
+// pixels. `coverage_of`, when given, gets the share of that digit's strokes found dark.
+int best_digit(const QImage& shot, const QRect& on_page, const QRect& r, int coverage_of = 0, double* coverage = nullptr)
+{
+    const QSize size = shot.size();
+    const double scale = double(size.width()) / on_page.width();
+    const QRectF box_shown((digit_box(r).topLeft() - on_page.topLeft()) * scale, digit_box(r).size() * scale);
+    int best = 0;
+    double best_score = -2;
+    for (int digit = 1; digit <= 9; ++digit) {
+        const QImage strokes = drawn_like_picture(size, on_page, [&](QPainter& p) { draw_digit(p, r, digit); });
+        int in = 0, in_dark = 0, out = 0, out_dark = 0;
+        for (int y = int(box_shown.top()); y < int(box_shown.bottom()); ++y)
+            for (int x = int(box_shown.left()); x < int(box_shown.right()); ++x) {
+                const bool stroke = dark(strokes, x, y, 128);
+                (stroke ? in : out) += 1;
+                if (dark(shot, x, y, 128))
+                    (stroke ? in_dark : out_dark) += 1;
+            }
+        const double score = double(in_dark) / in - double(out_dark) / out;
+        if (score > best_score) {
+            best_score = score;
+            best = digit;
+        }
+        if (digit == coverage_of && coverage)
+            *coverage = double(in_dark) / in;
+    }
+    return best;
+}
+
 // Pixels within `radius` of a dark pixel of `image`.
 QVector<bool> grown_mask(const QImage& image, int radius)
 {
@@ -144,11 +179,12 @@ protected:
     ServerPasswords passwords;
     Form_correction* window = nullptr;
     QuestionPicture* picture = nullptr;
+    QString mdb;
 
     void SetUp() override
     {
         Scanned* s = scanned_exam();
-        const QString mdb = tmp.filePath(QStringLiteral("bac.mdb"));
+        mdb = tmp.filePath(QStringLiteral("bac.mdb"));
         ASSERT_TRUE(QFile::copy(s->exam, mdb));
         window = show_window<Form_correction>({800, 600}, settings, passwords);
         window->open_correction(mdb);
@@ -160,6 +196,21 @@ protected:
     {
         window->Combo_candidat->setCurrentIndex(candidate);
         window->Combo_question->setCurrentIndex(question);
+    }
+
+    // The teacher reads until `areas` more areas are made ready ahead.
+    bool read_until_prepared(int areas)
+    {
+        const int wanted = picture->prepared_copies() + areas;
+        return QTest::qWaitFor([&] { return picture->prepared_copies() >= wanted; }, 5000);
+    }
+
+    // What the file holds for copy `row`, question `question`, read by another correction.
+    std::optional<float> stored(int row, int question)
+    {
+        auto reader = sheets_test::open_exam(mdb);
+        reader->select_row(row);
+        return reader->mark(question);
     }
 
     // The picture as the window paints it, without its caption.
@@ -190,30 +241,8 @@ TEST_F(ScannedPictureTest, EachQuestionShowsTheCandidatesOwnDigitStraightAndNoOt
             const QSize size = shot.size();
             const double scale = double(size.width()) / on_page.width();
 
-            // Which of the nine digits lies where the copy's was written: the best match of each
-            // digit's own strokes against the box's other pixels.
-            const QRectF box_shown((digit_box(r).topLeft() - on_page.topLeft()) * scale, digit_box(r).size() * scale);
-            int best = 0;
-            double best_score = -2, own_coverage = 0;
-            for (int digit = 1; digit <= 9; ++digit) {
-                const QImage strokes = drawn_like_picture(size, on_page, [&](QPainter& p) { draw_digit(p, r, digit); });
-                int in = 0, in_dark = 0, out = 0, out_dark = 0;
-                for (int y = int(box_shown.top()); y < int(box_shown.bottom()); ++y)
-                    for (int x = int(box_shown.left()); x < int(box_shown.right()); ++x) {
-                        const bool stroke = dark(strokes, x, y, 128);
-                        (stroke ? in : out) += 1;
-                        if (dark(shot, x, y, 128))
-                            (stroke ? in_dark : out_dark) += 1;
-                    }
-                const double score = double(in_dark) / in - double(out_dark) / out;
-                if (score > best_score) {
-                    best_score = score;
-                    best = digit;
-                }
-                if (digit == digit_of(copy, q))
-                    own_coverage = double(in_dark) / in;
-            }
-            EXPECT_EQ(best, digit_of(copy, q));
+            double own_coverage = 0;
+            EXPECT_EQ(best_digit(shot, on_page, r, digit_of(copy, q), &own_coverage), digit_of(copy, q));
             EXPECT_GT(own_coverage, 0.7);
 
             // The bar's slope: the centre of its ink in each column, fitted by least squares.
@@ -325,4 +354,80 @@ TEST_F(ScannedPictureTest, AnExamWithoutScansHasNoCaption)
     EXPECT_FALSE(caption->isVisible());
     QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
     EXPECT_FALSE(picture->whole_page());
+}
+
+// Question by question, the next copy's own answer is decoded and cut while the teacher reads:
+// Enter then decodes and scales nothing, and shows that copy's digit.
+TEST_F(ScannedPictureTest, QuestionByQuestionTheNextCopysAnswerIsReadyBeforeEnter)
+{
+    show(0, 2);
+    window->menu_candidat.value(5)->setChecked(true);
+    ASSERT_TRUE(read_until_prepared(1)) << "copy 2's question 3, its page decoded on another thread";
+    const int loads = picture->page_loads(), scaled = picture->scaled_copies();
+    QTest::keyClick(window->Combo_question, Qt::Key_Return);
+    EXPECT_EQ(window->Combo_candidat->currentIndex(), 1);
+    EXPECT_EQ(window->Combo_question->currentIndex(), 2);
+    EXPECT_EQ(picture->page_loads(), loads);
+    EXPECT_EQ(picture->scaled_copies(), scaled) << "nothing cut at the key, not even the copy's first question on the way";
+    EXPECT_EQ(picture->caption(), QStringLiteral("copie scannée"));
+    EXPECT_EQ(best_digit(shown_area(), picture->view().on_page, kQuestionRects[2]), digit_of(2, 2));
+}
+
+// Another copy chosen on the same question shows that copy's own answer.
+TEST_F(ScannedPictureTest, AnotherCopyOnTheSameQuestionShowsItsOwnAnswer)
+{
+    for (const int question : {0, 2}) {
+        show(0, question);
+        show(1, question);
+        EXPECT_EQ(best_digit(shown_area(), picture->view().on_page, kQuestionRects[question]), digit_of(2, question));
+    }
+}
+
+// A mark key paints the next question while the mark is stored; the move happens only once the
+// file holds the mark.
+TEST_F(ScannedPictureTest, AMarkKeyShowsTheNextQuestionOnceTheMarkIsStored)
+{
+    show(1, 0);
+    ASSERT_TRUE(read_until_prepared(1)) << "question 2 of copy 2";
+    QTest::keyClick(window->Combo_question, Qt::Key_Down);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(window->Combo_question->currentIndex(), 1);
+    EXPECT_EQ(picture->view().on_page, kQuestionRects[1]);
+    EXPECT_EQ(best_digit(shown_area(), picture->view().on_page, kQuestionRects[1]), digit_of(2, 1));
+    EXPECT_EQ(stored(1, 0), 0.0f);
+    EXPECT_EQ(window->Label_lastkeys->text(), QStringLiteral("↓"));
+}
+
+// A colleague gave the mark a moment before and this window has not read it yet: the key is
+// refused, and the window stays on that question, its picture back, the colleague's mark kept.
+TEST_F(ScannedPictureTest, ARefusedMarkKeepsTheQuestionItWasFor)
+{
+    show(2, 0);
+    ASSERT_TRUE(read_until_prepared(1));
+    {
+        auto colleague = sheets_test::open_exam(mdb);
+        colleague->select_row(2);
+        ASSERT_TRUE(colleague->write_mark(0, 2).ok());
+    }
+    QTest::keyClick(window->Combo_question, Qt::Key_Down);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(window->Combo_question->currentIndex(), 0);
+    EXPECT_EQ(picture->view().on_page, kQuestionRects[0]);
+    EXPECT_EQ(best_digit(shown_area(), picture->view().on_page, kQuestionRects[0]), digit_of(3, 0));
+    EXPECT_EQ(stored(2, 0), 2.0f);
+    EXPECT_EQ(window->Label_note_question->text(), QStringLiteral("2"));
+}
+
+// Keys typed faster than the marks are stored are taken in the order typed.
+TEST_F(ScannedPictureTest, KeysTypedAheadAreTakenInOrder)
+{
+    show(0, 0);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Left, Qt::Key_Delete})
+        QApplication::postEvent(window->Combo_question, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(window->Combo_question->currentIndex(), 1);
+    EXPECT_EQ(stored(0, 0), 0.0f);
+    EXPECT_EQ(stored(0, 1), std::nullopt) << "given 0, then cleared";
+    EXPECT_EQ(stored(0, 2), std::nullopt);
 }
