@@ -99,8 +99,15 @@ QString pictures_text(const Correction& correction)
     if (!pictures)
         return pictures.message();
     QString text = QString::number(pictures->setup.exam_id) + u' ' + pictures->setup.paper + u'|';
+    // A copy's candidate by reference: each store numbers its candidates its own way.
+    const auto candidate = [&](qint64 id) {
+        for (int row = 0; row < correction.table().row_count(); ++row)
+            if (correction.table().id(row) == id)
+                return correction.table().reference(row);
+        return QString::number(id);
+    };
     for (const PrintedCopy& copy : pictures->copies)
-        text += QStringLiteral("%1:%2 ").arg(copy.copy).arg(copy.candidate);
+        text += QStringLiteral("%1:%2 ").arg(copy.copy).arg(candidate(copy.candidate));
     for (const SubjectPage& page : pictures->subject)
         text += u'|' + page.name + u'=' + QString::fromLatin1(page.bytes);
     for (const ScannedPage& page : pictures->pages) {
@@ -118,8 +125,11 @@ TEST_P(ExamLocation, ThePicturesGoWithAPublicationAndASnapshot)
 {
     {
         auto owner = exam.store("prof_a");
+        const auto stored = owner->read_all();
+        ASSERT_OK(stored);
+        ASSERT_EQ(stored->marks.reference(1), "B2");
         ASSERT_OK(owner->write_sheet_setup({0x8000'0000'0000'0005ULL, "A4"}));
-        ASSERT_OK(owner->add_printed_copies({{1, 7}, {2, 0}}));
+        ASSERT_OK(owner->add_printed_copies({{1, stored->marks.id(1)}, {2, 0}}));
         ASSERT_OK(owner->write_subject_pages({{"p1.gif", "sujet 1"}, {"p2.gif", "sujet 2"}}));
         ScannedPage page;
         page.copy = page.page = 1;
@@ -135,7 +145,7 @@ TEST_P(ExamLocation, ThePicturesGoWithAPublicationAndASnapshot)
             ++page.source_index;
         }
     }
-    const QString expected = "9223372036854775813 A4|1:7 2:0 |p1.gif=sujet 1|p2.gif=sujet 2"
+    const QString expected = "9223372036854775813 A4|1:B2 2:0 |p1.gif=sujet 1|p2.gif=sujet 2"
                              "|0 c1 p1 lot.pdf#3 JPEG 12.5 0 c3=copie 1 page 1"
                              "|1 c1 p1 lot.pdf#4 JPEG 12.5 0 c4=copie 1 page 1 encore";
     auto source = open_exam(location());
@@ -157,6 +167,36 @@ TEST_P(ExamLocation, ThePicturesGoWithAPublicationAndASnapshot)
     auto reopened = open_exam(snapshot);
     ASSERT_OK(reopened);
     EXPECT_EQ(pictures_text(**reopened), expected);
+}
+
+// A copy printed for a candidate deleted since names no one once published: the server numbers
+// the candidates anew, and the old number could be another candidate's there.
+TEST_P(ExamLocation, ACopyWhoseCandidateWasDeletedNamesNoOneOncePublished)
+{
+    auto source = exam.open("prof_a");
+    ASSERT_TRUE(source);
+    Correction& owner = *source;
+    ASSERT_OK(owner.add_candidate("C3"));
+    const auto id_of = [](const Correction& correction, const QString& reference) {
+        for (int row = 0; row < correction.table().row_count(); ++row)
+            if (correction.table().reference(row) == reference)
+                return correction.table().id(row);
+        return qint64(-1);
+    };
+    ASSERT_OK(owner.add_printed_copies({{1, id_of(owner, "B2")}, {2, id_of(owner, "C3")}}));
+    ASSERT_TRUE(owner.select("C3"));
+    ASSERT_OK(owner.delete_current());
+    const auto copy = copy_exam(owner);
+    ASSERT_OK(copy);
+    ServerAddress target = TestCluster::shared()->address("prof_a", unique_exam_name("Publié"));
+    ASSERT_OK(publish_exam(*copy, target, {}, false));
+    auto published = open_exam(target.url());
+    ASSERT_OK(published);
+    const auto copies = (*published)->printed_copies();
+    ASSERT_OK(copies);
+    ASSERT_EQ(copies->size(), 2);
+    EXPECT_EQ((*copies)[0].candidate, id_of(**published, "B2"));
+    EXPECT_EQ((*copies)[1].candidate, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, ExamLocation, testing::Values(StoreKind::File, StoreKind::Server),

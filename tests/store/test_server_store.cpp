@@ -1,10 +1,13 @@
 // What only a server has: logins with roles, a schema version, a network that fails.
 #include "service_fixture.h"
 
+#include "sheets/answer_sheets.h"
 #include "store/server/server_store.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <csignal>
 
@@ -68,8 +71,6 @@ TEST_F(ServerStoreTest, AMarkerMarksButTheServerRefusesItsCandidateChanges)
     EXPECT_EQ(feed->size(), 4); // A1 and B2 added, the mark, the penalty
 }
 
-// The pictures are read by every member; written by the exam's owners only, the server refusing a
-// marker's attempt whether it comes through the program or straight at the tables.
 // Filing by hand or setting a page aside is an owner's word: the server refuses a marker's,
 // through the program or straight at its functions, and the page stays as it was.
 TEST_F(ServerStoreTest, AMarkerCannotFileOrDiscardAPage)
@@ -107,6 +108,9 @@ TEST_F(ServerStoreTest, AMarkerCannotFileOrDiscardAPage)
     EXPECT_EQ(exam.store("prof_b")->scanned_pages().value()[0].state, PageState::kDiscarded);
 }
 
+// The pictures are read by every member; written by the exam's owners only, the server refusing a
+// marker's attempt whether it comes through the program (an import of scanned sheets among them)
+// or straight at the tables.
 TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
 {
     auto owner = exam.store("prof_a");
@@ -131,8 +135,15 @@ TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
 
     ScannedPage other = page;
     other.hash = QByteArray(32, 'o');
+    // A copier's page the codes do not file: the owner's import would keep it as unrecognised.
+    QTemporaryDir pile;
+    QImage sheet(1654, 2339, QImage::Format_Grayscale8); // A4 at 200 dpi
+    sheet.fill(255);
+    QPainter(&sheet).fillRect(400, 800, 800, 400, Qt::black);
+    ASSERT_TRUE(sheet.save(pile.filePath("page1.png")));
     const Status refused[] = {marker->write_sheet_setup({0xF000'0000'0000'0001ULL, "Letter"}),
                               marker->add_printed_copies({{1, 0}}), store->write_subject_pages({{"p2.png", "x"}}),
+                              sheets::import_scans(*marker, pile.filePath("page1.png")).status(),
                               marker->store_scanned_page(other).status(),
                               marker->give_copy_candidate(1, QStringLiteral("Copie 1")).status()};
     for (const Status& write : refused) {
@@ -151,6 +162,11 @@ TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
     EXPECT_TRUE(kept->printed_copies().value().isEmpty());
     EXPECT_EQ(kept->subject_page_names().value(), QStringList{"p1.png"});
     EXPECT_EQ(kept->scanned_pages().value().size(), 1);
+    // The owner's import of the same page keeps it.
+    const auto imported = sheets::import_scans(*exam.open("prof_a"), pile.filePath("page1.png"));
+    ASSERT_OK(imported);
+    EXPECT_EQ(imported->unrecognised, 1);
+    EXPECT_EQ(kept->scanned_pages().value().size(), 2);
 }
 
 TEST_F(ServerStoreTest, OnlyTheOwnerChangesTheMarkScale)

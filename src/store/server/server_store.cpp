@@ -2,6 +2,7 @@
 
 #include "schema_sql.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -101,6 +102,26 @@ QJsonArray candidates_json(const MarksTable& table)
         rows.append(QJsonObject{{"id", QString::number(table.id(row))}, {"reference", table.reference(row)}, {"marks", marks}});
     }
     return rows;
+}
+
+// The server numbers the published candidates anew, in the order they were sent: the printed
+// copies must name theirs by the new numbers, or a copy would show another candidate's scans. A
+// copy whose candidate the exam no longer holds names none there (0).
+Result<QVector<PrintedCopy>> copies_on_server(const PgRun& run, int exam, const MarksTable& table, QVector<PrintedCopy> copies)
+{
+    if (copies.isEmpty())
+        return copies;
+    auto ids = run("SELECT id FROM voxa.candidates WHERE exam = $1 ORDER BY id", {QString::number(exam)});
+    if (!ids)
+        return ids.status();
+    if (ids->rows() != table.row_count())
+        return Error{server_error::kServer, QStringLiteral("Le serveur n'a pas gardé tous les candidats de l'examen."), {}};
+    QHash<qint64, qint64> server_id;
+    for (int row = 0; row < table.row_count(); ++row)
+        server_id.insert(table.id(row), ids->integer(row, 0));
+    for (PrintedCopy& copy : copies)
+        copy.candidate = server_id.value(copy.candidate, 0);
+    return copies;
 }
 
 // The schema is there and of a version this program knows.
@@ -320,7 +341,12 @@ Status ServerStore::publish(const ServerAddress& address, const Secret& password
                                  QVector<PgParam>{QString::number(id)} + mark_scale_params(*exam.mark_scale));
                 !scale)
                 return scale.status();
-        if (Status copied = put_pictures(run, id, pictures); !copied)
+        ExamPictures on_server = pictures;
+        auto copies = copies_on_server(run, id, exam.marks, pictures.copies);
+        if (!copies)
+            return copies.status();
+        on_server.copies = std::move(copies).value();
+        if (Status copied = put_pictures(run, id, on_server); !copied)
             return copied;
         auto committed = run("COMMIT", {});
         return committed ? Status() : committed.status();

@@ -6,12 +6,18 @@
 #include "store/sqlite/correction_database.h"
 #include "windows/marking/form_correction.h"
 #include "windows/marking/question_picture.h"
+#include "scan/sheet_layout.h"
+#include "sheets/answer_sheets.h"
+#include "sheets/sheet_paper.h"
 #include "location/exam_location.h"
 #include "windows/marking/form_saisie_candidat.h"
 #include "windows/analysis/form_exploit.h"
 #include "analysis/totals_model.h"
 #include "fixtures.h"
 #include "pg_cluster.h"
+#include "degrade.h"
+#include "scan_fixture.h"
+#include "sheets_exam.h"
 #include "scripted_dialogs.h"
 #include "test_env.h"
 #include "settings/settings.h"
@@ -48,6 +54,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <fcntl.h>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +111,14 @@ protected:
     {
         open_at(window, exam.address(user));
         ASSERT_EQ(window.correction_path(), exam.address(user).url());
+    }
+    // A correction file published by its owner at `where`, prof_b made a marker of it.
+    static void publish_with_marker(const Correction& correction, const ServerAddress& where)
+    {
+        const auto copy = copy_exam(correction);
+        ASSERT_OK(copy);
+        ASSERT_OK(publish_exam(*copy, where, {}, false));
+        ASSERT_OK(std::move(ServerStore::open(where, {})).value()->set_member("prof_b", false));
     }
 };
 
@@ -753,8 +768,6 @@ TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollo
         << "a mark written after it, woken by the new connection's socket";
 }
 
-// The key comes before the window has read the deletion: the server refuses it, and the window
-// says which copy went and who deleted it; no other copy is marked in its place.
 // The publisher's image folder is renamed (or was never on the colleague's computer): the
 // colleague's window shows the question's picture from the server.
 TEST_F(ServerWindowsTest, AColleaguesWindowShowsTheQuestionPictureFromTheServer)
@@ -772,10 +785,7 @@ TEST_F(ServerWindowsTest, AColleaguesWindowShowsTheQuestionPictureFromTheServer)
     {
         auto correction = std::move(Correction::open(file)).value();
         ASSERT_OK(correction->add_candidate("D1"));
-        const auto copy = copy_exam(*correction);
-        ASSERT_OK(copy);
-        ASSERT_OK(publish_exam(*copy, where, {}, false));
-        ASSERT_OK(std::move(ServerStore::open(where, {})).value()->set_member("prof_b", false));
+        ASSERT_NO_FATAL_FAILURE(publish_with_marker(*correction, where));
     }
     ASSERT_TRUE(QDir(tmp.path()).rename("images", "images-2025"));
 
@@ -790,6 +800,176 @@ TEST_F(ServerWindowsTest, AColleaguesWindowShowsTheQuestionPictureFromTheServer)
     EXPECT_EQ(picture->grab().toImage().pixelColor(picture->view().destination.center()), QColor(Qt::yellow));
 }
 
+// The answer sheets of a server exam: three candidates' copies printed by the program, each
+// candidate's block drawn in every question's frame at a place of its own, scanned by a copier
+// (copy 3's page 2 left out), once for every test. Kept as the correction file after the
+// printing and after the import; the subject's images are then moved away, as on a colleague's
+// computer.
+constexpr int kScanDpi = 200;
+constexpr int kScannedCandidates = 3;
+
+// The questions' frames on their subject pages (sheets_exam.h): Q1 and Q2 on page 1, Q3 on page 2.
+struct FramedQuestion {
+    int page;
+    QRect frame;
+};
+const FramedQuestion kFramedQuestions[] = {{1, {120, 300, 1000, 280}}, {1, {120, 630, 1000, 280}}, {2, {120, 300, 1000, 280}}};
+
+// Where the candidate of row `row` draws its block in a frame (subject pixels): below the
+// question's text, apart from the other candidates' places and from the disc the subject has in
+// Q2's frame (490 to 510 px from its left).
+QRect block_place(const QRect& frame, int row)
+{
+    constexpr int kLeft[kScannedCandidates] = {40, 270, 600};
+    return {frame.left() + kLeft[row], frame.top() + 110, 200, 130};
+}
+
+// A printed page rendered at kScanDpi, with its candidate's blocks drawn on it.
+QImage with_blocks(const QImage& printed, int row, int page)
+{
+    QImage image = printed.convertToFormat(QImage::Format_RGB32);
+    const scan::SheetLayout layout = scan::sheet_layout(sheets::paper_size(sheets::kA4Paper).sizePoints(), scan_test::kSubjectSize, page);
+    QPainter painter(&image);
+    painter.setTransform(layout.subject_to_sheet * QTransform::fromScale(kScanDpi / 72.0, kScanDpi / 72.0));
+    for (const FramedQuestion& question : kFramedQuestions)
+        if (question.page == page)
+            painter.fillRect(block_place(question.frame, row), Qt::black);
+    painter.end();
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+struct ScannedSheets {
+    QTemporaryDir dir;
+    QString printed;  // the correction once its copies were printed
+    QString imported; // the same once the scans were imported
+    QString scans;    // the copier's PDF
+};
+
+const ScannedSheets& scanned_sheets()
+{
+    static const ScannedSheets* made = [] {
+        auto* s = new ScannedSheets;
+        EXPECT_TRUE(QDir(s->dir.path()).mkdir("lycee"));
+        const QString exam = sheets_test::make_exam(s->dir.filePath("lycee"), "bac", kScannedCandidates, 2, "jpg");
+        const QString pdf = s->dir.filePath("copies.pdf");
+        {
+            auto correction = sheets_test::open_exam(exam);
+            sheets::PrintOptions options;
+            options.file = pdf;
+            const Result<int> printed = sheets::print_copies(*correction, options);
+            EXPECT_TRUE(printed.ok()) << printed.message().toStdString();
+        }
+        s->printed = s->dir.filePath("imprime.mdb");
+        EXPECT_TRUE(QFile::copy(exam, s->printed));
+        const QList<QImage> clean = scan_test::rasterise(pdf, kScanDpi);
+        std::mt19937 random(20261215u);
+        QList<QImage> pile;
+        for (int i = 0; i < int(clean.size()) - 1; ++i) // copy i / 2 + 1, of row i / 2
+            pile << scan_test::degrade(with_blocks(clean[i], i / 2, i % 2 + 1), scan_test::copier_faults(random, i), kScanDpi, unsigned(i));
+        s->scans = s->dir.filePath("scans.pdf");
+        scan_test::write_scan_pdf(s->scans, pile, kScanDpi);
+        {
+            auto correction = sheets_test::open_exam(exam);
+            const Result<sheets::ImportSummary> imported = sheets::import_scans(*correction, s->scans);
+            EXPECT_TRUE(imported.ok()) << imported.message().toStdString();
+            if (imported) {
+                EXPECT_EQ(imported->filed, 2 * kScannedCandidates - 1);
+            }
+        }
+        EXPECT_TRUE(QDir(s->dir.path()).rename("lycee", "lycee-2025"));
+        s->imported = s->dir.filePath("lycee-2025/bac.mdb");
+        return s;
+    }();
+    return *made;
+}
+
+// The share of dark pixels of a picture of `frame` inside `place` (subject pixels).
+double dark_share(const QImage& picture, const QRect& frame, const QRect& place)
+{
+    const double scale = double(picture.width()) / frame.width();
+    const QRect shown = QRectF(QPointF(place.topLeft() - frame.topLeft()) * scale, QSizeF(place.size()) * scale).toRect();
+    int dark = 0;
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        for (int x = shown.left(); x <= shown.right(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 128;
+    return double(dark) / (shown.width() * shown.height());
+}
+
+// How the scans reach the server: imported into the file, then published with it; or imported
+// by the owner into the exam published after the printing.
+enum class ScansReachTheServer { WithThePublication, ImportedThere };
+
+class ServerScansTest : public ServerWindowsTest, public testing::WithParamInterface<ScansReachTheServer> {};
+
+// The marker, on another computer, sees in each question's picture the candidate's own scanned
+// answer: its block where it drew it, no other candidate's; a page not scanned shows the subject.
+TEST_P(ServerScansTest, AMarkerSeesEachCandidatesOwnScannedAnswer)
+{
+    const ScannedSheets& sheets = scanned_sheets();
+    const bool with_publication = GetParam() == ScansReachTheServer::WithThePublication;
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("bac.mdb");
+    ASSERT_TRUE(QFile::copy(with_publication ? sheets.imported : sheets.printed, file));
+    const ServerAddress where = TestCluster::shared()->address("prof_a", unique_exam_name("Copies scannées"));
+    {
+        auto correction = sheets_test::open_exam(file);
+        ASSERT_TRUE(correction);
+        ASSERT_NO_FATAL_FAILURE(publish_with_marker(*correction, where));
+    }
+    if (!with_publication) {
+        auto owner = open_exam(where.url());
+        ASSERT_OK(owner);
+        const Result<sheets::ImportSummary> imported = sheets::import_scans(**owner, sheets.scans);
+        ASSERT_OK(imported);
+        EXPECT_EQ(imported->filed, 2 * kScannedCandidates - 1);
+    }
+
+    Form_correction window(settings, passwords);
+    window.resize(800, 600);
+    ServerAddress marker = where;
+    marker.user = "prof_b";
+    open_at(window, marker);
+    ASSERT_EQ(window.correction_path(), marker.url());
+    QuestionPicture* picture = window.Picture_question;
+    const struct {
+        int row; // the candidate's, and so its block's place
+        int question;
+        const char* caption;
+        bool scanned;
+    } cases[] = {{0, 0, "copie scannée", true}, {0, 2, "copie scannée", true}, {1, 0, "copie scannée", true},
+                 {1, 2, "copie scannée", true}, {2, 1, "copie scannée", true}, {2, 2, "page non scannée", false}};
+    for (const auto& c : cases) {
+        const QString reference = sheets_test::candidates()[c.row];
+        SCOPED_TRACE(testing::Message() << reference.toStdString() << ", question " << c.question + 1);
+        window.Combo_candidat->setCurrentIndex(window.Combo_candidat->findText(reference));
+        window.Combo_question->setCurrentIndex(c.question);
+        ASSERT_EQ(window.Combo_candidat->currentText(), reference);
+        EXPECT_EQ(picture->caption(), QString::fromUtf8(c.caption));
+        const QRect frame = kFramedQuestions[c.question].frame;
+        ASSERT_EQ(picture->view().on_page, frame);
+        const QImage shown = picture->grab(picture->view().on_page_destination).toImage();
+        // The question's printed text, at the top of its frame, is there whether scanned or not.
+        EXPECT_GT(dark_share(shown, frame, {frame.left() + 20, frame.top() + 20, 900, 50}), 0.03);
+        for (int row = 0; row < kScannedCandidates; ++row) {
+            // Inside the place, clear of its edges: the copier shifts and blurs them a little.
+            const double share = dark_share(shown, frame, block_place(frame, row).adjusted(25, 25, -25, -25));
+            if (c.scanned && row == c.row) {
+                EXPECT_GT(share, 0.9) << "the candidate's own block, row " << row;
+            } else {
+                EXPECT_LT(share, 0.02) << "no block of row " << row;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, ServerScansTest,
+                         testing::Values(ScansReachTheServer::WithThePublication, ScansReachTheServer::ImportedThere),
+                         [](const auto& info) {
+                             return info.param == ScansReachTheServer::WithThePublication ? "WithThePublication" : "ImportedThere";
+                         });
+
+// The key comes before the window has read the deletion: the server refuses it, and the window
+// says which copy went and who deleted it; no other copy is marked in its place.
 TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsRefusedAndNoOtherCopyTakesItsPlace)
 {
     auto owner = exam.open("prof_a");
