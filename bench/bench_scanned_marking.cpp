@@ -170,8 +170,9 @@ private:
 };
 
 // Every question but the last of one copy marked, round after round: even rounds give 2 (Up),
-// odd ones 0 (Down), so every key changes what the file holds. A bare update follows each key,
-// so both meet the disk alike.
+// odd ones 0 (Down), so every key changes what the file holds. As many bare updates follow each
+// round, so both meet the disk alike; in a row, as the keys are, since the first write after
+// another connection's rereads what that one changed.
 void time_keys(Form_correction& window, const QString& path, int rounds, std::vector<double>* keys, std::vector<double>* bare)
 {
     open(window, path, false);
@@ -186,8 +187,9 @@ void time_keys(Form_correction& window, const QString& path, int rounds, std::ve
             QTest::keyClick(window.Combo_question, round % 2 ? Qt::Key_Down : Qt::Key_Up);
             on_screen(window);
             keys->push_back(ms_since(start));
-            bare->push_back(writer.write());
         }
+        for (int q = 0; q < questions - 1; ++q)
+            bare->push_back(writer.write());
     }
 }
 

@@ -29,6 +29,36 @@ QImage within_page(const QImage& page, const QRect& area)
 
 QTransform qt_transform(const Affine& a) { return QTransform(a[0], a[1], a[2], a[3], a[4], a[5]); }
 
+// A grey scan sampled bilinearly at the centre of each pixel of the cut, white beyond the scan.
+// The painter would convert every grey pixel it reads to colour first, at several times the cost.
+QImage sample_grey(const QImage& grey, const QTransform& cut_to_scan, QSize size)
+{
+    QImage cut(size, QImage::Format_RGB32);
+    const int last_x = grey.width() - 1, last_y = grey.height() - 1;
+    const qsizetype stride = grey.bytesPerLine();
+    const uchar* bits = grey.constBits();
+    const QPointF step(cut_to_scan.m11(), cut_to_scan.m12());
+    for (int y = 0; y < size.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(cut.scanLine(y));
+        // Pixel i covers [i, i + 1): its centre is at i + 0.5 on either side.
+        QPointF at = cut_to_scan.map(QPointF(0.5, y + 0.5)) - QPointF(0.5, 0.5);
+        for (int x = 0; x < size.width(); ++x, at += step) {
+            const double fx = std::floor(at.x()), fy = std::floor(at.y());
+            const int x0 = int(fx), y0 = int(fy);
+            int value = 255;
+            if (x0 >= 0 && y0 >= 0 && x0 < last_x && y0 < last_y) {
+                const double ax = at.x() - fx, ay = at.y() - fy;
+                const uchar* top = bits + y0 * stride + x0;
+                const uchar* bottom = top + stride;
+                const double upper = top[0] + ax * (top[1] - top[0]), lower = bottom[0] + ax * (bottom[1] - bottom[0]);
+                value = int(upper + ay * (lower - upper) + 0.5);
+            }
+            out[x] = qRgb(value, value, value);
+        }
+    }
+    return cut;
+}
+
 // The subject's area `on_page` cut from the scan through the page's transform, so the scan's
 // rotation is taken out, and scaled to `size`. Sampled directly while a picture pixel spans less
 // than two scan pixels; beyond, cut at the scan's own resolution first, then scaled down
@@ -38,14 +68,18 @@ QImage cut_area(const QImage& scan, const Affine& subject_to_scan, const QRect& 
     const double scan_per_subject = std::hypot(subject_to_scan[0], subject_to_scan[1]);
     const QSize full = (QSizeF(on_page.size()) * scan_per_subject).toSize();
     const QSize native = full.width() < 2 * size.width() && full.height() < 2 * size.height() ? size : full.expandedTo(size);
-    QImage cut(native, QImage::Format_RGB32);
-    cut.fill(Qt::white); // beyond the scan
-    {
+    const QTransform cut_to_subject = QTransform::fromScale(double(on_page.width()) / native.width(), double(on_page.height()) / native.height())
+                                      * QTransform::fromTranslate(on_page.x(), on_page.y());
+    const QTransform cut_to_scan = cut_to_subject * qt_transform(subject_to_scan);
+    QImage cut;
+    if (scan.format() == QImage::Format_Grayscale8) {
+        cut = sample_grey(scan, cut_to_scan, native);
+    } else {
+        cut = QImage(native, QImage::Format_RGB32);
+        cut.fill(Qt::white); // beyond the scan
         QPainter painter(&cut);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QTransform cut_to_subject = QTransform::fromScale(double(on_page.width()) / native.width(), double(on_page.height()) / native.height())
-                                          * QTransform::fromTranslate(on_page.x(), on_page.y());
-        painter.setTransform((cut_to_subject * qt_transform(subject_to_scan)).inverted());
+        painter.setTransform(cut_to_scan.inverted());
         painter.drawImage(0, 0, scan);
     }
     return native == size ? cut : cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -55,25 +89,30 @@ const QString kScanKey = QStringLiteral("\x01scan:"); // never a file's path
 QString scan_key(qint64 id) { return kScanKey + QString::number(id); }
 
 // Kept as decoded (a copier's grey page stays a quarter of its RGB size): a cut reads only its
-// area, whatever the format. Scans are JPEG or PNG, checked when they were imported. Decoded into
-// `into` when it has the page's size and format.
-Result<QImage> decode_scan(QByteArray bytes, QImage into = {})
+// area, whatever the format. Scans are JPEG or PNG, checked when they were imported.
+Result<QImage> decode_scan(const QByteArray& bytes)
+{
+    QImage decoded = QImage::fromData(bytes);
+    if (decoded.isNull())
+        return Error{page_image_error::kInvalidPicture, QStringLiteral("Page scannée illisible."), {}};
+    return decoded;
+}
+
+// The part `wanted` of a stored page, decoded alone (null when it cannot be): a JPEG decoder
+// stops at the part's last row and keeps only the part.
+QImage decode_part(QByteArray bytes, const QRect& wanted, QRect* part)
 {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    if (!reader.read(&into))
-        return Error{page_image_error::kInvalidPicture, QStringLiteral("Page scannée illisible."), {}};
-    return into;
+    *part = wanted & QRect(QPoint(), reader.size());
+    if (part->isEmpty())
+        return {};
+    reader.setClipRect(*part);
+    return reader.read();
 }
 
-// A blank page whose memory is all touched: decoding into it faults nothing in.
-QImage touched_page(QSize size, QImage::Format format)
-{
-    QImage page(size, format);
-    page.fill(Qt::white);
-    return page;
-}
+Affine shifted(const Affine& a, QPoint by) { return followed_by(a, {1, 0, 0, 1, double(-by.x()), double(-by.y())}); }
 
 constexpr double kZoomStep = 1.25;
 
@@ -127,21 +166,6 @@ Result<QImage> QuestionPicture::take_decoded(const QString& key)
     return decoding.mapped().get();
 }
 
-// Scans of one exam share their size: the next page decoded here goes into memory made ready on
-// another thread, since faulting a fresh page's memory in costs about as much as decoding it.
-QImage QuestionPicture::take_spare()
-{
-    if (!spare_.valid() || spare_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        return {};
-    return spare_.get();
-}
-
-void QuestionPicture::make_spare(QSize size, QImage::Format format)
-{
-    if (!spare_.valid())
-        spare_ = std::async(std::launch::async, touched_page, size, format);
-}
-
 const QImage* QuestionPicture::kept(const QString& key) const
 {
     for (const auto& [path, page] : pages_)
@@ -184,7 +208,7 @@ void QuestionPicture::set_scans(ScanOf scan_of, ScanBytes bytes)
 }
 
 // The candidate's filed page when there is one and it decodes; else the subject page.
-QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& question, const QImage& subject, qint64 copy)
+QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& question, const QImage& subject, qint64 copy, const QRect& needed)
 {
     Source source{question.FichierGraphique, subject, std::nullopt};
     if (!scan_of_ || subject.isNull())
@@ -195,17 +219,36 @@ QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& questio
     const QString key = scan_key(scan->page_id);
     if (unreadable_.contains(key))
         return source;
-    const QImage page = cached_page(key, [&]() -> Result<QImage> {
-        if (decoding_.count(key))
-            return take_decoded(key); // waits only for what is left
-        Result<QImage> decoded = decode_scan(scan_bytes_ ? scan_bytes_(scan->page_id) : QByteArray(), take_spare());
-        if (decoded)
-            make_spare(decoded->size(), decoded->format());
-        return decoded;
-    });
+    if (!needed.isEmpty() && !kept(key) && !decoding_.count(key))
+        if (std::optional<Source> part = scanned_part(key, *scan, needed))
+            return *part;
+    const QImage page = whole_scan(key, scan->page_id);
     if (page.isNull())
         return source;
     return {key, page, scan};
+}
+
+QImage QuestionPicture::whole_scan(const QString& key, qint64 page_id)
+{
+    return cached_page(key, [&]() -> Result<QImage> {
+        if (decoding_.count(key))
+            return take_decoded(key); // waits only for what is left
+        return decode_scan(scan_bytes_ ? scan_bytes_(page_id) : QByteArray());
+    });
+}
+
+// A page not decoded yet: the area asked for is decoded alone. The whole page is decoded later,
+// on another thread while the teacher reads, when a question made ready next needs it.
+std::optional<QuestionPicture::Source> QuestionPicture::scanned_part(const QString& key, const ScannedSource& scan, const QRect& needed)
+{
+    const QByteArray bytes = scan_bytes_ ? scan_bytes_(scan.page_id) : QByteArray();
+    // Two pixels more each way: the smooth cut reads the neighbours of its edge pixels.
+    const QRect wanted = qt_transform(scan.subject_to_scan).mapRect(QRectF(needed)).toAlignedRect().adjusted(-2, -2, 2, 2);
+    QRect part;
+    const QImage decoded = decode_part(bytes, wanted, &part);
+    if (decoded.isNull())
+        return std::nullopt;
+    return Source{key, decoded, scan, part.topLeft(), true};
 }
 
 const QPixmap* QuestionPicture::scaled_area(const Source& from, const QuestionView& view, bool* made)
@@ -225,7 +268,7 @@ const QPixmap* QuestionPicture::scaled_area(const Source& from, const QuestionVi
     // Areas made for another window size are of no more use.
     scaled_.removeIf([&](const Scaled& kept) { return kept.box != size(); });
     // Only the part on the page: an area reaching far beyond it costs nothing.
-    QImage area = from.scan ? cut_area(page, from.scan->subject_to_scan, view.on_page, view.on_page_destination.size())
+    QImage area = from.scan ? cut_area(page, shifted(from.scan->subject_to_scan, from.origin), view.on_page, view.on_page_destination.size())
                             : within_page(page, view.on_page).scaled(view.on_page_destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled_.prepend({page_path, view.on_page, view.on_page_destination.size(), size(), QPixmap::fromImage(std::move(area))});
     if (scaled_.size() > kScaledKept)
@@ -248,7 +291,7 @@ void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint
     has_question_ = true;
     whole_page_ = false;
     const QuestionView view = question_view(question, page_.size(), size());
-    shown_source_ = page_missing_ ? Source{} : source_of(question, page_, copy);
+    shown_source_ = page_missing_ ? Source{} : source_of(question, page_, copy, view.on_page);
     if (repaint_all)
         scaled_.removeIf([&](const Scaled& kept) { return kept.page == shown_source_.key && kept.source == view.on_page; });
     view_ = view;
@@ -256,11 +299,12 @@ void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint
     const QPixmap* area = page_missing_ ? nullptr : scaled_area(shown_source_, view, &made);
     shown_ = area ? *area : QPixmap();
     scaled_copies_ += made;
-    const QString caption = this->caption();
-    caption_->setText(caption);
-    caption_->adjustSize();
-    caption_->move(width() - caption_->width(), 0);
-    caption_->setVisible(!caption.isEmpty());
+    if (const QString caption = this->caption(); caption != caption_->text()) {
+        caption_->setText(caption);
+        caption_->adjustSize();
+        caption_->move(width() - caption_->width(), 0);
+    }
+    caption_->setVisible(!caption_->text().isEmpty());
     // Shown again as it is (the question painted while its mark was stored): nothing to paint.
     if (shown_before && !page_missing_ && shown_.cacheKey() == shown_pixmap && view_.destination == before.destination
         && view_.on_page_destination == before.on_page_destination && view_.box == before.box && view_.on_page == before.on_page)
@@ -372,6 +416,12 @@ bool QuestionPicture::show_whole_page()
 {
     if (!has_question_ || !shown_source_.scan)
         return false;
+    if (shown_source_.part) {
+        const QImage whole = whole_scan(shown_source_.key, shown_source_.scan->page_id);
+        if (whole.isNull())
+            return false;
+        shown_source_ = {shown_source_.key, whole, shown_source_.scan};
+    }
     whole_page_ = true;
     zoom_ = 1;
     pan_ = {};

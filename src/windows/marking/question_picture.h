@@ -99,17 +99,22 @@ private:
         QPixmap pixmap;
     };
 
-    // What a question is shown from: its subject page, or the candidate's scan of it.
+    // What a question is shown from: its subject page, or the candidate's scan of it, whole or
+    // the part of it the question needs.
     struct Source {
         QString key; // the cache's name for the page
         QImage page;
         std::optional<ScannedSource> scan;
+        QPoint origin; // where `page` lies on the scan
+        bool part = false;
     };
-    Source source_of(const BaremeQuestion& question, const QImage& subject, qint64 copy);
+    // `needed`: the subject's area shown, which alone is decoded from a scan not decoded yet;
+    // empty: the whole page.
+    Source source_of(const BaremeQuestion& question, const QImage& subject, qint64 copy, const QRect& needed = {});
+    QImage whole_scan(const QString& key, qint64 page_id);
+    std::optional<Source> scanned_part(const QString& key, const ScannedSource& scan, const QRect& needed);
     // The page a decoding under way gives, once it is done; the decoding is then forgotten.
     Result<QImage> take_decoded(const QString& key);
-    QImage take_spare();
-    void make_spare(QSize size, QImage::Format format);
     // A page kept in memory, or null; the order of the pages kept does not change.
     const QImage* kept(const QString& key) const;
     void paint_whole_page(QPainter& painter);
@@ -140,7 +145,6 @@ private:
     QPointF pan_; // the whole page's shift in the widget, in pixels
     // Pages being decoded on other threads, by the cache's name: taken when they are needed.
     std::map<QString, std::future<Result<QImage>>> decoding_;
-    std::future<QImage> spare_; // memory for the next scanned page decoded on this thread
     QImage page_;
     QString page_path_;
     bool page_missing_ = false;
