@@ -193,9 +193,12 @@ void time_keys(Form_correction& window, const QString& path, int rounds, std::ve
     }
 }
 
-void ratio(const char* what, const Figures& work, const Figures& base)
+// The work's figures, its baseline's, and their ratios.
+void compare(const char* what, const std::vector<double>& work, const char* baseline, const std::vector<double>& bare)
 {
-    std::printf("  %s: medians %.2f, p99 %.2f (goal <= 1.2)\n", what, work.median / base.median, work.p99 / base.p99);
+    const Figures w = report(what, work);
+    const Figures b = report(baseline, bare);
+    std::printf("  ratio: medians %.2f, p99 %.2f (goal <= 1.2)\n", w.median / b.median, w.p99 / b.p99);
 }
 
 } // namespace
@@ -233,17 +236,9 @@ int main(int argc, char** argv)
     time_keys(window, subject, 40, &subject_keys, &subject_bare);
     time_keys(window, scanned, 40, &keys, &bare);
 
-    const Figures moves = report("Enter, next copy's scanned answer made ready", scanned_moves);
-    const Figures base_moves = report("  the same key on the exam without scans", subject_moves);
-    ratio("scanned / subject", moves, base_moves);
-    const Figures first = report("Enter, next copy's page not yet decoded", first_pictures);
-    const Figures decode = report("  bare QImage decode of that page's stored bytes", decodes);
-    ratio("first picture / bare decode", first, decode);
-    const Figures key = report("key with scans: mark committed, next question shown", keys);
-    const Figures commit = report("  bare UPDATE changing the value (same settings)", bare);
-    ratio("key / bare commit", key, commit);
-    const Figures plain = report("key without scans", subject_keys);
-    const Figures plain_commit = report("  bare UPDATE, same run", subject_bare);
-    ratio("key without scans / bare commit", plain, plain_commit);
+    compare("Enter, next copy's scanned answer made ready", scanned_moves, "  the same key on the exam without scans", subject_moves);
+    compare("Enter, next copy's page not yet decoded", first_pictures, "  bare QImage decode of that page's stored bytes", decodes);
+    compare("key with scans: mark committed, next question shown", keys, "  bare UPDATE changing the value (same settings)", bare);
+    compare("key without scans", subject_keys, "  bare UPDATE, same run", subject_bare);
     return 0;
 }
