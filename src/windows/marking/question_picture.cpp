@@ -1,5 +1,6 @@
 #include "question_picture.h"
 
+#include "scan/jpeg_part.h"
 #include "util/paths.h"
 
 #include "windows/page/inverted_outline.h"
@@ -31,9 +32,10 @@ QTransform qt_transform(const Affine& a) { return QTransform(a[0], a[1], a[2], a
 
 // A grey scan sampled bilinearly at the centre of each pixel of the cut, white beyond the scan.
 // The painter would convert every grey pixel it reads to colour first, at several times the cost.
-QImage sample_grey(const QImage& grey, const QTransform& cut_to_scan, QSize size)
+// Written into `into` when it has the cut's size: fresh memory costs its faults.
+QImage sample_grey(const QImage& grey, const QTransform& cut_to_scan, QSize size, QImage into)
 {
-    QImage cut(size, QImage::Format_RGB32);
+    QImage cut = into.size() == size && into.format() == QImage::Format_RGB32 ? std::move(into) : QImage(size, QImage::Format_RGB32);
     const int last_x = grey.width() - 1, last_y = grey.height() - 1;
     const qsizetype stride = grey.bytesPerLine();
     const uchar* bits = grey.constBits();
@@ -63,7 +65,7 @@ QImage sample_grey(const QImage& grey, const QTransform& cut_to_scan, QSize size
 // rotation is taken out, and scaled to `size`. Sampled directly while a picture pixel spans less
 // than two scan pixels; beyond, cut at the scan's own resolution first, then scaled down
 // smoothly, which keeps thin strokes that sampling would skip.
-QImage cut_area(const QImage& scan, const Affine& subject_to_scan, const QRect& on_page, QSize size)
+QImage cut_area(const QImage& scan, const Affine& subject_to_scan, const QRect& on_page, QSize size, QImage into)
 {
     const double scan_per_subject = std::hypot(subject_to_scan[0], subject_to_scan[1]);
     const QSize full = (QSizeF(on_page.size()) * scan_per_subject).toSize();
@@ -73,7 +75,7 @@ QImage cut_area(const QImage& scan, const Affine& subject_to_scan, const QRect& 
     const QTransform cut_to_scan = cut_to_subject * qt_transform(subject_to_scan);
     QImage cut;
     if (scan.format() == QImage::Format_Grayscale8) {
-        cut = sample_grey(scan, cut_to_scan, native);
+        cut = sample_grey(scan, cut_to_scan, native, std::move(into));
     } else {
         cut = QImage(native, QImage::Format_RGB32);
         cut.fill(Qt::white); // beyond the scan
@@ -98,10 +100,13 @@ Result<QImage> decode_scan(const QByteArray& bytes)
     return decoded;
 }
 
-// The part `wanted` of a stored page, decoded alone (null when it cannot be): a JPEG decoder
-// stops at the part's last row and keeps only the part.
+// The part `wanted` of a stored page, decoded alone (null when it cannot be): a grey JPEG's rows
+// above are skipped and its columns beside cropped; another picture is decoded down to the
+// part's last row.
 QImage decode_part(QByteArray bytes, const QRect& wanted, QRect* part)
 {
+    if (QImage grey = scan::decode_grey_jpeg_part(bytes, wanted, part); !grey.isNull())
+        return grey;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -267,12 +272,18 @@ const QPixmap* QuestionPicture::scaled_area(const Source& from, const QuestionVi
     }
     // Areas made for another window size are of no more use.
     scaled_.removeIf([&](const Scaled& kept) { return kept.box != size(); });
+    // The oldest area goes first: its memory takes the cut when that has its size (the same
+    // question of another copy).
+    QImage recycled;
+    if (scaled_.size() >= kScaledKept) {
+        recycled = scaled_.takeLast().pixmap.toImage();
+        scaled_.resize(kScaledKept - 1);
+    }
     // Only the part on the page: an area reaching far beyond it costs nothing.
-    QImage area = from.scan ? cut_area(page, shifted(from.scan->subject_to_scan, from.origin), view.on_page, view.on_page_destination.size())
+    QImage area = from.scan ? cut_area(page, shifted(from.scan->subject_to_scan, from.origin), view.on_page,
+                                       view.on_page_destination.size(), std::move(recycled))
                             : within_page(page, view.on_page).scaled(view.on_page_destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled_.prepend({page_path, view.on_page, view.on_page_destination.size(), size(), QPixmap::fromImage(std::move(area))});
-    if (scaled_.size() > kScaledKept)
-        scaled_.resize(kScaledKept);
     *made = true;
     return &scaled_[0].pixmap;
 }

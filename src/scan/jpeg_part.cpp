@@ -1,0 +1,81 @@
+#include "jpeg_part.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+
+namespace scan {
+
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
+// the decoder's start, where nothing with a destructor has been made since.
+struct JumpingErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+[[noreturn]] void jump_back(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JumpingErrors*>(info->err)->back, 1);
+}
+
+void stay_silent(j_common_ptr) {}
+
+// Decodes into `image` (made by the caller, so no destructor is skipped by a jump); false on a
+// fault or a picture this decoder does not take.
+bool decode_into(const QByteArray& bytes, const QRect& wanted, QImage* image, QRect* got)
+{
+    jpeg_decompress_struct info;
+    JumpingErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jump_back;
+    errors.manager.output_message = stay_silent;
+    if (setjmp(errors.back)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components != 1 || info.progressive_mode) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_GRAYSCALE;
+    const QRect part = wanted & QRect(0, 0, int(info.image_width), int(info.image_height));
+    if (part.isEmpty()) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_start_decompress(&info);
+    JDIMENSION left = JDIMENSION(part.x()), width = JDIMENSION(part.width());
+    jpeg_crop_scanline(&info, &left, &width); // widened to whole blocks
+    if (part.y() > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(part.y()));
+    *image = QImage(int(info.output_width), part.height(), QImage::Format_Grayscale8);
+    while (info.output_scanline < JDIMENSION(part.bottom() + 1)) {
+        JSAMPROW row = image->scanLine(int(info.output_scanline) - part.y());
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            break;
+    }
+    // A warning is data the decoder made up (a page cut short): not a part to show.
+    const bool complete = info.output_scanline == JDIMENSION(part.bottom() + 1) && errors.manager.num_warnings == 0;
+    jpeg_abort_decompress(&info); // the rows below are not wanted
+    jpeg_destroy_decompress(&info);
+    *got = QRect(int(left), part.y(), int(info.output_width), part.height());
+    return complete;
+}
+
+} // namespace
+
+QImage decode_grey_jpeg_part(const QByteArray& bytes, const QRect& wanted, QRect* got)
+{
+    QImage image;
+    QRect where;
+    if (bytes.size() < 4 || !decode_into(bytes, wanted, &image, &where))
+        return {};
+    *got = where;
+    return image;
+}
+
+} // namespace scan

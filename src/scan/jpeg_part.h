@@ -1,0 +1,16 @@
+#pragma once
+// A rectangle of a grey JPEG decoded alone: the rows above it are skipped (entropy-decoded only)
+// and the columns beside it cropped, so a question's area costs a fraction of its page.
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+
+namespace scan {
+
+// The part of `wanted` within the picture, as Format_Grayscale8, and in `got` where it lies
+// (the columns may start a little left of `wanted`, at a block's edge). Null for anything but a
+// one-channel baseline JPEG, or a damaged one (cut short, or any warning of the decoder's): the
+// caller then decodes another way.
+QImage decode_grey_jpeg_part(const QByteArray& bytes, const QRect& wanted, QRect* got);
+
+} // namespace scan
