@@ -36,24 +36,26 @@ QTransform qt_transform(const Affine& a) { return QTransform(a[0], a[1], a[2], a
 QImage sample_grey(const QImage& grey, const QTransform& cut_to_scan, QSize size, QImage into)
 {
     QImage cut = into.size() == size && into.format() == QImage::Format_RGB32 ? std::move(into) : QImage(size, QImage::Format_RGB32);
-    const int last_x = grey.width() - 1, last_y = grey.height() - 1;
+    const unsigned last_x = unsigned(grey.width() - 1), last_y = unsigned(grey.height() - 1);
     const qsizetype stride = grey.bytesPerLine();
     const uchar* bits = grey.constBits();
-    const QPointF step(cut_to_scan.m11(), cut_to_scan.m12());
+    // Scan positions in 1/65536 of a pixel: a row of a thousand steps drifts by less than 1/100.
+    const auto fixed = [](double v) { return qint64(std::llround(v * 65536)); };
+    const qint64 step_x = fixed(cut_to_scan.m11()), step_y = fixed(cut_to_scan.m12());
     for (int y = 0; y < size.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(cut.scanLine(y));
         // Pixel i covers [i, i + 1): its centre is at i + 0.5 on either side.
-        QPointF at = cut_to_scan.map(QPointF(0.5, y + 0.5)) - QPointF(0.5, 0.5);
-        for (int x = 0; x < size.width(); ++x, at += step) {
-            const double fx = std::floor(at.x()), fy = std::floor(at.y());
-            const int x0 = int(fx), y0 = int(fy);
+        const QPointF start = cut_to_scan.map(QPointF(0.5, y + 0.5)) - QPointF(0.5, 0.5);
+        qint64 at_x = fixed(start.x()), at_y = fixed(start.y());
+        for (int x = 0; x < size.width(); ++x, at_x += step_x, at_y += step_y) {
+            const qint64 x0 = at_x >> 16, y0 = at_y >> 16; // floor, negatives included
             int value = 255;
-            if (x0 >= 0 && y0 >= 0 && x0 < last_x && y0 < last_y) {
-                const double ax = at.x() - fx, ay = at.y() - fy;
+            if (x0 >= 0 && y0 >= 0 && quint64(x0) < last_x && quint64(y0) < last_y) {
+                const int ax = int((at_x >> 8) & 0xff), ay = int((at_y >> 8) & 0xff); // weights in 1/256
                 const uchar* top = bits + y0 * stride + x0;
                 const uchar* bottom = top + stride;
-                const double upper = top[0] + ax * (top[1] - top[0]), lower = bottom[0] + ax * (bottom[1] - bottom[0]);
-                value = int(upper + ay * (lower - upper) + 0.5);
+                const int upper = top[0] * (256 - ax) + top[1] * ax, lower = bottom[0] * (256 - ax) + bottom[1] * ax;
+                value = (upper * (256 - ay) + lower * ay + 32768) >> 16;
             }
             out[x] = qRgb(value, value, value);
         }
