@@ -127,7 +127,7 @@ TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
     ServerStore* store = nullptr;
     auto marker = open("prof_b", &store);
     EXPECT_EQ(marker->rights().pages, "Seuls les propriétaires de l'examen peuvent imprimer les copies-réponses, importer "
-                                      "les copies scannées et changer les pages du sujet.");
+                                      "les copies scannées, classer les pages non reconnues et changer les pages du sujet.");
     EXPECT_TRUE(exam.open("prof_a")->rights().pages.isEmpty());
     EXPECT_EQ(marker->sheet_setup().value().exam_id, 0xF000'0000'0000'0001ULL);
     EXPECT_EQ(marker->subject_page("p1.png").value(), QByteArray("image"));

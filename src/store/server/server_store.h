@@ -103,7 +103,7 @@ private:
     Status owners_only(Status written) const;
     static inline const QString kPagesOwnersOnly =
         QStringLiteral("Seuls les propriétaires de l'examen peuvent imprimer les copies-réponses, importer les copies "
-                       "scannées et changer les pages du sujet.");
+                       "scannées, classer les pages non reconnues et changer les pages du sujet.");
 
     std::unique_ptr<PgConnection> pg_;
     ServerAddress address_;

@@ -401,7 +401,7 @@ TEST_F(ServerWindowsTest, AMarkerSeesTheAnswerSheetsEntriesDisabledWithTheirReas
     for (int entry : {Form_correction::kPrintEntry, Form_correction::kImportEntry, Form_correction::kUnrecognisedEntry}) {
         QAction* action = marker.menu_fichier[entry];
         const QString reason = "Seuls les propriétaires de l'examen peuvent imprimer les copies-réponses, importer les "
-                               "copies scannées et changer les pages du sujet.";
+                               "copies scannées, classer les pages non reconnues et changer les pages du sujet.";
         EXPECT_FALSE(action->isEnabled()) << entry;
         EXPECT_EQ(action->toolTip(), reason);
         EXPECT_TRUE(owner.menu_fichier[entry]->isEnabled()) << entry;
