@@ -71,7 +71,8 @@ void Form_correction::go_to_incomplete(bool backwards)
 bool Form_correction::question_mode() const { return menu_candidat.value(5)->isChecked(); }
 
 // The walk goes on with the question it is on, wherever the marking keys moved within the copy
-// (a mark moves to the next question). The picture keeps its area: no page is decoded.
+// (a mark moves to the next question). The next copy's picture was made ready meanwhile: from the
+// subject it is the same area; from scans, that copy's page was decoded and cut while the teacher read.
 std::optional<std::pair<int, int>> Form_correction::next_walk_position() const
 {
     auto next = next_in_question_order(Combo_candidat->currentIndex(), walk_question_, Combo_candidat->count(),
