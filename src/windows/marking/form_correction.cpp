@@ -404,8 +404,8 @@ void Form_correction::paint_question(bool repaint_all)
     prepare_next();
 }
 
-// The next key most often moves to the next question, or question by question to the next copy:
-// their pictures are made ready while the teacher reads.
+// The next key most often moves to the next question, or question by question to the next copy
+// (made ready first then): their pictures are made ready while the teacher reads.
 void Form_correction::prepare_next()
 {
     const int index = Combo_question->currentIndex();
@@ -414,7 +414,7 @@ void Form_correction::prepare_next()
         ahead.append({correction_->question(index + 1), correction_->current_id()});
     if (question_mode())
         if (const auto next = next_walk_position(); next && next->first < correction_->candidate_count())
-            ahead.append({correction_->question(next->second), correction_->table().id(next->first)});
+            ahead.prepend({correction_->question(next->second), correction_->table().id(next->first)});
     Picture_question->prepare(ahead);
 }
 
