@@ -96,27 +96,35 @@ void open(Form_correction& window, const QString& path, bool question_mode)
     read_a_while();
 }
 
-// Enter on every copy in question mode, the teacher reading each before the next. The picture is
-// painted in both exams: the subject's area would otherwise be left as it was.
-std::vector<double> next_copies(Form_correction& window, const QString& path, int rounds, bool read)
-{
-    open(window, path, true);
+// A window walking an exam question by question, and the times of its keys.
+struct Walk {
+    Form_correction& window;
+    QString path;
     std::vector<double> times;
+};
+
+// Enter on every copy in question mode, in each window in turn (so that both meet the machine
+// alike), the teacher reading each copy before the next when `read`. The picture is painted in
+// every window: the subject's area would otherwise be left as it was.
+void next_copies(const std::vector<Walk*>& walks, int rounds, bool read)
+{
     for (int round = 0; round < rounds; ++round) {
-        if (round > 0)
-            open(window, path, true);
+        for (Walk* walk : walks)
+            open(walk->window, walk->path, true);
         for (int i = 1; i < kCandidates; ++i) {
-            if (read)
-                read_a_while();
-            const auto start = Clock::now();
-            QTest::keyClick(window.Combo_question, Qt::Key_Return);
-            window.Picture_question->update();
-            on_screen(window);
-            times.push_back(ms_since(start));
+            for (Walk* walk : walks) {
+                if (read)
+                    read_a_while();
+                const auto start = Clock::now();
+                QTest::keyClick(walk->window.Combo_question, Qt::Key_Return);
+                walk->window.Picture_question->update();
+                on_screen(walk->window);
+                walk->times.push_back(ms_since(start));
+            }
         }
     }
-    window.menu_candidat.value(5)->setChecked(false);
-    return times;
+    for (Walk* walk : walks)
+        walk->window.menu_candidat.value(5)->setChecked(false);
 }
 
 // The bare decode of the page each copy shows at kWalkQuestion (page 2), from its stored bytes.
@@ -224,12 +232,23 @@ int main(int argc, char** argv)
     window.show();
 
     // The first pass writes each copy's first penalty; the rounds timed after it write nothing.
-    (void)next_copies(window, subject, 1, false);
-    const std::vector<double> subject_moves = next_copies(window, subject, 3, true);
-    (void)next_copies(window, scanned, 1, false);
-    const std::vector<double> scanned_moves = next_copies(window, scanned, 3, true);
+    std::vector<double> subject_moves, scanned_moves;
+    Walk scanned_walk{window, scanned, {}};
+    {
+        Form_correction subject_window(settings, passwords);
+        subject_window.resize(1280, 800);
+        subject_window.show();
+        Walk subject_walk{subject_window, subject, {}};
+        next_copies({&subject_walk, &scanned_walk}, 1, false);
+        subject_walk.times.clear();
+        scanned_walk.times.clear();
+        next_copies({&subject_walk, &scanned_walk}, 3, true);
+        subject_moves = subject_walk.times;
+        scanned_moves = std::exchange(scanned_walk.times, {});
+    }
     // Opened again, nothing kept: each Enter meets a page not yet decoded.
-    const std::vector<double> first_pictures = next_copies(window, scanned, 1, false);
+    next_copies({&scanned_walk}, 1, false);
+    const std::vector<double> first_pictures = scanned_walk.times;
     const std::vector<double> decodes = bare_decodes(scanned);
 
     std::vector<double> subject_keys, subject_bare, keys, bare;
