@@ -7,6 +7,7 @@
 #include "windows/common/app_icon.h"
 #include "windows/common/change_watch.h"
 #include "util/numbers.h"
+#include "util/side_thread.h"
 #include "util/user_dialogs.h"
 
 #include <QAction>
@@ -46,7 +47,7 @@ W* place(W* widget, int left, int top, int width, int height)
 } // namespace
 
 Form_correction::Form_correction(Settings& settings, ServerPasswords& passwords, QWidget* parent)
-    : StageWindow(parent), settings_(settings), passwords_(passwords)
+    : StageWindow(parent), settings_(settings), passwords_(passwords), mark_writer_(std::make_unique<SideThread>())
 {
     setObjectName(QStringLiteral("Form_correction"));
     setWindowTitle(QStringLiteral("Correction des copies"));

@@ -6,7 +6,6 @@
 #include "correction/correction.h"
 #include "marking/candidate_list.h"
 #include "settings/settings.h"
-#include "util/side_thread.h"
 #include "windows/common/stage_window.h"
 
 #include <QDeadlineTimer>
@@ -25,6 +24,7 @@ class QTimer;
 class QuestionPicture;
 class Form_saisie_candidat;
 class RecentFilesMenu;
+class SideThread;
 class ServerPasswords;
 
 inline const QString kReadError = QStringLiteral("Erreur lors de la lecture du fichier : ");
@@ -199,5 +199,5 @@ private:
     bool connection_lost_ = false;
     QAction* whole_page_action_ = nullptr;
     QAction* back_action_ = nullptr; // Escape, while the whole page is shown
-    SideThread mark_writer_; // stores a mark while the next question is painted
+    std::unique_ptr<SideThread> mark_writer_; // stores a mark while the next question is painted
 };

@@ -7,6 +7,7 @@
 #include "question_picture.h"
 #include "windows/server/server_opening.h"
 #include "util/numbers.h"
+#include "util/side_thread.h"
 #include "util/user_dialogs.h"
 
 #include <QApplication>
@@ -152,7 +153,7 @@ void Form_correction::write_and_move(float mark, QChar symbol, int next)
     const qint64 copy = correction_->current_id();
     Status status;
     if (next != index && Picture_question->ready(next_question, copy)) {
-        mark_writer_.run_beside([&] { status = correction_->write_mark(index, mark); },
+        mark_writer_->run_beside([&] { status = correction_->write_mark(index, mark); },
                                 [&] {
                                     Picture_question->show_question(next_question, false, copy);
                                     Picture_question->repaint();
