@@ -1,6 +1,11 @@
 #include "side_thread.h"
 
-SideThread::SideThread() : thread_([this] { loop(); }) {}
+#include <pthread.h>
+
+SideThread::SideThread(const char* name) : thread_([this] { loop(); })
+{
+    pthread_setname_np(thread_.native_handle(), name);
+}
 
 SideThread::~SideThread()
 {
@@ -18,11 +23,22 @@ void SideThread::run_beside(const std::function<void()>& call, const std::functi
         std::lock_guard lock(mutex_);
         call_ = &call;
         done_ = false;
+        thrown_ = nullptr;
     }
     wake_.notify_all();
-    meanwhile();
+    std::exception_ptr thrown_here;
+    try {
+        meanwhile();
+    } catch (...) {
+        thrown_here = std::current_exception();
+    }
+    // The call refers to the caller's frame: it must end before this returns or unwinds.
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [this] { return done_; });
+    if (thrown_)
+        std::rethrow_exception(std::exchange(thrown_, nullptr));
+    if (thrown_here)
+        std::rethrow_exception(thrown_here);
 }
 
 void SideThread::loop()
@@ -34,8 +50,14 @@ void SideThread::loop()
             return; // stopping, nothing handed over
         const std::function<void()>* call = std::exchange(call_, nullptr);
         lock.unlock();
-        (*call)();
+        std::exception_ptr thrown;
+        try {
+            (*call)();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
         lock.lock();
+        thrown_ = thrown;
         done_ = true;
         wake_.notify_all();
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -58,4 +60,51 @@ TEST(SideThread, ReturnsOnlyOnceTheCallHasEndedAndKeepsTheCallsInOrder)
     ASSERT_EQ(done.size(), 100u);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(done[size_t(i)], i);
+}
+
+// Whichever side throws, run_beside returns only once the call has ended (it refers to the
+// caller's frame), and the exception reaches the caller; the thread serves the next call.
+TEST(SideThread, AThrowReachesTheCallerOnlyOnceBothSidesHaveEnded)
+{
+    struct Case {
+        const char* name;
+        bool call_throws;
+        bool meanwhile_throws;
+        const char* expected; // the message caught, empty when none
+    };
+    const Case cases[] = {
+        {"call", true, false, "call"},
+        {"meanwhile", false, true, "meanwhile"},
+        {"both: the call's", true, true, "call"},
+        {"neither", false, false, ""},
+    };
+    SideThread side;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> call_ended = false;
+        bool ended_before_return = false;
+        std::string caught;
+        try {
+            side.run_beside(
+                [&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // slower than the caller
+                    call_ended = true;
+                    if (c.call_throws)
+                        throw std::runtime_error("call");
+                },
+                [&] {
+                    if (c.meanwhile_throws)
+                        throw std::runtime_error("meanwhile");
+                });
+            ended_before_return = call_ended;
+        } catch (const std::runtime_error& error) {
+            ended_before_return = call_ended;
+            caught = error.what();
+        }
+        EXPECT_TRUE(ended_before_return);
+        EXPECT_EQ(caught, c.expected);
+    }
+    bool ran = false;
+    side.run_beside([&] { ran = true; }, [] {});
+    EXPECT_TRUE(ran);
 }

@@ -75,7 +75,8 @@ QByteArray PgRows::bytes(int row, int column) const
 QString PgRows::text(int row, int column) const { return QString::fromUtf8(PQgetvalue(result_.get(), row, column)); }
 
 PgConnection::PgConnection(pg_conn* conn, const ServerAddress& address, const Secret& password)
-    : conn_(conn), address_(address), password_(password), user_(address.user), socket_(socket())
+    : conn_(conn), address_(address), password_(password), user_(address.user), socket_(socket()),
+      in_use_(address.url())
 {
 }
 
@@ -110,6 +111,7 @@ bool PgConnection::connected() const { return PQstatus(conn_) == CONNECTION_OK; 
 
 bool PgConnection::alive()
 {
+    const ThreadUse::Scope in_use = in_use_.enter();
     // The session's last message, then its end: a few reads at most.
     for (int reads = 0; reads < 4 && connected(); ++reads) {
         pollfd waiting{PQsocket(conn_), POLLIN, 0};
@@ -126,6 +128,7 @@ int PgConnection::socket() const { return connected() ? PQsocket(conn_) : -1; }
 
 Status PgConnection::reconnect()
 {
+    const ThreadUse::Scope in_use = in_use_.enter();
     pg_conn* fresh = open_conn(address_, password_);
     if (!fresh || PQstatus(fresh) != CONNECTION_OK) {
         const QString reason = fresh ? text_of(PQerrorMessage(fresh)) : QString();
@@ -154,6 +157,7 @@ Status PgConnection::note_session()
 
 Result<PgRows> PgConnection::exec(const char* sql, const QVector<PgParam>& params, bool* sent)
 {
+    const ThreadUse::Scope in_use = in_use_.enter();
     if (sent)
         *sent = false;
     auto result = send_and_read(sql, params, sent);
@@ -226,6 +230,7 @@ bool PgConnection::reply_in_time()
 
 Status PgConnection::run_script(const QByteArray& sql)
 {
+    const ThreadUse::Scope in_use = in_use_.enter();
     pg_result* result = PQexec(conn_, ("BEGIN;\n" + sql + "\nCOMMIT;").constData());
     const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
     Status status = ok ? Status() : Status(server_error_of(result));
@@ -237,6 +242,7 @@ Status PgConnection::run_script(const QByteArray& sql)
 
 Result<QStringList> PgConnection::take_notifications()
 {
+    const ThreadUse::Scope in_use = in_use_.enter();
     if (!connected() || !PQconsumeInput(conn_)) {
         note_socket();
         return lost_connection();

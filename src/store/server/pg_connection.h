@@ -6,6 +6,7 @@
 #include "secret.h"
 #include "server_address.h"
 #include "util/error_numbers.h"
+#include "util/thread_use.h"
 
 #include <QStringList>
 #include <QVector>
@@ -107,6 +108,7 @@ private:
     PgSession sent_on_;
     int drop_after_ = 0;
     int reply_timeout_ms_ = kReplyTimeoutMs;
+    ThreadUse in_use_; // one thread at a time: one socket, one reply awaited
     bool reply_in_time();
 };
 

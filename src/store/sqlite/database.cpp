@@ -152,6 +152,7 @@ bool Database::read_only() const { return sqlite3_db_readonly(db_, "main") == 1;
 
 Status Database::exec(const QString& sql)
 {
+    const ThreadUse::Scope in_use = in_use_.enter();
     char* message = nullptr;
     const int code = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     sqlite3_free(message);
@@ -164,6 +165,7 @@ Status Database::exec(const QString& sql)
 
 Result<std::unique_ptr<Statement>> Database::prepare(const QString& sql)
 {
+    ThreadUse::Scope in_use = in_use_.enter();
     sqlite3_stmt* statement = statements_.value(sql);
     if (!statement) {
         const QByteArray text = sql.toUtf8();
@@ -173,7 +175,7 @@ Result<std::unique_ptr<Statement>> Database::prepare(const QString& sql)
             return sqlite_error(db_, code);
         statements_.insert(sql, statement);
     }
-    return std::make_unique<Statement>(statement);
+    return std::make_unique<Statement>(statement, std::move(in_use));
 }
 
 Status Database::create_table(const TableDef& table)
@@ -222,6 +224,7 @@ Result<qint64> Database::pragma_integer(const QString& name)
 
 Status Database::read_transaction(const std::function<Status()>& work)
 {
+    const ThreadUse::Scope in_use = in_use_.enter();
     if (Status begun = exec(QStringLiteral("BEGIN")); !begun)
         return begun;
     const Status status = work();
@@ -234,6 +237,7 @@ Status Database::read_transaction(const std::function<Status()>& work)
 
 Status Database::transaction(const std::function<Status()>& work)
 {
+    const ThreadUse::Scope in_use = in_use_.enter();
     if (Status begun = exec(QStringLiteral("BEGIN IMMEDIATE")); !begun)
         return begun;
     Status status = work();

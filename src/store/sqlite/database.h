@@ -52,11 +52,12 @@ public:
     Status read_transaction(const std::function<Status()>& work);
 
 private:
-    Database(sqlite3* db, const QString& path) : db_(db), path_(path) {}
+    Database(sqlite3* db, const QString& path) : db_(db), path_(path), in_use_(path) {}
     static Result<std::unique_ptr<Database>> connect(const QString& path, int flags);
     Status configure();
 
     sqlite3* db_;
     QString path_;
     QHash<QString, sqlite3_stmt*> statements_;
+    ThreadUse in_use_; // one thread at a time: the statements and the transaction are shared
 };

@@ -1,13 +1,18 @@
 #pragma once
+#include "util/thread_use.h"
+
 #include <QVariant>
 
 struct sqlite3_stmt;
 
 // A prepared statement borrowed from the database's cache: bind values, step, read columns.
-// It is reset and its bindings cleared when the borrow ends.
+// It is reset and its bindings cleared when the borrow ends; the database counts as in use until then.
 class Statement {
 public:
-    explicit Statement(sqlite3_stmt* statement) : statement_(statement) {}
+    explicit Statement(sqlite3_stmt* statement, ThreadUse::Scope in_use = {})
+        : statement_(statement), in_use_(std::move(in_use))
+    {
+    }
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -26,4 +31,5 @@ public:
 
 private:
     sqlite3_stmt* statement_;
+    ThreadUse::Scope in_use_; // left after the reset
 };

@@ -47,7 +47,7 @@ W* place(W* widget, int left, int top, int width, int height)
 } // namespace
 
 Form_correction::Form_correction(Settings& settings, ServerPasswords& passwords, QWidget* parent)
-    : StageWindow(parent), settings_(settings), passwords_(passwords), mark_writer_(std::make_unique<SideThread>())
+    : StageWindow(parent), settings_(settings), passwords_(passwords), mark_writer_(std::make_unique<SideThread>("voxa-mark-write"))
 {
     setObjectName(QStringLiteral("Form_correction"));
     setWindowTitle(QStringLiteral("Correction des copies"));
