@@ -38,6 +38,9 @@ Result<BrmValue> read_value(BaremeFileReader& reader, const BrmSectionLayout& la
             || value.text.count(kQuote) != 2)
             return brm_section_error(layout, value.line, QStringLiteral("un texte entre guillemets attendu"));
         value.text = value.text.mid(1, value.text.size() - 2);
+        // A carriage return alone inside a line: the writer could not put it back.
+        if (value.text.contains(u'\r'))
+            return brm_section_error(layout, value.line, QStringLiteral("un texte sur une seule ligne attendu"));
         return value;
     }
     const auto number = parse_whole(value.text);

@@ -209,6 +209,7 @@ TEST_F(BaremeSectionsTest, AMalformedSectionIsRefusedNamingItsLine)
         {"comment number twice", changed("Num\xe9ro=\r\n3", "Num\xe9ro=\r\n1"), 64},
         {"empty comment", changed("\"Unit\xe9 manquante\"", "\"\""), 59},
         {"a quote inside a comment", changed("\"Unit\xe9 manquante\"", "\"Unit\xe9 \"manquante\""), 59},
+        {"a carriage return inside a comment", changed("\"Unit\xe9 manquante\"", "\"Unit\xe9\rmanquante\""), 59},
         {"comment on an unknown question", changed("\"1a\"\r\nNum\xe9ro=\r\n1", "\"1b\"\r\nNum\xe9ro=\r\n1"), 55},
         {"not Windows-1252", changed("Unit\xe9", "Unit\x81"), 59},
     };
