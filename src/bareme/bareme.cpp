@@ -14,6 +14,8 @@ void Bareme::reset()
     places_ = QVector<BaremeQuestion>(kInitialPlaces);
     count_ = 0;
     modified_ = false;
+    qcm_.clear();
+    comments_.clear();
 }
 
 void Bareme::grow_if_full()
@@ -38,6 +40,8 @@ int32_t Bareme::insert(const BaremeQuestion& question)
 
 void Bareme::remove(int32_t index)
 {
+    qcm_.remove(places_[index].Etiquette);
+    comments_.remove(places_[index].Etiquette);
     for (int32_t i = index; i < count_ - 1; ++i)
         places_[i] = places_[i + 1];
     --count_;
@@ -47,6 +51,13 @@ void Bareme::remove(int32_t index)
 
 void Bareme::replace(const BaremeQuestion& question, int32_t index)
 {
+    const QString old_name = places_[index].Etiquette;
+    if (question.Etiquette != old_name) {
+        if (qcm_.contains(old_name))
+            qcm_.insert(question.Etiquette, qcm_.take(old_name));
+        if (comments_.contains(old_name))
+            comments_.insert(question.Etiquette, comments_.take(old_name));
+    }
     places_[index] = question;
     modified_ = true;
 }
@@ -71,6 +82,8 @@ void Bareme::size_for(int32_t n)
 {
     places_ = QVector<BaremeQuestion>(qsizetype(n / 10) * 10 + kInitialPlaces);
     count_ = n;
+    qcm_.clear();
+    comments_.clear();
 }
 
 void Bareme::load(const QVector<BaremeQuestion>& questions)
@@ -100,4 +113,31 @@ float Bareme::total(float min, float max, QVector<float>* subtotals) const
         }
     }
     return sum;
+}
+
+bool Bareme::set_qcm(const QString& name, const QcmQuestion& qcm)
+{
+    if (find_by_name(name) < 0)
+        return false;
+    qcm_.insert(name, qcm);
+    modified_ = true;
+    return true;
+}
+
+void Bareme::remove_qcm(const QString& name)
+{
+    if (qcm_.remove(name) > 0)
+        modified_ = true;
+}
+
+bool Bareme::set_comment_bank(const QString& name, const CommentBank& bank)
+{
+    if (find_by_name(name) < 0)
+        return false;
+    if (bank.empty())
+        comments_.remove(name);
+    else
+        comments_.insert(name, bank);
+    modified_ = true;
+    return true;
 }

@@ -1,5 +1,6 @@
 #include "bareme_file.h"
 
+#include "bareme/bareme_sections.h"
 #include "util/cp1252.h"
 #include "util/paths.h"
 
@@ -74,6 +75,10 @@ Status write_bareme(const Bareme& bareme, const QString& path, QIODevice& device
             return status;
         lines += question_lines(question, i, path);
     }
+    const auto sections = bareme_section_lines(bareme);
+    if (!sections)
+        return sections.status();
+    lines += *sections;
     const auto bytes = encode_lines(lines);
     if (!bytes)
         return bytes.status();

@@ -1,5 +1,6 @@
 #pragma once
-// The .brm file: Windows-1252 text, CR LF, a header, the count, then 15 lines per question.
+// The .brm file: Windows-1252 text, CR LF, a header, the count, then 15 lines per question, then
+// the sections that name questions (bareme_sections.h).
 #include "bareme.h"
 #include "util/error_numbers.h"
 
@@ -40,8 +41,13 @@ public:
     Result<int32_t> read_count();
     Result<BaremeQuestion> read_question();
 
-private:
+    // The next line as text; past the end, an error naming the last line.
     Result<QString> next_line();
+    bool at_end() const { return pos_ >= data_.size(); }
+    // The number of the last line read, from 1.
+    int line() const { return line_; }
+
+private:
     Status skip_line();
     Result<QString> read_text();
     Result<bool> read_boolean();

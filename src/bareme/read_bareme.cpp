@@ -1,6 +1,7 @@
 #include "bareme/read_bareme.h"
 
 #include "bareme/bareme_file.h"
+#include "bareme/bareme_sections.h"
 #include "util/text_lines.h"
 
 namespace {
@@ -23,6 +24,8 @@ Status load_file_only(Bareme& bareme, const QString& path)
             return question.status();
         bareme.set_question(i, *question);
     }
+    if (Status sections = read_bareme_sections(reader, bareme); !sections)
+        return sections;
     bareme.set_modified(false);
     return {};
 }

@@ -103,6 +103,16 @@ TEST_F(ReadBaremeTest, EachModeLoadsTheSameBareme)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// The reconciliation reads the file's questions only: its sections after them change nothing.
+TEST_F(ReadBaremeTest, AFileWithSectionsReconcilesAsWithout)
+{
+    write_bytes(brm(), file_bytes(test_data("maths_sections.brm")));
+    const Bareme expected = example_bareme(dir());
+    ASSERT_TRUE(open_correction().ok());
+    EXPECT_EQ(opened(), last_subtotal_marked({expected.get(0), expected.get(1)}));
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(ReadBaremeTest, NoPathIsError32767)
 {
     const Status status = read_bareme(read, {});
