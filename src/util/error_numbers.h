@@ -35,6 +35,7 @@ constexpr int kTooManyFields = 3190;
 constexpr int kDuplicateField = 3191;
 constexpr int kConflict = 3197;       // the value changed elsewhere since it was read
 constexpr int kDatabaseExists = 3204;
+constexpr int kExamBusy = 3218;      // a colleague's transaction holds the exam: try again
 constexpr int kFieldNotFound = 3265;
 constexpr int kUnrecognizedFormat = 3343; // not a correction, or a server's tables of a later version
 constexpr int kNoFileGiven = 32767;
@@ -56,6 +57,7 @@ inline constexpr Entry kTable[] = {
     {kServer, u""},            {kUnreachable, u""},       {kRowDeleted, u""},
     {kTooManyFields, u""},     {kDuplicateField, u""},    {kConflict, u""},
     {kDatabaseExists, u"Le fichier existe déjà."},        {kFieldNotFound, u""},
+    {kExamBusy, u"L'examen est occupé par un autre correcteur, réessayez."},
     {kUnrecognizedFormat, u""}, {kNoFileGiven, u""},
 };
 

@@ -130,14 +130,14 @@ TEST_P(ExamLocation, ThePicturesGoWithAPublicationAndASnapshot)
         ASSERT_EQ(stored->marks.reference(1), "B2");
         ASSERT_OK(owner->write_sheet_setup({0x8000'0000'0000'0005ULL, "A4"}));
         ASSERT_OK(owner->add_printed_copies({{1, stored->marks.id(1)}, {2, 0}}));
-        ASSERT_OK(owner->write_subject_pages({{"p1.gif", "sujet 1"}, {"p2.gif", "sujet 2"}}));
+        ASSERT_OK(owner->write_subject_pages({{"p1.gif", "GIF89a sujet 1"}, {"p2.gif", "GIF89a sujet 2"}}));
         ScannedPage page;
         page.copy = page.page = 1;
         page.source = "lot.pdf";
         page.source_index = 3;
         page.format = "JPEG";
         page.transform[4] = 12.5;
-        for (const char* image : {"copie 1 page 1", "copie 1 page 1 encore"}) {
+        for (const char* image : {"\xff\xd8\xff" "copie 1 page 1", "\xff\xd8\xff" "copie 1 page 1 encore"}) {
             page.hash = QByteArray(32, 'c');
             page.hash[1] = char('0' + page.source_index); // "c3", "c4"
             page.bytes = image;
@@ -145,9 +145,10 @@ TEST_P(ExamLocation, ThePicturesGoWithAPublicationAndASnapshot)
             ++page.source_index;
         }
     }
-    const QString expected = "9223372036854775813 A4|1:B2 2:0 |p1.gif=sujet 1|p2.gif=sujet 2"
-                             "|0 c1 p1 lot.pdf#3 JPEG 12.5 0 c3=copie 1 page 1"
-                             "|1 c1 p1 lot.pdf#4 JPEG 12.5 0 c4=copie 1 page 1 encore";
+    // The images begin as a GIF and a JPEG do (ÿØÿ: a JPEG's first bytes read as Latin-1).
+    const QString expected = "9223372036854775813 A4|1:B2 2:0 |p1.gif=GIF89a sujet 1|p2.gif=GIF89a sujet 2"
+                             "|0 c1 p1 lot.pdf#3 JPEG 12.5 0 c3=ÿØÿcopie 1 page 1"
+                             "|1 c1 p1 lot.pdf#4 JPEG 12.5 0 c4=ÿØÿcopie 1 page 1 encore";
     auto source = open_exam(location());
     ASSERT_OK(source);
     ASSERT_EQ(pictures_text(**source), expected);

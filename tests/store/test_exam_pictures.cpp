@@ -11,14 +11,15 @@ namespace {
 // A SHA-256-sized hash whose every byte is `seed`.
 QByteArray hash_of(char seed) { return QByteArray(32, seed); }
 
-// Bytes that are no text: a zero inside, high bytes, a second zero at the end.
-QByteArray image_bytes(char seed, int size = 3000)
+// An image as the stores take it: its format's first bytes, then bytes that are no text (a zero
+// inside, high bytes, a second zero at the end).
+QByteArray image_bytes(char seed, int size = 3000, const QByteArray& format = "JPEG")
 {
     QByteArray bytes(size, seed);
     bytes[1] = '\0';
     bytes[2] = char(0xFF);
     bytes[size - 1] = '\0';
-    return bytes;
+    return (format == "PNG" ? QByteArray("\x89PNG\r\n\x1a\n", 8) : QByteArray("\xff\xd8\xff", 3)) + bytes;
 }
 
 ScannedPage filed(int copy, int page, char seed)
@@ -87,6 +88,7 @@ TEST_P(ExamPictures, EveryFieldComesBackAsWritten)
     page.source = QStringLiteral("Copies scannées – 2ᵉ lot.pdf");
     page.source_index = 41;
     page.format = "PNG";
+    page.bytes = image_bytes('h', 3000, "PNG");
     page.transform = {0.5, -0.25, 0.125, 0.5, 1234.75, -3.0e-7};
     page.flagged = true;
     auto stored = store->store_scanned_page(page);
@@ -116,7 +118,7 @@ TEST_P(ExamPictures, EveryFieldComesBackAsWritten)
     EXPECT_EQ(back.transform, page.transform);
     EXPECT_TRUE(back.flagged);
     EXPECT_TRUE(back.bytes.isEmpty()) << "a listing reads no image";
-    EXPECT_EQ(got(fresh->scanned_page_bytes(back.id)), image_bytes('h'));
+    EXPECT_EQ(got(fresh->scanned_page_bytes(back.id)), image_bytes('h', 3000, "PNG"));
 }
 
 TEST_P(ExamPictures, TheSameImageImportedAgainWritesNothing)
@@ -267,12 +269,12 @@ TEST_P(ExamPictures, TheCorrectionNamesTheBlankCopiesScannedAndCountsThemUntilRe
 
 TEST_P(ExamPictures, SubjectPagesWrittenReplaceThoseKept)
 {
-    ASSERT_OK(store->write_subject_pages({{QStringLiteral("p1.png"), "un"}, {QStringLiteral("p2.png"), "deux"}}));
-    ASSERT_OK(store->write_subject_pages({{QStringLiteral("p2.png"), "deux bis"}, {QStringLiteral("p3.png"), "trois"}}));
+    ASSERT_OK(store->write_subject_pages({{QStringLiteral("p1.png"), image_bytes('1', 10)}, {QStringLiteral("p2.png"), image_bytes('2', 10)}}));
+    ASSERT_OK(store->write_subject_pages({{QStringLiteral("p2.png"), image_bytes('b', 10)}, {QStringLiteral("p3.png"), image_bytes('3', 10)}}));
     auto fresh = exam.store();
     EXPECT_EQ(got(fresh->subject_page_names()), (QStringList{"p2.png", "p3.png"}));
     EXPECT_EQ(got(fresh->subject_page("p1.png")), QByteArray());
-    EXPECT_EQ(got(fresh->subject_page("p2.png")), QByteArray("deux bis"));
+    EXPECT_EQ(got(fresh->subject_page("p2.png")), image_bytes('b', 10));
 }
 
 // Each bad value is refused with its reason before anything is written.

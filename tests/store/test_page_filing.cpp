@@ -9,6 +9,9 @@
 
 namespace {
 
+// A page's bytes as the stores take them: a PNG's first bytes.
+QByteArray png_bytes(char seed) { return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(200, seed); }
+
 ScannedPage scanned(PageState state, int copy, int page, char seed)
 {
     ScannedPage kept;
@@ -19,7 +22,7 @@ ScannedPage scanned(PageState state, int copy, int page, char seed)
     kept.source_index = 1;
     kept.hash = QByteArray(32, seed);
     kept.format = "PNG";
-    kept.bytes = QByteArray(200, seed);
+    kept.bytes = png_bytes(seed);
     kept.flagged = true;
     return kept;
 }
@@ -96,7 +99,7 @@ TEST_P(PageFiling, FilingAndDiscardingMoveOnlyTheStatesAndKeepEveryPage)
 
     ASSERT_OK(store->discard_scanned_page(a));
     EXPECT_EQ(listed(), (QVector<Listed>{{kDiscarded, 1, 1}, {kFiled, 1, 1}, {kFiled, 2, 3}}));
-    EXPECT_EQ(exam.store()->scanned_page_bytes(a).value(), QByteArray(200, 'a'));
+    EXPECT_EQ(exam.store()->scanned_page_bytes(a).value(), png_bytes('a'));
 
     // A page set aside is filed later on the teacher's word.
     ASSERT_OK(store->file_scanned_page(a, 4, 1, {2, 0, 0, 2, 1, 1}));

@@ -141,6 +141,16 @@ const QVector<Call>& every_function()
         {"file_scanned_page", "SELECT voxa.file_scanned_page($1, 1, 1, 1, '{1,0,0,1,0,0}')",
          [](const Target& t) { return QVector<PgParam>{t.exam}; }},
         {"discard_scanned_page", "SELECT voxa.discard_scanned_page($1, 1)", [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        // The functions' own helpers: no login may call them.
+        {"notify_exam", "SELECT voxa.notify_exam($1, 'x')", [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"check_text", "SELECT voxa.check_text('x', 'y', 1)", [](const Target&) { return QVector<PgParam>{}; }},
+        {"check_number", "SELECT voxa.check_number('x', 1, 0, 2)", [](const Target&) { return QVector<PgParam>{}; }},
+        {"check_transform", "SELECT voxa.check_transform('{1,0,0,1,0,0}')", [](const Target&) { return QVector<PgParam>{}; }},
+        {"check_image", "SELECT voxa.check_image('x', '\\xffd8ff', '{JPEG}', 10)", [](const Target&) { return QVector<PgParam>{}; }},
+        {"check_fields", "SELECT voxa.check_fields('{a,b,c}')", [](const Target&) { return QVector<PgParam>{}; }},
+        {"check_questions", "SELECT voxa.check_questions('[]', '{a,b}')", [](const Target&) { return QVector<PgParam>{}; }},
+        {"check_candidates", "SELECT voxa.check_candidates('[]', 2)", [](const Target&) { return QVector<PgParam>{}; }},
+        {"check_history", "SELECT voxa.check_history('[]', 2)", [](const Target&) { return QVector<PgParam>{}; }},
     };
     return calls;
 }
@@ -227,7 +237,10 @@ TEST_F(ServerSafetyTest, ANonMembersNotificationCostsAMembersWindowOneEmptyFeedR
 {
     auto window = exam.open("prof_b");
     ASSERT_TRUE(window->select("A1"));
-    const QString channel = "voxa_exam_" + exam_id(exam.address("prof_a").exam);
+    // The exam's channel, as a member would find it (the outsider cannot read it: it is given here).
+    const QString channel = connect_as("voxa_admin")
+                                ->exec("SELECT channel FROM voxa.exams WHERE name = $1", {exam.address("prof_a").exam})
+                                ->text(0, 0);
     auto outsider = connect_as("prof_e");
     for (const char* payload : {"999999", "takers", ""}) {
         ASSERT_TRUE(outsider->exec("SELECT pg_notify($1, $2)", {channel, QString(payload)}).ok());
@@ -495,7 +508,7 @@ TEST_F(ServerSafetyTest, AServerOfTheFirstVersionIsUpgradedBySchemaSqlAndKeepsIt
     auto members = pg->exec("SELECT string_agg(login || ':' || role, ',' ORDER BY login) FROM voxa.exam_members");
     ASSERT_TRUE(members.ok());
     EXPECT_EQ(members->text(0, 0), "prof_a:owner,prof_b:marker,prof_c:marker");
-    EXPECT_EQ(pg->exec("SELECT version FROM voxa.schema_version")->text(0, 0), "2");
+    EXPECT_EQ(pg->exec("SELECT version FROM voxa.schema_version")->text(0, 0), "3");
     auto marker = ServerStore::open(as_b, {});
     ASSERT_TRUE(marker.ok()) << marker.message().toStdString();
     auto read = (*marker)->read_all();
@@ -509,8 +522,9 @@ TEST_F(ServerSafetyTest, AServerOfTheFirstVersionIsUpgradedBySchemaSqlAndKeepsIt
     as_a.user = "prof_a";
     auto publisher = ServerStore::open(as_a, {});
     ASSERT_TRUE(publisher.ok()) << publisher.message().toStdString();
-    ASSERT_OK((*publisher)->write_subject_pages({{"p1.png", "page"}}));
-    EXPECT_EQ((*marker)->subject_page("p1.png").value(), QByteArray("page"));
+    const QByteArray page("\x89PNG\r\n\x1a\n page", 13);
+    ASSERT_OK((*publisher)->write_subject_pages({{"p1.png", page}}));
+    EXPECT_EQ((*marker)->subject_page("p1.png").value(), page);
 }
 
 } // namespace

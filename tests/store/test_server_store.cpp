@@ -82,7 +82,7 @@ TEST_F(ServerStoreTest, AMarkerCannotFileOrDiscardAPage)
     page.source = "lot.pdf";
     page.hash = QByteArray(32, 'u');
     page.format = "PNG";
-    page.bytes = "png";
+    page.bytes = QByteArray("\x89PNG\r\n\x1a\n", 8);
     auto stored = owner->store_scanned_page(page);
     ASSERT_OK(stored);
 
@@ -115,13 +115,14 @@ TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
 {
     auto owner = exam.store("prof_a");
     ASSERT_OK(owner->write_sheet_setup({0xF000'0000'0000'0001ULL, "A4"}));
-    ASSERT_OK(owner->write_subject_pages({{"p1.png", "image"}}));
+    const QByteArray image("\xff\xd8\xff image", 9);
+    ASSERT_OK(owner->write_subject_pages({{"p1.png", image}}));
     ScannedPage page;
     page.copy = page.page = page.source_index = 1;
     page.source = "lot.pdf";
     page.hash = QByteArray(32, 'h');
     page.format = "JPEG";
-    page.bytes = "jpeg";
+    page.bytes = QByteArray("\xff\xd8\xff", 3);
     ASSERT_OK(owner->store_scanned_page(page));
 
     ServerStore* store = nullptr;
@@ -130,7 +131,7 @@ TEST_F(ServerStoreTest, AMarkerReadsThePicturesButTheServerRefusesItsWrites)
                                       "les copies scannées, classer les pages non reconnues et changer les pages du sujet.");
     EXPECT_TRUE(exam.open("prof_a")->rights().pages.isEmpty());
     EXPECT_EQ(marker->sheet_setup().value().exam_id, 0xF000'0000'0000'0001ULL);
-    EXPECT_EQ(marker->subject_page("p1.png").value(), QByteArray("image"));
+    EXPECT_EQ(marker->subject_page("p1.png").value(), image);
     ASSERT_EQ(marker->scanned_pages().value().size(), 1);
 
     ScannedPage other = page;
@@ -205,7 +206,8 @@ TEST_F(ServerStoreTest, ADatabaseInstalledBeforeTheScalesOpensAndTakesTheirBlock
     const Status refused = old ? old->set_mark_scale(ten) : Status();
     auto admin = PgConnection::connect(cluster->address(QStringLiteral("voxa_admin")), {});
     ASSERT_TRUE(admin.ok());
-    ASSERT_OK((*admin)->run_script(text.mid(block)));
+    // As the file runs it: after its SET ROLE, so what the block makes is voxa_keeper's.
+    ASSERT_OK((*admin)->run_script("SET ROLE voxa_keeper;\n" + text.mid(block)));
     ASSERT_TRUE(old);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().description, "Ce serveur ne peut pas encore garder l'échelle des notes : demandez à "
@@ -213,27 +215,27 @@ TEST_F(ServerStoreTest, ADatabaseInstalledBeforeTheScalesOpensAndTakesTheirBlock
     ASSERT_OK(exam.open("prof_a")->set_mark_scale(ten));
     EXPECT_EQ(exam.open("prof_b")->mark_scale().scale, 10);
     // Run again, the block changes nothing.
-    ASSERT_OK((*admin)->run_script(text.mid(block)));
+    ASSERT_OK((*admin)->run_script("SET ROLE voxa_keeper;\n" + text.mid(block)));
     EXPECT_EQ(exam.open("prof_b")->mark_scale().scale, 10);
 }
 
 TEST_F(ServerStoreTest, ANewerSchemaIsRefusedWithAMessage)
 {
-    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 3"));
+    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 4"));
     auto opened = ServerStore::open(exam.address("prof_a"), {});
     auto listed = ServerStore::list_exams(exam.address("prof_a"), {});
-    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 1"));
-    auto older = ServerStore::open(exam.address("prof_a"), {});
     ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 2"));
+    auto older = ServerStore::open(exam.address("prof_a"), {});
+    ASSERT_OK(cluster->admin("UPDATE voxa.schema_version SET version = 3"));
     ASSERT_FALSE(opened.ok());
     EXPECT_EQ(opened.error().number, server_error::kNewerSchema);
     EXPECT_EQ(opened.error().description,
-              "Les examens de ce serveur ont été enregistrés par une version plus récente de VOXA (schéma 3) ; "
+              "Les examens de ce serveur ont été enregistrés par une version plus récente de VOXA (schéma 4) ; "
               "mettez le programme à jour pour les ouvrir.");
     EXPECT_FALSE(listed.ok());
-    // Tables of version 1 lack the members: the administrator runs schema.sql again.
+    // Tables of version 2 notify where this program does not listen: the administrator runs schema.sql again.
     ASSERT_FALSE(older.ok());
-    EXPECT_EQ(older.error().description, "Les tables de VOXA sur ce serveur sont d'une version antérieure (schéma 1) : "
+    EXPECT_EQ(older.error().description, "Les tables de VOXA sur ce serveur sont d'une version antérieure (schéma 2) : "
                                          "demandez à l'administrateur de les mettre à jour (schema.sql).");
 }
 

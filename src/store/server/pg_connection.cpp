@@ -40,6 +40,15 @@ Error server_error_of(pg_result* result)
                 QStringLiteral("Votre compte n'est pas membre de cet examen, ou l'examen a été retiré du serveur : "
                                "demandez à son propriétaire de vous y ajouter."),
                 {}};
+    // A lock the function waited for longer than its lock_timeout: a colleague's write, or a
+    // transaction left open, holds the exam. The connection itself is fine.
+    if (code == "55P03")
+        return error_number::fixed_error(server_error::kExamBusy);
+    if (code == "VX004") // a right the login lacks, said by the schema in French
+        return {server_error::kNotAllowed,
+                QStringLiteral("Le serveur a refusé l'opération : ")
+                    + text_of(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)) + u'.',
+                {}};
     if (code.startsWith("VX")) // the schema's own refusals, written in French
         return {server_error::kServer,
                 QStringLiteral("Le serveur a refusé l'opération : ")

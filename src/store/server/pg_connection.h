@@ -18,6 +18,7 @@ struct pg_conn;
 struct pg_result;
 
 namespace server_error {
+using error_number::kExamBusy;
 using error_number::kExamExists;
 using error_number::kExamMissing;
 using error_number::kNotAllowed;

@@ -3,10 +3,12 @@
 #include "schema_sql.h"
 
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -124,6 +126,22 @@ Result<QVector<PrintedCopy>> copies_on_server(const PgRun& run, int exam, const 
     return copies;
 }
 
+// An exam replaced keeps the copies printed for it on the server: the file's copies of those
+// numbers are the same sheets, and are not recorded twice.
+Result<QVector<PrintedCopy>> copies_not_kept(const PgRun& run, int exam, QVector<PrintedCopy> copies)
+{
+    if (copies.isEmpty())
+        return copies;
+    auto kept = run("SELECT copy FROM voxa.printed_copies WHERE exam = $1", {QString::number(exam)});
+    if (!kept)
+        return kept.status();
+    QSet<qint64> numbers;
+    for (int i = 0; i < kept->rows(); ++i)
+        numbers.insert(kept->integer(i, 0));
+    copies.removeIf([&](const PrintedCopy& copy) { return numbers.contains(copy.copy); });
+    return copies;
+}
+
 // The schema is there and of a version this program knows.
 Status schema_known(PgConnection& pg)
 {
@@ -193,8 +211,9 @@ void set_taker(QStringList* takers, qint64 question, const QString& login)
 
 QString json_text(const QJsonArray& array) { return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)); }
 
-ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner)
-    : pg_(std::move(pg)), address_(address), exam_id_(exam_id), owner_(owner)
+ServerStore::ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner,
+                         QByteArray channel)
+    : pg_(std::move(pg)), address_(address), exam_id_(exam_id), owner_(owner), channel_(std::move(channel))
 {
     pg_->set_on_connect([this] {
         missed_ = true;
@@ -219,7 +238,7 @@ Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& addr
     if (!pg)
         return pg.status();
     // An exam of which the login is no member is not readable: it looks missing.
-    auto exam = (*pg)->exec("SELECT e.id, m.role = 'owner' FROM voxa.exams e JOIN voxa.exam_members m "
+    auto exam = (*pg)->exec("SELECT e.id, m.role = 'owner', e.channel FROM voxa.exams e JOIN voxa.exam_members m "
                             "ON m.exam = e.id AND m.login = session_user WHERE e.name = $1",
                             {address.exam});
     if (!exam)
@@ -229,11 +248,16 @@ Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& addr
                      QStringLiteral("L'examen « ") + address.exam
                          + QStringLiteral(" » n'existe pas sur ce serveur, ou votre compte n'en est pas membre."),
                      {}};
+    // The channel goes into a statement's text: only a name of the form the schema draws is taken.
+    const QByteArray channel = exam->bytes(0, 2);
+    static const QRegularExpression kChannel(QStringLiteral("^voxa_[0-9a-f]{32}$"));
+    if (!kChannel.match(QString::fromLatin1(channel)).hasMatch())
+        return Error{server_error::kServer, QStringLiteral("Le serveur ne donne pas le canal des avis de l'examen."), {}};
     auto keeps_scales = keeps_mark_scales(**pg);
     if (!keeps_scales)
         return keeps_scales.status();
     std::unique_ptr<ServerStore> store(new ServerStore(std::move(pg).value(), address, int(exam->integer(0, 0)),
-                                                       exam->text(0, 1) == QLatin1String("t")));
+                                                       exam->text(0, 1) == QLatin1String("t"), channel));
     store->keeps_mark_scales_ = *keeps_scales;
     auto keeps_pages = keeps_pictures(*store->pg_);
     if (!keeps_pages)
@@ -281,7 +305,7 @@ std::optional<qint64> ServerStore::reconnect_in_ms() const
 
 Status ServerStore::listen()
 {
-    const QByteArray sql = "LISTEN voxa_exam_" + QByteArray::number(exam_id_);
+    const QByteArray sql = "LISTEN " + channel_;
     auto listened = pg_->exec(sql.constData());
     return listened ? Status() : listened.status();
 }
@@ -346,6 +370,12 @@ Status ServerStore::publish(const ServerAddress& address, const Secret& password
         if (!copies)
             return copies.status();
         on_server.copies = std::move(copies).value();
+        if (replace) {
+            auto added = copies_not_kept(run, id, std::move(on_server.copies));
+            if (!added)
+                return added.status();
+            on_server.copies = std::move(added).value();
+        }
         if (Status copied = put_pictures(run, id, on_server); !copied)
             return copied;
         auto committed = run("COMMIT", {});

@@ -21,15 +21,17 @@ struct ServerExam {
 
 class ServerStore final : public ExamStore {
 public:
-    // 2: exam members, reads for members only, checked fields and values. A server of version 1
-    // is brought up to it by running schema.sql again.
-    static constexpr int kSchemaVersion = 2;
+    // 2: exam members, reads for members only, checked fields and values. 3: each exam notifies
+    // on a channel named by a token its members only read. A server of an earlier version is
+    // brought up to it by running schema.sql again.
+    static constexpr int kSchemaVersion = 3;
 
     // Connects and finds the exam named in the address; nothing is opened when either fails.
     static Result<std::unique_ptr<ServerStore>> open(const ServerAddress& address, const Secret& password);
     static Result<QVector<ServerExam>> list_exams(const ServerAddress& address, const Secret& password);
     // Copies an exam to the server under address.exam: barême, candidates, marks and history.
-    // An exam of that name is replaced only when `replace` and the login published it.
+    // An exam of that name is replaced only when `replace` and the login published it; it keeps
+    // its members, scale, printed copies and pages (the file's copies printed there are not added).
     // Its pictures go with it, in the same transaction (on a database that keeps them).
     static Status publish(const ServerAddress& address, const Secret& password, const StoredExam& exam,
                           const QVector<Change>& history, bool replace, const ExamPictures& pictures = {});
@@ -49,8 +51,9 @@ public:
     // Read when its notification came, or after a reconnection.
     Result<ScaleLook> mark_scale_changed() override;
     Result<Refusal> write_mark(const Change& change) override;
-    // A failed write is always read back: the connection may have been lost after the commit.
-    bool left_unchanged(const Error&) const override { return false; }
+    // A failed write is read back (the connection may have been lost after the commit), but for
+    // one the server refused at once because the exam was busy.
+    bool left_unchanged(const Error& failure) const override { return failure.number == server_error::kExamBusy; }
     Result<std::optional<float>> read_mark(qint64 candidate, int field) override;
     Result<QVector<qint64>> add_candidates(const QStringList& references, const QString& source) override;
     Result<bool> rename_candidate(qint64 candidate, const QString& old_reference, const QString& reference) override;
@@ -92,7 +95,7 @@ public:
     PgConnection& connection() { return *pg_; }
 
 private:
-    ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner);
+    ServerStore(std::unique_ptr<PgConnection> pg, const ServerAddress& address, int exam_id, bool owner, QByteArray channel);
     Status listen();
     Status read_rights();
     Result<PgRows> exec(const char* sql, const QVector<PgParam>& params, bool* sent = nullptr);
@@ -109,6 +112,7 @@ private:
     ServerAddress address_;
     int exam_id_;
     bool owner_;
+    QByteArray channel_; // the exam's notifications' channel, as its row names it
     int field_count_ = 0;
     int question_count_ = 0;
     bool keeps_mark_scales_ = false; // the database has the table (installed after it came)

@@ -90,7 +90,9 @@ QString publish_correction(const Correction& correction, const Settings& setting
     if (!published && published.error().number == server_error::kExamExists) {
         const auto answer = dialogs().ask({QStringLiteral("L'examen « ") + address.exam
                                                + QStringLiteral(" » existe déjà sur le serveur. Le remplacer par cette correction ? "
-                                                                "Les notes qu'il contient seront perdues."),
+                                                                "Ses candidats, ses notes et son historique seront ceux de "
+                                                                "cette correction ; ses membres, son échelle de notes, ses copies "
+                                                                "imprimées et ses pages scannées sont gardés."),
                                            UserDialogs::Icon::Warning, UserDialogs::Buttons::YesNo, QStringLiteral("Attention"),
                                            UserDialogs::Answer::No});
         if (answer != UserDialogs::Answer::Yes)

@@ -768,6 +768,43 @@ TEST_F(ServerWindowsTest, AfterARestartTheMarkingWindowComesBackByItselfAndFollo
         << "a mark written after it, woken by the new connection's socket";
 }
 
+// A colleague's program left a transaction open after a write: the teacher's key says, within
+// 3 s, that the exam is busy (never that the connection is lost), and writes nothing; once the
+// transaction ends, the same key is written.
+TEST_F(ServerWindowsTest, AKeyOnAnExamAColleaguesOpenTransactionHoldsSaysBusyWithinThreeSeconds)
+{
+    auto colleague = exam.open("prof_c");
+    ASSERT_TRUE(colleague->select("A1"));
+    const qint64 a1 = colleague->table().id(colleague->current_row());
+    Form_correction window(settings, passwords);
+    open_as(window, "prof_b");
+    ASSERT_EQ(window.Combo_candidat->currentText(), "A1");
+    auto admin = std::move(PgConnection::connect(TestCluster::shared()->address("voxa_admin"), {})).value();
+    const QString id = admin->exec("SELECT id FROM voxa.exams WHERE name = $1", {exam.address("prof_c").exam})->text(0, 0);
+    auto holder = std::move(PgConnection::connect(TestCluster::shared()->address("prof_c"), {})).value();
+    ASSERT_TRUE(holder->exec("BEGIN").ok());
+    auto held = holder->exec("SELECT outcome FROM voxa.write_mark($1, $2, 3, NULL, 1, 'clavier', NULL)", {id, QString::number(a1)});
+    ASSERT_TRUE(held.ok()) << held.message().toStdString();
+    dialogs.messages.clear();
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(window.Combo_question, Qt::Key_Up); // 2 on question 1
+    EXPECT_LT(clock.elapsed(), 3000);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const ServerAddress where = exam.address("prof_b");
+    EXPECT_EQ(dialogs.texts()[0], "Impossible d'enregistrer dans la correction : " + where.exam + " — prof_b@" + where.host
+                                      + "\r\nL'examen est occupé par un autre correcteur, réessayez. (3218)");
+    EXPECT_EQ(window.Combo_question->currentIndex(), 0);
+    EXPECT_EQ(exam.store("prof_a")->read_mark(a1, 1).value(), std::nullopt);
+    EXPECT_FALSE(window.statusBar()->currentMessage().contains("injoignable")) << window.statusBar()->currentMessage().toStdString();
+
+    ASSERT_TRUE(holder->exec("ROLLBACK").ok());
+    QTest::keyClick(window.Combo_question, Qt::Key_Up);
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(exam.store("prof_a")->read_mark(a1, 1).value(), 2.0f);
+}
+
 // The publisher's image folder is renamed (or was never on the colleague's computer): the
 // colleague's window shows the question's picture from the server.
 TEST_F(ServerWindowsTest, AColleaguesWindowShowsTheQuestionPictureFromTheServer)

@@ -1,0 +1,575 @@
+-- The VOXA exams on a PostgreSQL server: exam-keyed tables in the schema voxa. Run by the
+-- database's administrator (a superuser or the database owner with CREATEROLE) to install them,
+-- and again, the same file, to bring an installed server up to this version: every statement
+-- may run twice. Clients only read the tables and call the functions below, which write with
+-- their history row and set the author from session_user: a client can neither skip the history
+-- nor name another author.
+-- Group roles: voxa_owner (publishes) and voxa_marker (every login). Each exam has members: the
+-- login that published it and those its owners add, as marker or co-owner. Every function checks
+-- the caller's membership, and the rows of an exam are readable by its members only.
+SET LOCAL client_min_messages = warning; -- run again, the IF EXISTS and IF NOT EXISTS say nothing
+DO $roles$ BEGIN
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'voxa_marker') THEN CREATE ROLE voxa_marker NOLOGIN; END IF;
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'voxa_owner') THEN CREATE ROLE voxa_owner NOLOGIN; END IF;
+END $roles$;
+GRANT voxa_marker TO voxa_owner;
+
+CREATE SCHEMA IF NOT EXISTS voxa;
+REVOKE ALL ON SCHEMA voxa FROM PUBLIC;
+GRANT USAGE ON SCHEMA voxa TO voxa_marker;
+
+CREATE TABLE IF NOT EXISTS voxa.schema_version (version int NOT NULL);
+
+CREATE TABLE IF NOT EXISTS voxa.exams (
+  id serial PRIMARY KEY,
+  name text NOT NULL UNIQUE,
+  owner name NOT NULL DEFAULT session_user, -- who published it
+  field_names text[] NOT NULL,      -- Numéro, the questions, Minoration
+  questions jsonb NOT NULL,         -- the barême, one object per question
+  revision bigint NOT NULL DEFAULT 0, -- the last history row's; its row lock orders the writes
+  published timestamptz NOT NULL DEFAULT now());
+
+CREATE TABLE IF NOT EXISTS voxa.candidates (
+  id bigserial PRIMARY KEY,
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  reference text NOT NULL,
+  marks real[] NOT NULL);           -- marks[field]: the questions, then the penalty; NULL = none
+CREATE INDEX IF NOT EXISTS candidates_exam_lower_idx ON voxa.candidates (exam, lower(reference));
+
+-- The change feed: revision counts per exam, in commit order (the exam row is locked first).
+CREATE TABLE IF NOT EXISTS voxa.history (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  revision bigint NOT NULL,
+  time timestamptz NOT NULL DEFAULT clock_timestamp(),
+  candidate bigint NOT NULL,
+  reference text NOT NULL,
+  field int NOT NULL,               -- 0: the reference (added, renamed, deleted)
+  old_value real, new_value real,
+  old_reference text, new_reference text,
+  source text,
+  author name NOT NULL DEFAULT session_user,
+  file_author text,                 -- rows copied from a file at publishing: the author it named
+  request bigint,                   -- the client's token, to learn a write's fate after a lost reply
+  PRIMARY KEY (exam, revision));
+CREATE INDEX IF NOT EXISTS history_exam_request_idx ON voxa.history (exam, request) WHERE request IS NOT NULL;
+
+-- Questions a teacher has taken ("Je corrige : 1a–2b"): the others' walks skip them.
+CREATE TABLE IF NOT EXISTS voxa.takers (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  question int NOT NULL,            -- 1 … question count
+  login name NOT NULL,
+  PRIMARY KEY (exam, question));
+
+-- Who may open an exam: its publisher (an owner for good) and the logins its owners added.
+CREATE TABLE IF NOT EXISTS voxa.exam_members (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  login name NOT NULL,
+  role text NOT NULL CHECK (role IN ('marker', 'owner')),
+  PRIMARY KEY (exam, login));
+
+-- Version 1 let every login reach every exam. Upgraded, an exam keeps its publisher as owner and
+-- those who already wrote in it or took questions as markers; its owners add the others.
+DO $version$ DECLARE found int;
+BEGIN
+  SELECT max(version) INTO found FROM voxa.schema_version;
+  IF found IS NULL THEN
+    INSERT INTO voxa.schema_version VALUES (2);
+  ELSIF found < 2 THEN
+    INSERT INTO voxa.exam_members SELECT id, owner, 'owner' FROM voxa.exams ON CONFLICT DO NOTHING;
+    INSERT INTO voxa.exam_members
+      SELECT DISTINCT h.exam, h.author, 'marker' FROM voxa.history h
+      UNION SELECT DISTINCT t.exam, t.login, 'marker' FROM voxa.takers t
+      ON CONFLICT DO NOTHING;
+    UPDATE voxa.schema_version SET version = 2;
+  END IF;
+END $version$;
+
+-- The caller's role in an exam: 'owner', 'marker', or NULL when it is no member (or the exam is gone).
+CREATE OR REPLACE FUNCTION voxa.member_role(p_exam int) RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+  SELECT role FROM exam_members WHERE exam = p_exam AND login = session_user
+$$;
+
+-- The exams whose rows the caller may read; the policies below call it once per statement.
+CREATE OR REPLACE FUNCTION voxa.my_exams() RETURNS int[]
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+  SELECT ARRAY(SELECT exam FROM exam_members WHERE login = session_user)
+$$;
+
+-- Rows of an exam for its members only. The functions below run as the tables' owner, past these.
+ALTER TABLE voxa.exams ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.candidates ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.history ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.takers ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.exam_members ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS members_read ON voxa.exams;
+CREATE POLICY members_read ON voxa.exams FOR SELECT USING (id = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.candidates;
+CREATE POLICY members_read ON voxa.candidates FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.history;
+CREATE POLICY members_read ON voxa.history FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.takers;
+CREATE POLICY members_read ON voxa.takers FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.exam_members;
+CREATE POLICY members_read ON voxa.exam_members FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+
+GRANT SELECT ON voxa.schema_version, voxa.exams, voxa.candidates, voxa.history, voxa.takers, voxa.exam_members
+  TO voxa_marker;
+
+-- Raises unless the caller is a member of the exam; with p_owner, one of its owners.
+CREATE OR REPLACE FUNCTION voxa.check_member(p_exam int, p_owner boolean) RETURNS void
+LANGUAGE plpgsql SET search_path = voxa, pg_temp AS $$
+DECLARE found text := member_role(p_exam);
+BEGIN
+  IF found IS NULL THEN
+    RAISE EXCEPTION 'not a member of exam %', p_exam USING ERRCODE = 'VX001';
+  END IF;
+  IF p_owner AND found <> 'owner' THEN
+    RAISE EXCEPTION 'only an owner of the exam may do that' USING ERRCODE = 'insufficient_privilege';
+  END IF;
+END $$;
+
+-- A stored mark as the program reads it: a number no teacher could have typed (±Infinity, NaN,
+-- beyond ±10⁶, set by another tool) counts as none.
+CREATE OR REPLACE FUNCTION voxa.readable(p_mark real) RETURNS real
+LANGUAGE sql IMMUTABLE AS $$ SELECT CASE WHEN p_mark BETWEEN -1e6 AND 1e6 THEN p_mark END $$;
+
+-- Locks the exam and gives the next revision; raises when the exam is gone.
+CREATE OR REPLACE FUNCTION voxa.next_revision(p_exam int) RETURNS bigint
+LANGUAGE plpgsql SET search_path = voxa, pg_temp AS $$
+DECLARE rev bigint;
+BEGIN
+  UPDATE exams SET revision = revision + 1 WHERE id = p_exam RETURNING revision INTO rev;
+  IF NOT FOUND THEN RAISE EXCEPTION 'exam % is gone', p_exam USING ERRCODE = 'no_data_found'; END IF;
+  PERFORM pg_notify('voxa_exam_' || p_exam, rev::text);
+  RETURN rev;
+END $$;
+
+-- Raises unless the caller is an owner of the exam (its publisher or a co-owner).
+CREATE OR REPLACE FUNCTION voxa.check_owner(p_exam int) RETURNS void
+LANGUAGE plpgsql SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_member(p_exam, true);
+END $$;
+
+-- Writes one cell when it still holds p_old (an unreadable value counts as none). outcome 0:
+-- written; 1: refused, value_now holds the value now; 2: the candidate is gone. Refused with an
+-- error: a field outside the questions and the penalty, a value not finite or beyond ±10⁶.
+CREATE OR REPLACE FUNCTION voxa.write_mark(p_exam int, p_candidate bigint, p_field int, p_old real, p_new real,
+                                           p_source text, p_request bigint, OUT outcome int, OUT value_now real)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE ref text; rev bigint; width int;
+BEGIN
+  -- check_member's test, written out: this is every key's path, and each nested call with its
+  -- own search_path costs more than the lookup.
+  IF NOT EXISTS (SELECT 1 FROM exam_members WHERE exam = p_exam AND login = session_user) THEN
+    RAISE EXCEPTION 'not a member of exam %', p_exam USING ERRCODE = 'VX001';
+  END IF;
+  SELECT cardinality(field_names) - 1 INTO width FROM exams WHERE id = p_exam FOR UPDATE;
+  IF p_field IS NULL OR p_field < 1 OR p_field > width THEN
+    RAISE EXCEPTION 'la case % n''existe pas dans cet examen', p_field USING ERRCODE = 'VX002';
+  END IF;
+  IF p_new IS NOT NULL AND NOT p_new BETWEEN -1e6 AND 1e6 THEN
+    RAISE EXCEPTION 'la note % n''est pas un nombre entre -1000000 et 1000000', p_new USING ERRCODE = 'VX002';
+  END IF;
+  UPDATE candidates SET marks[p_field] = p_new
+    WHERE id = p_candidate AND exam = p_exam AND readable(marks[p_field]) IS NOT DISTINCT FROM p_old
+    RETURNING reference INTO ref;
+  IF NOT FOUND THEN
+    SELECT readable(marks[p_field]) INTO value_now FROM candidates WHERE id = p_candidate AND exam = p_exam;
+    outcome := CASE WHEN FOUND THEN 1 ELSE 2 END;
+    RETURN;
+  END IF;
+  rev := next_revision(p_exam);
+  INSERT INTO history (exam, revision, candidate, reference, field, old_value, new_value, source, request)
+    VALUES (p_exam, rev, p_candidate, ref, p_field, p_old, p_new, p_source, p_request);
+  outcome := 0; value_now := p_new;
+END $$;
+
+-- Adds each reference not yet in the exam (case ignored); the new ids in order, 0 for a taken one.
+CREATE OR REPLACE FUNCTION voxa.add_candidates(p_exam int, p_references text[], p_source text) RETURNS bigint[]
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE ids bigint[] := '{}'; r text; new_id bigint; width int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  SELECT cardinality(field_names) - 1 INTO width FROM exams WHERE id = p_exam FOR UPDATE;
+  FOREACH r IN ARRAY p_references LOOP
+    IF EXISTS (SELECT FROM candidates WHERE exam = p_exam AND lower(reference) = lower(r)) THEN
+      ids := ids || 0::bigint;
+      CONTINUE;
+    END IF;
+    INSERT INTO candidates (exam, reference, marks) VALUES (p_exam, r, array_fill(NULL::real, ARRAY[width]))
+      RETURNING id INTO new_id;
+    INSERT INTO history (exam, revision, candidate, reference, field, new_reference, source)
+      VALUES (p_exam, next_revision(p_exam), new_id, r, 0, r, p_source);
+    ids := ids || new_id;
+  END LOOP;
+  RETURN ids;
+END $$;
+
+-- outcome 0: renamed; 1: the new reference is taken; 2: the candidate is gone; 3: it was renamed
+-- elsewhere, reference_now holds its reference now.
+CREATE OR REPLACE FUNCTION voxa.rename_candidate(p_exam int, p_candidate bigint, p_old text, p_new text,
+                                                 OUT outcome int, OUT reference_now text)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT reference INTO reference_now FROM candidates WHERE id = p_candidate AND exam = p_exam;
+  IF NOT FOUND THEN outcome := 2; RETURN; END IF;
+  IF reference_now <> p_old THEN outcome := 3; RETURN; END IF;
+  -- A change of letter case alone is no clash with the candidate itself.
+  IF p_new = p_old OR EXISTS (SELECT FROM candidates WHERE exam = p_exam AND id <> p_candidate
+                                                      AND lower(reference) = lower(p_new)) THEN
+    outcome := 1; RETURN;
+  END IF;
+  UPDATE candidates SET reference = p_new WHERE id = p_candidate;
+  INSERT INTO history (exam, revision, candidate, reference, field, old_reference, new_reference, source)
+    VALUES (p_exam, next_revision(p_exam), p_candidate, p_old, 0, p_old, p_new, 'clavier');
+  outcome := 0; reference_now := p_new;
+END $$;
+
+-- False when the candidate was gone already.
+CREATE OR REPLACE FUNCTION voxa.delete_candidate(p_exam int, p_candidate bigint, p_reference text) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  DELETE FROM candidates WHERE id = p_candidate AND exam = p_exam;
+  IF NOT FOUND THEN RETURN false; END IF;
+  INSERT INTO history (exam, revision, candidate, reference, field, old_reference, source)
+    VALUES (p_exam, next_revision(p_exam), p_candidate, p_reference, 0, p_reference, 'clavier');
+  RETURN true;
+END $$;
+
+-- The caller takes questions p_first … p_last (kept within the exam's questions) and gives back
+-- those it held; p_first > p_last only gives back. Refused, nothing changed, when one is held by
+-- someone else: returns that login.
+CREATE OR REPLACE FUNCTION voxa.take_questions(p_exam int, p_first int, p_last int) RETURNS text
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE holder name; questions int; first int; last int;
+BEGIN
+  PERFORM check_member(p_exam, false);
+  SELECT cardinality(field_names) - 2 INTO questions FROM exams WHERE id = p_exam FOR UPDATE;
+  first := greatest(p_first, 1);
+  last := least(p_last, questions);
+  SELECT login INTO holder FROM takers
+    WHERE exam = p_exam AND question BETWEEN first AND last AND login <> session_user LIMIT 1;
+  IF FOUND THEN RETURN holder; END IF;
+  DELETE FROM takers WHERE exam = p_exam AND login = session_user;
+  INSERT INTO takers SELECT p_exam, q, session_user FROM generate_series(first, last) AS q;
+  PERFORM pg_notify('voxa_exam_' || p_exam, 'takers');
+  RETURN '';
+END $$;
+
+CREATE OR REPLACE FUNCTION voxa.write_questions(p_exam int, p_questions jsonb) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  UPDATE exams SET questions = p_questions WHERE id = p_exam;
+END $$;
+
+-- Adds a login to the exam as 'marker' or 'owner', or changes its role; owners only. The login
+-- must be a VOXA login of this server; the publisher stays an owner.
+CREATE OR REPLACE FUNCTION voxa.set_member(p_exam int, p_login name, p_role text) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF p_role IS NULL OR p_role NOT IN ('marker', 'owner') THEN
+    RAISE EXCEPTION 'rôle inconnu : %', p_role USING ERRCODE = 'VX002';
+  END IF;
+  IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = p_login AND rolcanlogin) THEN
+    RAISE EXCEPTION 'le compte « % » n''existe pas sur ce serveur', p_login USING ERRCODE = 'VX003';
+  END IF;
+  IF NOT pg_has_role(p_login, 'voxa_marker', 'MEMBER') THEN
+    RAISE EXCEPTION 'le compte « % » n''est pas un compte VOXA (rôle voxa_marker ou voxa_owner)', p_login
+      USING ERRCODE = 'VX003';
+  END IF;
+  IF p_role <> 'owner' AND EXISTS (SELECT FROM exams WHERE id = p_exam AND owner = p_login) THEN
+    RAISE EXCEPTION 'le compte « % » a publié l''examen : il en reste propriétaire', p_login USING ERRCODE = 'VX003';
+  END IF;
+  INSERT INTO exam_members VALUES (p_exam, p_login, p_role)
+    ON CONFLICT (exam, login) DO UPDATE SET role = EXCLUDED.role;
+END $$;
+
+-- Removes a login from the exam and gives back the questions it held; owners only, never the
+-- publisher. False when it was no member.
+CREATE OR REPLACE FUNCTION voxa.remove_member(p_exam int, p_login name) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF EXISTS (SELECT FROM exams WHERE id = p_exam AND owner = p_login) THEN
+    RAISE EXCEPTION 'le compte « % » a publié l''examen : il en reste propriétaire', p_login USING ERRCODE = 'VX003';
+  END IF;
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  DELETE FROM exam_members WHERE exam = p_exam AND login = p_login;
+  IF NOT FOUND THEN RETURN false; END IF;
+  DELETE FROM takers WHERE exam = p_exam AND login = p_login;
+  IF FOUND THEN PERFORM pg_notify('voxa_exam_' || p_exam, 'takers'); END IF;
+  RETURN true;
+END $$;
+
+-- Copies an exam: p_candidates [{"id", "reference", "marks": [...]}], p_history [{"candidate"
+-- (a file id), "reference", "field", "old", "new", "old_reference", "new_reference", "source",
+-- "author", "time"}]. An exam of that name is replaced only when the caller owns it and asks to;
+-- its members stay. Rows copied from the file keep the author the file named ('' when none):
+-- the publisher did not type them.
+CREATE OR REPLACE FUNCTION voxa.publish(p_name text, p_fields text[], p_questions jsonb, p_candidates jsonb,
+                                        p_history jsonb, p_replace boolean) RETURNS int
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE e int; c jsonb; h jsonb; new_id bigint; ids jsonb := '{}'; rev bigint := 0;
+        width int := cardinality(p_fields) - 1; kept jsonb := '[]';
+BEGIN
+  SELECT id INTO e FROM exams WHERE name = p_name FOR UPDATE;
+  IF FOUND THEN
+    IF NOT p_replace THEN
+      RAISE EXCEPTION 'exam % exists', p_name USING ERRCODE = 'unique_violation';
+    END IF;
+    PERFORM check_owner(e);
+    SELECT coalesce(jsonb_agg(jsonb_build_array(login, role)), '[]') INTO kept FROM exam_members WHERE exam = e;
+    DELETE FROM exams WHERE id = e;
+  END IF;
+  INSERT INTO exams (name, field_names, questions) VALUES (p_name, p_fields, p_questions) RETURNING id INTO e;
+  INSERT INTO exam_members SELECT e, m->>0, m->>1 FROM jsonb_array_elements(kept) AS m;
+  INSERT INTO exam_members VALUES (e, session_user, 'owner') ON CONFLICT (exam, login) DO UPDATE SET role = 'owner';
+  FOR c IN SELECT * FROM jsonb_array_elements(p_candidates) LOOP
+    INSERT INTO candidates (exam, reference, marks)
+      VALUES (e, c->>'reference',
+              ARRAY(SELECT readable((c->'marks'->>(i - 1))::real) FROM generate_series(1, width) AS i))
+      RETURNING id INTO new_id;
+    ids := ids || jsonb_build_object(c->>'id', new_id);
+  END LOOP;
+  FOR h IN SELECT * FROM jsonb_array_elements(p_history) LOOP
+    rev := rev + 1;
+    INSERT INTO history (exam, revision, time, candidate, reference, field, old_value, new_value,
+                         old_reference, new_reference, source, file_author)
+      VALUES (e, rev, coalesce((h->>'time')::timestamptz, now()), coalesce((ids->>(h->>'candidate'))::bigint, 0),
+              h->>'reference', (h->>'field')::int, (h->>'old')::real, (h->>'new')::real,
+              h->>'old_reference', h->>'new_reference', h->>'source', coalesce(h->>'author', ''));
+  END LOOP;
+  UPDATE exams SET revision = rev WHERE id = e;
+  RETURN e;
+END $$;
+
+REVOKE ALL ON ALL FUNCTIONS IN SCHEMA voxa FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION voxa.my_exams() TO voxa_marker;
+-- Candidates and members are changed by an exam's owners, who need not be voxa_owner: the
+-- functions check the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.write_mark(int, bigint, int, real, real, text, bigint),
+  voxa.take_questions(int, int, int), voxa.add_candidates(int, text[], text),
+  voxa.rename_candidate(int, bigint, text, text), voxa.delete_candidate(int, bigint, text),
+  voxa.write_questions(int, jsonb), voxa.set_member(int, name, text), voxa.remove_member(int, name) TO voxa_marker;
+GRANT EXECUTE ON FUNCTION voxa.publish(text, text[], jsonb, jsonb, jsonb, boolean) TO voxa_owner;
+
+-- How each exam's marks are reported to the school: the scale the total is brought to, the
+-- rounding step in hundredths of a point, always up or to the nearest, the word written for an
+-- incomplete copy. One row per exam, none until its owner chose. This block runs as it is on a
+-- database installed before it; programs older than it ignore the table.
+CREATE TABLE IF NOT EXISTS voxa.mark_scales (
+  exam int PRIMARY KEY REFERENCES voxa.exams ON DELETE CASCADE,
+  scale int NOT NULL CHECK (scale BETWEEN 1 AND 1000),
+  step int NOT NULL CHECK (step IN (1, 10, 25, 50, 100)),
+  up boolean NOT NULL,
+  incomplete text NOT NULL CHECK (char_length(incomplete) BETWEEN 1 AND 12 AND incomplete !~ '[[:cntrl:]]'));
+ALTER TABLE voxa.mark_scales ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS members_read ON voxa.mark_scales;
+CREATE POLICY members_read ON voxa.mark_scales FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+GRANT SELECT ON voxa.mark_scales TO voxa_marker;
+
+CREATE OR REPLACE FUNCTION voxa.write_mark_scale(p_exam int, p_scale int, p_step int, p_up boolean, p_incomplete text)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  INSERT INTO mark_scales (exam, scale, step, up, incomplete) VALUES (p_exam, p_scale, p_step, p_up, p_incomplete)
+    ON CONFLICT (exam) DO UPDATE SET scale = EXCLUDED.scale, step = EXCLUDED.step, up = EXCLUDED.up,
+                                     incomplete = EXCLUDED.incomplete;
+  PERFORM pg_notify('voxa_exam_' || p_exam, 'scale');
+END $$;
+REVOKE ALL ON FUNCTION voxa.write_mark_scale(int, int, int, boolean, text) FROM PUBLIC;
+-- An exam's owners need not be voxa_owner: the function checks the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.write_mark_scale(int, int, int, boolean, text) TO voxa_marker;
+
+-- The exam's pictures: what its printed answer sheets carry (the exam id's 64 bits as a signed
+-- bigint, the paper), the copies printed, the subject's page images, and each scanned page of the
+-- candidates' copies. Readable by the exam's members; written by its owners only, through the
+-- functions below. This block runs as it is on a database installed before it; programs older
+-- than it ignore the tables.
+CREATE TABLE IF NOT EXISTS voxa.sheet_setups (
+  exam int PRIMARY KEY REFERENCES voxa.exams ON DELETE CASCADE,
+  exam_id bigint NOT NULL CHECK (exam_id <> 0),
+  paper text NOT NULL CHECK (paper IN ('', 'A4', 'Letter')));
+CREATE TABLE IF NOT EXISTS voxa.printed_copies (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  copy int NOT NULL CHECK (copy >= 1),
+  candidate bigint NOT NULL CHECK (candidate >= 0), -- 0: a blank copy
+  PRIMARY KEY (exam, copy));
+CREATE TABLE IF NOT EXISTS voxa.subject_pages (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  position int NOT NULL,
+  name text NOT NULL CHECK (name <> ''),
+  image bytea NOT NULL CHECK (length(image) > 0),
+  PRIMARY KEY (exam, position),
+  UNIQUE (exam, name));
+CREATE TABLE IF NOT EXISTS voxa.pages (
+  id bigserial PRIMARY KEY,
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  state int NOT NULL CHECK (state BETWEEN 0 AND 3), -- filed, double, not recognised, discarded
+  copy int NOT NULL CHECK (copy >= 0),
+  page int NOT NULL CHECK (page >= 0),
+  source text NOT NULL,
+  source_index int NOT NULL CHECK (source_index >= 1),
+  hash bytea NOT NULL CHECK (length(hash) = 32),
+  format text NOT NULL CHECK (format IN ('JPEG', 'PNG')),
+  transform float8[] NOT NULL CHECK (cardinality(transform) = 6 AND array_lower(transform, 1) = 1),
+  flagged boolean NOT NULL,
+  image bytea NOT NULL CHECK (length(image) > 0),
+  UNIQUE (exam, hash),
+  CHECK (state <> 0 OR (copy >= 1 AND page >= 1)));
+CREATE INDEX IF NOT EXISTS pages_exam_copy_page_idx ON voxa.pages (exam, copy, page);
+ALTER TABLE voxa.sheet_setups ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.printed_copies ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.subject_pages ENABLE ROW LEVEL SECURITY;
+ALTER TABLE voxa.pages ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS members_read ON voxa.sheet_setups;
+CREATE POLICY members_read ON voxa.sheet_setups FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.printed_copies;
+CREATE POLICY members_read ON voxa.printed_copies FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.subject_pages;
+CREATE POLICY members_read ON voxa.subject_pages FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+DROP POLICY IF EXISTS members_read ON voxa.pages;
+CREATE POLICY members_read ON voxa.pages FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+GRANT SELECT ON voxa.sheet_setups, voxa.printed_copies, voxa.subject_pages, voxa.pages TO voxa_marker;
+
+-- False, nothing written, when the exam keeps another id: the sheets printed carry it.
+CREATE OR REPLACE FUNCTION voxa.write_sheet_setup(p_exam int, p_exam_id bigint, p_paper text) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  IF EXISTS (SELECT FROM sheet_setups WHERE exam = p_exam AND exam_id <> p_exam_id) THEN RETURN false; END IF;
+  INSERT INTO sheet_setups VALUES (p_exam, p_exam_id, p_paper)
+    ON CONFLICT (exam) DO UPDATE SET paper = EXCLUDED.paper;
+  RETURN true;
+END $$;
+
+-- Records copies printed, all or nothing: 0, or the first copy number kept already (nothing written).
+CREATE OR REPLACE FUNCTION voxa.add_printed_copies(p_exam int, p_copies int[], p_candidates bigint[]) RETURNS int
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE kept int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF cardinality(p_copies) IS DISTINCT FROM cardinality(p_candidates) THEN
+    RAISE EXCEPTION 'autant de candidats que de copies sont attendus' USING ERRCODE = 'VX002';
+  END IF;
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT c INTO kept FROM unnest(p_copies) WITH ORDINALITY AS t(c, n)
+    WHERE EXISTS (SELECT FROM printed_copies WHERE exam = p_exam AND copy = c) ORDER BY n LIMIT 1;
+  IF FOUND THEN RETURN kept; END IF;
+  INSERT INTO printed_copies SELECT p_exam, c, k FROM unnest(p_copies, p_candidates) AS t(c, k);
+  RETURN 0;
+END $$;
+
+-- The subject pages in place of those kept, in the order given.
+CREATE OR REPLACE FUNCTION voxa.write_subject_pages(p_exam int, p_names text[], p_images bytea[]) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF cardinality(p_names) IS DISTINCT FROM cardinality(p_images) THEN
+    RAISE EXCEPTION 'autant d''images que de noms sont attendues' USING ERRCODE = 'VX002';
+  END IF;
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  DELETE FROM subject_pages WHERE exam = p_exam;
+  INSERT INTO subject_pages SELECT p_exam, n, name, image FROM unnest(p_names, p_images) WITH ORDINALITY AS t(name, image, n);
+END $$;
+
+-- Stores one scanned page. The same image kept already: nothing written, its row given back
+-- (already). A filed page whose copy and page are filed already is kept as a double.
+CREATE OR REPLACE FUNCTION voxa.store_scanned_page(p_exam int, p_state int, p_copy int, p_page int, p_source text,
+                                                   p_source_index int, p_hash bytea, p_format text, p_transform float8[],
+                                                   p_flagged boolean, p_image bytea,
+                                                   OUT page_id bigint, OUT page_state int, OUT already boolean)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT id, state INTO page_id, page_state FROM pages WHERE exam = p_exam AND hash = p_hash;
+  already := FOUND;
+  IF already THEN RETURN; END IF;
+  page_state := p_state;
+  IF p_state = 0 AND EXISTS (SELECT FROM pages WHERE exam = p_exam AND copy = p_copy AND page = p_page AND state = 0) THEN
+    page_state := 1;
+  END IF;
+  INSERT INTO pages (exam, state, copy, page, source, source_index, hash, format, transform, flagged, image)
+    VALUES (p_exam, page_state, p_copy, p_page, p_source, p_source_index, p_hash, p_format, p_transform, p_flagged, p_image)
+    RETURNING id INTO page_id;
+END $$;
+
+-- The teacher's word on a page the codes did not file: 0 done, 1 no such page in the exam, 2 the
+-- page is filed (moved only by filing another in its place). Filing it puts a page filed there
+-- before among the doubles; discarding keeps the page, listed as discarded.
+CREATE OR REPLACE FUNCTION voxa.file_scanned_page(p_exam int, p_id bigint, p_copy int, p_page int, p_transform float8[])
+RETURNS int LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE found_state int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT state INTO found_state FROM pages WHERE exam = p_exam AND id = p_id;
+  IF NOT FOUND THEN RETURN 1; END IF;
+  IF found_state = 0 THEN RETURN 2; END IF;
+  UPDATE pages SET state = 1 WHERE exam = p_exam AND copy = p_copy AND page = p_page AND state = 0;
+  UPDATE pages SET state = 0, copy = p_copy, page = p_page, transform = p_transform, flagged = false WHERE id = p_id;
+  RETURN 0;
+END $$;
+
+CREATE OR REPLACE FUNCTION voxa.discard_scanned_page(p_exam int, p_id bigint) RETURNS int
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE found_state int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT state INTO found_state FROM pages WHERE exam = p_exam AND id = p_id;
+  IF NOT FOUND THEN RETURN 1; END IF;
+  IF found_state = 0 THEN RETURN 2; END IF;
+  UPDATE pages SET state = 3 WHERE id = p_id;
+  RETURN 0;
+END $$;
+
+REVOKE ALL ON FUNCTION voxa.file_scanned_page(int, bigint, int, int, float8[]), voxa.discard_scanned_page(int, bigint) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION voxa.file_scanned_page(int, bigint, int, int, float8[]), voxa.discard_scanned_page(int, bigint)
+  TO voxa_marker;
+
+REVOKE ALL ON FUNCTION voxa.write_sheet_setup(int, bigint, text), voxa.add_printed_copies(int, int[], bigint[]),
+  voxa.write_subject_pages(int, text[], bytea[]),
+  voxa.store_scanned_page(int, int, int, int, text, int, bytea, text, float8[], boolean, bytea) FROM PUBLIC;
+-- An exam's owners need not be voxa_owner: the functions check the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.write_sheet_setup(int, bigint, text), voxa.add_printed_copies(int, int[], bigint[]),
+  voxa.write_subject_pages(int, text[], bytea[]),
+  voxa.store_scanned_page(int, int, int, int, text, int, bytea, text, float8[], boolean, bytea) TO voxa_marker;
+
+-- Gives a blank copy a new candidate and links them, with the candidate's history row. outcome 0:
+-- done, candidate_id holds it; 1: the reference is taken; 2: the copy was not printed; 3: it has
+-- its candidate already. Nothing is written unless 0.
+CREATE OR REPLACE FUNCTION voxa.give_copy_candidate(p_exam int, p_copy int, p_reference text,
+                                                    OUT outcome int, OUT candidate_id bigint)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE kept bigint; width int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  SELECT cardinality(field_names) - 1 INTO width FROM exams WHERE id = p_exam FOR UPDATE;
+  candidate_id := 0;
+  SELECT candidate INTO kept FROM printed_copies WHERE exam = p_exam AND copy = p_copy;
+  IF NOT FOUND THEN outcome := 2; RETURN; END IF;
+  IF kept <> 0 THEN outcome := 3; RETURN; END IF;
+  IF EXISTS (SELECT FROM candidates WHERE exam = p_exam AND lower(reference) = lower(p_reference)) THEN
+    outcome := 1; RETURN;
+  END IF;
+  INSERT INTO candidates (exam, reference, marks) VALUES (p_exam, p_reference, array_fill(NULL::real, ARRAY[width]))
+    RETURNING id INTO candidate_id;
+  INSERT INTO history (exam, revision, candidate, reference, field, new_reference, source)
+    VALUES (p_exam, next_revision(p_exam), candidate_id, p_reference, 0, p_reference, 'copies scannées');
+  UPDATE printed_copies SET candidate = candidate_id WHERE exam = p_exam AND copy = p_copy;
+  outcome := 0;
+END $$;
+REVOKE ALL ON FUNCTION voxa.give_copy_candidate(int, int, text) FROM PUBLIC;
+-- Owners only: the function checks the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.give_copy_candidate(int, int, text) TO voxa_marker;
