@@ -8,8 +8,8 @@
 //     reader), on the printed PDF and on a copier-like PDF of degraded page images;
 //   - (a) bare: render + ZXing decode of the page's codes;
 //   - (b) full: render + decode + payload check and transform (recognise_codes) + compression
-//     (compress_page) + hash of the stored bytes (page_hash): what an import does before it
-//     stores the page.
+//     (compress_page) + hash of the page read (page_hash of its pixels): what an import does
+//     before it stores the page.
 //   Both on two threads, each with its own source on the file, pages split between them; the
 //   results are kept in page order.
 //   - (c) import: import_scans into the correction file, (b) and each page stored in a
@@ -243,7 +243,7 @@ int main(int argc, char** argv)
             const auto codes = scan::find_codes(image);
             const scan::Recognition recognition = scan::recognise_codes(codes, image, exam_id, QSizeF(595, 842));
             const scan::CompressedPage stored = scan::compress_page(image);
-            const QByteArray hash = scan::page_hash(stored.bytes);
+            const QByteArray hash = scan::page_hash(image);
             result.filed = std::holds_alternative<scan::Filed>(recognition) && !hash.isEmpty();
             result.stored_bytes = stored.bytes.size();
         });
@@ -259,8 +259,10 @@ int main(int argc, char** argv)
         cpu = process_cpu_ms();
         auto last = Clock::now();
         const auto start = last;
+        int counted = 0; // the import asks again while a page is being read
         const auto imported = sheets::import_scans(*correction, copier, [&](int done, int) {
-            if (done > 0) {
+            if (done > counted) {
+                counted = done;
                 between.push_back(ms_since(last));
                 last = Clock::now();
             }

@@ -33,21 +33,30 @@ int print_copies(Correction& correction, const SheetCommand& command)
     return kSheetsDone;
 }
 
-int import_scans(Correction& correction, const SheetCommand& command)
+// As the window's import does: a blank copy's pages filed, it gets its provisional candidate.
+void name_blank_copies(Correction& correction)
 {
-    const Result<sheets::ImportSummary> summary = sheets::import_scans(correction, command.file);
-    if (!summary)
-        return failed(naming(summary.error(), command.file));
-    for (const QString& page : summary->unreadable)
-        print_line(stderr, QStringLiteral("Page illisible, %1").arg(page));
-    for (quint64 exam : summary->other_exams)
-        print_line(stderr, QStringLiteral("Pages d'un autre examen (numéro %1) : refusées.").arg(exam));
-    // As the window's import does: a blank copy's pages filed, it gets its provisional candidate.
     const Result<int> named = correction.name_blank_copies();
     if (!named)
         print_line(stderr, QStringLiteral("Les copies vierges importées n'ont pas reçu de candidat : ") + named.message());
     else if (*named > 0)
         print_line(stdout, QStringLiteral("Copies à identifier : %1").arg(correction.to_identify_count()));
+}
+
+int import_scans(Correction& correction, const SheetCommand& command)
+{
+    const Result<sheets::ImportSummary> summary = sheets::import_scans(correction, command.file);
+    if (!summary) {
+        // The pages stored before the error stay filed.
+        const int status = failed(naming(summary.error(), command.file));
+        name_blank_copies(correction);
+        return status;
+    }
+    for (const QString& page : summary->unreadable)
+        print_line(stderr, QStringLiteral("Page illisible, %1").arg(page));
+    for (quint64 exam : summary->other_exams)
+        print_line(stderr, QStringLiteral("Pages d'un autre examen (numéro %1) : refusées.").arg(exam));
+    name_blank_copies(correction);
     print_line(stdout, summary->line());
     return summary->exit_status() == 0 ? kSheetsDone : kSheetsToReview;
 }

@@ -78,4 +78,32 @@ QImage decode_grey_jpeg_part(const QByteArray& bytes, const QRect& wanted, QRect
     return image;
 }
 
+bool jpeg_whole(const uchar* bytes, qint64 size)
+{
+    jpeg_decompress_struct info;
+    JumpingErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jump_back;
+    errors.manager.output_message = stay_silent;
+    if (setjmp(errors.back)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE)
+        info.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&info);
+    // From the decoder's own pool, which jpeg_destroy_decompress frees, a jump included.
+    JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                               info.output_width * JDIMENSION(info.output_components), 1);
+    while (info.output_scanline < info.output_height)
+        jpeg_read_scanlines(&info, row, 1);
+    jpeg_finish_decompress(&info);
+    const bool whole = errors.manager.num_warnings == 0;
+    jpeg_destroy_decompress(&info);
+    return whole;
+}
+
 } // namespace scan

@@ -13,4 +13,8 @@ namespace scan {
 // caller then decodes another way.
 QImage decode_grey_jpeg_part(const QByteArray& bytes, const QRect& wanted, QRect* got);
 
+// True when a JPEG decodes to its end without a warning of the decoder (cut short, corrupt data).
+// Decoded a row at a time, only its lightness where the colours allow it.
+bool jpeg_whole(const uchar* bytes, qint64 size);
+
 } // namespace scan

@@ -235,7 +235,8 @@ CompressedPage compress_page(const QImage& page)
     if (is_bilevel(page)) {
         QBuffer buffer(&compressed.bytes);
         buffer.open(QIODevice::WriteOnly);
-        page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).save(&buffer, "PNG");
+        if (!page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither).save(&buffer, "PNG"))
+            compressed.bytes.clear();
         compressed.format = "PNG";
         return compressed;
     }
@@ -245,8 +246,12 @@ CompressedPage compress_page(const QImage& page)
         compressed.bytes.clear();
         QBuffer buffer(&compressed.bytes);
         buffer.open(QIODevice::WriteOnly);
-        grey.save(&buffer, "JPEG", quality);
         compressed.quality = quality;
+        // A JPEG side holds at most 65 535 pixels: no quality saves a wider page.
+        if (!grey.save(&buffer, "JPEG", quality)) {
+            compressed.bytes.clear();
+            break;
+        }
         if (compressed.bytes.size() <= kMaxStoredBytes)
             break;
     }

@@ -70,7 +70,8 @@ constexpr double kBlankInkShare = 0.0005; // about 30 mm² of an A4 page
 bool is_blank(const QImage& page);
 
 // A page as stored: JPEG for greys (the best quality of kJpegQualities that keeps it within
-// kMaxStoredBytes, else the last), PNG for a page of pure black and white.
+// kMaxStoredBytes, else the last), PNG for a page of pure black and white. Empty bytes when the
+// page cannot be written (a JPEG side holds at most 65 535 pixels).
 struct CompressedPage {
     QByteArray bytes;
     QByteArray format; // "JPEG" or "PNG"
@@ -83,8 +84,9 @@ CompressedPage compress_page(const QImage& page);
 bool is_bilevel(const QImage& page);
 
 // SHA-256 of a page's pixels (size, format and rows, without the rows' padding), or of bytes:
-// what tells a page already imported. An import hashes the stored bytes (compress_page): the
-// same page renders and compresses to the same bytes, and they are about 25 times fewer to hash.
+// what tells a page already imported. An import hashes the page as it was read, so another
+// version of the JPEG library, which compresses it to other bytes, still knows it; pages
+// imported by earlier versions hold the hash of their stored bytes.
 QByteArray page_hash(const QImage& page);
 QByteArray page_hash(const QByteArray& bytes);
 

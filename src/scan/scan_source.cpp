@@ -1,7 +1,9 @@
 #include "scan/scan_source.h"
 
+#include "scan/jpeg_part.h"
 #include "scan/scan_errors.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +13,10 @@
 #include <poppler/qt6/poppler-qt6.h>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace scan {
 
@@ -55,6 +61,11 @@ bool fits(QSize size)
     return size.isValid() && qint64(size.width()) * size.height() <= kMaxPagePixels;
 }
 
+bool is_jpeg(const uchar* bytes, qint64 size)
+{
+    return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
 // One picture file, or one frame of a TIFF, through Qt's image plugins.
 Result<QImage> read_picture(QImageReader& reader, int page)
 {
@@ -69,37 +80,149 @@ Result<QImage> read_picture(QImageReader& reader, int page)
     return to_grey(image);
 }
 
+// A picture whose bytes are at hand: Qt's JPEG reader fills a picture cut short or corrupt with
+// grey and only warns on the standard error, so a JPEG is checked to its end.
+Result<QImage> read_picture(QImageReader& reader, const uchar* bytes, qint64 size, int page)
+{
+    Result<QImage> image = read_picture(reader, page);
+    if (image && is_jpeg(bytes, size) && !jpeg_whole(bytes, size))
+        return unreadable(page);
+    return image;
+}
+
+// poppler reports through one function of the whole process, on the thread where it works: its
+// messages are counted there for the page being read, never printed.
+thread_local int renderer_complaints = 0;
+
+void count_complaint(const QString&, const QVariant&)
+{
+    ++renderer_complaints;
+}
+
+void silence_renderer()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(count_complaint, QVariant()); });
+}
+
+std::shared_ptr<Poppler::Document> load_pdf(const QString& path)
+{
+    silence_renderer();
+    std::shared_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (document) {
+        document->setRenderHint(Poppler::Document::Antialiasing);
+        document->setRenderHint(Poppler::Document::TextAntialiasing);
+    }
+    return document;
+}
+
+// One page rendered on a thread of its own, so that a render that never ends can be left behind
+// with what it uses. poppler asks it, now and then, whether to give up.
+struct Render {
+    std::shared_ptr<Poppler::Document> document;
+    std::unique_ptr<Poppler::Page> page;
+    int dpi = 0;
+    QDeadlineTimer deadline;
+    std::shared_ptr<const std::atomic<bool>> stop;
+    std::atomic<bool> left{false};
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool aborted = false; // poppler gave up when asked: what it drew is not the page
+    QImage image;
+    int complaints = 0;
+
+    bool give_up() const { return left || deadline.hasExpired() || (stop && *stop); }
+};
+
+bool render_given_up(const QVariant& closure)
+{
+    return reinterpret_cast<const Render*>(closure.value<quintptr>())->give_up();
+}
+
+void render(const std::shared_ptr<Render>& job)
+{
+    renderer_complaints = 0;
+    QImage image = job->page->renderToImage(job->dpi, job->dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                                            render_given_up, QVariant::fromValue(quintptr(job.get())));
+    // Done with poppler before the reader hears it: the reader goes on with the document.
+    job->page.reset();
+    job->document.reset();
+    const std::lock_guard lock(job->mutex);
+    job->image = std::move(image);
+    job->complaints = renderer_complaints;
+    job->aborted = job->give_up();
+    job->done = true;
+    job->finished.notify_all();
+}
+
+// How often the reader looks at the stop flag while a page renders.
+constexpr std::chrono::milliseconds kRenderPoll{50};
+
 // Rendered with poppler-qt6, a document opened once per source, so two sources render on two
 // threads at once. Qt PDF renders a page with about a fifth less CPU (bench_scan), but PDFium is
 // not thread-safe and Qt PDF holds one lock of the process around every call: an import's two
 // workers would render one at a time, at most one core's worth, where poppler's use both.
+// A page that makes poppler complain (a picture cut short, a broken stream) is unreadable; a
+// render past its time or stopped is left to end on its own thread with its document, and the
+// source reads its next pages from the file opened again.
 class PdfSource : public ScanSource {
 public:
-    PdfSource(std::unique_ptr<Poppler::Document> document, int dpi) : document_(std::move(document)), dpi_(dpi)
+    PdfSource(const QString& path, std::shared_ptr<Poppler::Document> document, int dpi)
+        : path_(path), document_(std::move(document)), count_(document_->numPages()), dpi_(dpi)
     {
-        document_->setRenderHint(Poppler::Document::Antialiasing);
-        document_->setRenderHint(Poppler::Document::TextAntialiasing);
     }
-    int page_count() const override { return document_->numPages(); }
+    int page_count() const override { return count_; }
     Result<QImage> read_page(int index) override
     {
-        const std::unique_ptr<Poppler::Page> page(index >= 0 && index < page_count() ? document_->page(index) : nullptr);
-        if (!page)
+        if (!document_)
             return unreadable(index + 1);
-        const QSizeF points = page->pageSizeF();
+        auto job = std::make_shared<Render>();
+        renderer_complaints = 0;
+        if (index >= 0 && index < count_)
+            job->page = document_->page(index);
+        if (!job->page || renderer_complaints > 0)
+            return unreadable(index + 1);
+        const QSizeF points = job->page->pageSizeF();
         const qint64 width = pixels(points.width(), dpi_), height = pixels(points.height(), dpi_);
         if (width == 0 || height == 0)
             return unreadable(index + 1);
         if (double(width) * double(height) > double(kMaxPagePixels))
             return too_large(index + 1, width, height);
-        const QImage image = page->renderToImage(dpi_, dpi_);
-        if (image.isNull())
+        job->document = document_;
+        job->dpi = dpi_;
+        job->deadline = QDeadlineTimer(limits_.page_time);
+        job->stop = limits_.stop;
+        try {
+            std::thread([job] { render(job); }).detach();
+        } catch (const std::system_error&) {
             return unreadable(index + 1);
-        return to_grey(image);
+        }
+        std::unique_lock lock(job->mutex);
+        while (!job->done && !job->give_up())
+            job->finished.wait_for(lock, kRenderPoll);
+        if (!job->done || job->aborted) {
+            const bool left = !job->done;
+            job->left = true;
+            lock.unlock();
+            if (left)
+                document_ = load_pdf(path_);
+            return Error{scan_error::kInvalidPicture,
+                         QStringLiteral("La page %1 est illisible : elle n'est pas rendue en %2 s (PDF abîmé ou trop complexe).")
+                             .arg(index + 1)
+                             .arg(std::chrono::duration_cast<std::chrono::seconds>(limits_.page_time).count()),
+                         {}};
+        }
+        if (job->image.isNull() || job->complaints > 0)
+            return unreadable(index + 1);
+        return to_grey(job->image);
     }
 
 private:
-    std::unique_ptr<Poppler::Document> document_;
+    QString path_;
+    std::shared_ptr<Poppler::Document> document_;
+    int count_;
     int dpi_;
 };
 
@@ -134,9 +257,13 @@ public:
     {
         if (index < 0 || index >= files_.size())
             return unreadable(index + 1);
-        QImageReader reader(files_[index]);
+        QFile file(files_[index]);
+        if (!file.open(QIODevice::ReadOnly))
+            return unreadable(index + 1, file.errorString());
+        QImageReader reader(&file);
         reader.setAutoTransform(true);
-        return read_picture(reader, index + 1);
+        const uchar* bytes = file.map(0, file.size());
+        return bytes ? read_picture(reader, bytes, file.size(), index + 1) : read_picture(reader, index + 1);
     }
 
 private:
@@ -145,7 +272,7 @@ private:
 
 Result<std::unique_ptr<ScanSource>> open_pdf(const QString& path, int dpi)
 {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    std::shared_ptr<Poppler::Document> document = load_pdf(path);
     if (!document)
         return Error{scan_error::kInvalidPicture,
                      QStringLiteral("Le fichier « %1 » n'est pas un PDF lisible (abîmé ou incomplet).").arg(shown(path)), path};
@@ -156,7 +283,7 @@ Result<std::unique_ptr<ScanSource>> open_pdf(const QString& path, int dpi)
                      path};
     if (document->numPages() <= 0)
         return Error{scan_error::kInvalidPicture, QStringLiteral("Le fichier PDF « %1 » n'a aucune page.").arg(shown(path)), path};
-    return std::unique_ptr<ScanSource>(std::make_unique<PdfSource>(std::move(document), dpi));
+    return std::unique_ptr<ScanSource>(std::make_unique<PdfSource>(path, std::move(document), dpi));
 }
 
 Result<std::unique_ptr<ScanSource>> open_folder(const QString& path)
@@ -234,7 +361,7 @@ Result<QImage> decode_kept_page(const QByteArray& bytes, int page)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    return read_picture(reader, page);
+    return read_picture(reader, reinterpret_cast<const uchar*>(bytes.constData()), bytes.size(), page);
 }
 
 Result<std::unique_ptr<ScanSource>> open_scan_source(const QString& path, int pdf_dpi)
@@ -245,6 +372,12 @@ Result<std::unique_ptr<ScanSource>> open_scan_source(const QString& path, int pd
     QFile file(path);
     if (!info.exists())
         return Error{scan_error::kFileNotFound, QStringLiteral("Le fichier « %1 » est introuvable.").arg(shown(path)), path};
+    // A pipe or a device would be read for ever.
+    if (!info.isFile())
+        return Error{scan_error::kPathAccess,
+                     QStringLiteral("« %1 » n'est pas un fichier ordinaire (un tube ou un périphérique) : il ne peut pas être importé.")
+                         .arg(shown(path)),
+                     path};
     if (!file.open(QIODevice::ReadOnly))
         return Error{scan_error::kPathAccess,
                      QStringLiteral("Le fichier « %1 » ne peut pas être lu : %2").arg(shown(path), file.errorString()), path};

@@ -8,6 +8,7 @@
 #include "sheets/sheet_paper.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <condition_variable>
@@ -25,14 +26,15 @@ struct Worked {
     scan::Recognition recognition;
     ScannedPage page;    // filled for a filed or unrecognised page
     QString unreadable;  // why the page could not be read
+    QByteArray stored_hash; // the hash earlier versions gave the page: of its stored bytes
 };
 
 Worked work_on(scan::ScanSource& source, int index, uint64_t exam_id, QSizeF paper)
 {
     Result<QImage> image = source.read_page(index);
     if (!image)
-        return {scan::Unrecognised{}, {}, image.error().description};
-    Worked worked{scan::recognise_page(*image, exam_id, paper), {}, {}};
+        return {scan::Unrecognised{}, {}, image.error().description, {}};
+    Worked worked{scan::recognise_page(*image, exam_id, paper), {}, {}, {}};
     ScannedPage& page = worked.page;
     if (const auto* filed = std::get_if<scan::Filed>(&worked.recognition)) {
         page.state = PageState::kFiled;
@@ -46,7 +48,16 @@ Worked work_on(scan::ScanSource& source, int index, uint64_t exam_id, QSizeF pap
         return worked; // a blank back or another exam's page: nothing kept
     }
     scan::CompressedPage compressed = scan::compress_page(*image);
-    page.hash = scan::page_hash(compressed.bytes);
+    if (compressed.bytes.isEmpty()) {
+        worked.unreadable = QStringLiteral("La page %1 ne peut pas être gardée dans l'examen (%2 × %3 pixels : "
+                                           "une image JPEG a au plus 65 535 pixels de côté).")
+                                .arg(index + 1)
+                                .arg(image->width())
+                                .arg(image->height());
+        return worked;
+    }
+    page.hash = scan::page_hash(*image);
+    worked.stored_hash = scan::page_hash(compressed.bytes);
     page.format = compressed.format;
     page.bytes = std::move(compressed.bytes);
     page.source_index = index + 1;
@@ -55,30 +66,37 @@ Worked work_on(scan::ScanSource& source, int index, uint64_t exam_id, QSizeF pap
 
 // The pages read and recognised on every core, each worker with a source of its own (a source
 // is not thread-safe), and handed to the caller's thread in the file's order. Workers keep at
-// most a few pages ahead of the one being stored.
+// most a few pages ahead of the one being stored. Stopping gives up the pages being rendered.
 class Pipeline {
 public:
-    Pipeline(const QString& path, std::unique_ptr<scan::ScanSource> first, uint64_t exam_id, QSizeF paper)
+    Pipeline(const QString& path, std::unique_ptr<scan::ScanSource> first, uint64_t exam_id, QSizeF paper,
+             std::chrono::milliseconds page_time)
         : count_(first->page_count())
         , results_(size_t(count_))
     {
+        const scan::ReadLimits limits{page_time, cancel_};
+        first->limit(limits);
         const int workers = std::clamp(QThread::idealThreadCount(), 1, std::max(1, count_));
         ahead_ = 2 * workers + 2;
         threads_.emplace_back([this, source = std::move(first), exam_id, paper]() mutable { run(*source, exam_id, paper); });
         for (int w = 1; w < workers; ++w)
-            threads_.emplace_back([this, path, exam_id, paper] {
+            threads_.emplace_back([this, path, exam_id, paper, limits] {
                 auto source = scan::open_scan_source(path);
-                if (source)
-                    run(**source, exam_id, paper);
+                if (!source)
+                    return;
+                (*source)->limit(limits);
+                run(**source, exam_id, paper);
             });
     }
     ~Pipeline() { stop(); }
 
     int count() const { return count_; }
-    Worked take(int index)
+    // Page `index`, once it is ready within `wait`.
+    std::optional<Worked> take(int index, std::chrono::milliseconds wait)
     {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return results_[size_t(index)].has_value(); });
+        if (!ready_.wait_for(lock, wait, [&] { return results_[size_t(index)].has_value(); }))
+            return std::nullopt;
         Worked worked = std::move(*results_[size_t(index)]);
         results_[size_t(index)].reset();
         taken_ = index + 1;
@@ -87,6 +105,7 @@ public:
     }
     void stop()
     {
+        *cancel_ = true;
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
@@ -126,11 +145,23 @@ private:
     int next_ = 0;  // the next page a worker takes
     int taken_ = 0; // pages the caller took
     bool stopping_ = false;
+    // Shared with renders left behind, which may outlive the pipeline.
+    const std::shared_ptr<std::atomic<bool>> cancel_ = std::make_shared<std::atomic<bool>>(false);
     std::vector<std::thread> threads_;
 };
 
-// A page that was worked on, stored and counted.
-Status file_page(Correction& correction, Worked& worked, int index, ImportSummary& summary)
+// How long the storing thread waits for a page before it asks again whether to stop.
+constexpr std::chrono::milliseconds kStopPoll{100};
+
+// What an import met before: the hashes the exam holds (those of earlier versions included) and
+// the pages of the file read so far.
+struct Seen {
+    QSet<QByteArray> in_exam;
+    QSet<QByteArray> in_file;
+};
+
+// A page that was worked on, stored and counted. Store errors name the correction.
+Status file_page(Correction& correction, Worked& worked, int index, Seen& seen, ImportSummary& summary)
 {
     if (!worked.unreadable.isEmpty()) {
         ++summary.unrecognised;
@@ -147,9 +178,18 @@ Status file_page(Correction& correction, Worked& worked, int index, ImportSummar
             summary.other_exams << other->exam_id;
         return {};
     }
+    if (seen.in_file.contains(worked.page.hash)) {
+        ++summary.repeated;
+        return {};
+    }
+    seen.in_file.insert(worked.page.hash);
+    if (seen.in_exam.contains(worked.stored_hash)) {
+        ++summary.already;
+        return {};
+    }
     const Result<PageStored> stored = correction.store_scanned_page(worked.page);
     if (!stored)
-        return stored.error();
+        return naming(stored.error(), correction.path());
     if (stored->already)
         ++summary.already;
     else if (worked.page.state == PageState::kUnrecognised)
@@ -170,21 +210,27 @@ QString ImportSummary::line() const
         .arg(filed)
         .arg(blank)
         .arg(already)
-        .arg(doubles)
+        .arg(doubles + repeated)
         .arg(other_exam)
         .arg(unrecognised);
 }
 
 int ImportSummary::exit_status() const
 {
-    return doubles + other_exam + unrecognised == 0 ? 0 : 3;
+    return doubles + repeated + other_exam + unrecognised == 0 ? 0 : 3;
 }
 
 Result<ImportSummary> import_scans(Correction& correction, const QString& path, const Progress& progress)
 {
+    return import_scans(correction, path, progress, scan::kPageRenderTime);
+}
+
+Result<ImportSummary> import_scans(Correction& correction, const QString& path, const Progress& progress,
+                                   std::chrono::milliseconds page_time)
+{
     const Result<SheetSetup> setup = correction.sheet_setup();
     if (!setup)
-        return setup.error();
+        return naming(setup.error(), correction.path());
     if (setup->exam_id == 0 || setup->paper.isEmpty())
         return Error{scan_error::kTypeMismatch,
                      QStringLiteral("Aucune copie-réponse de cet examen n'a été imprimée : ses pages ne peuvent pas être classées."), {}};
@@ -193,17 +239,29 @@ Result<ImportSummary> import_scans(Correction& correction, const QString& path, 
         return naming(source.error(), path);
     const QSizeF paper = paper_size(setup->paper).sizePoints();
     const QString source_name = QFileInfo(path).fileName();
+    Seen seen;
+    const Result<QVector<ScannedPage>> kept = correction.scanned_pages();
+    if (!kept)
+        return naming(kept.error(), correction.path());
+    for (const ScannedPage& page : *kept)
+        seen.in_exam.insert(page.hash);
 
-    Pipeline pipeline(path, std::move(source).value(), setup->exam_id, paper);
+    Pipeline pipeline(path, std::move(source).value(), setup->exam_id, paper, page_time);
     ImportSummary summary;
     if (progress && !progress(0, pipeline.count())) {
         summary.stopped = true;
         return summary;
     }
     for (int index = 0; index < pipeline.count(); ++index) {
-        Worked worked = pipeline.take(index);
-        worked.page.source = source_name;
-        if (Status filed = file_page(correction, worked, index, summary); !filed)
+        std::optional<Worked> worked;
+        // A page that renders for long: the teacher may stop meanwhile.
+        while (!(worked = pipeline.take(index, kStopPoll)))
+            if (progress && !progress(index, pipeline.count())) {
+                summary.stopped = true;
+                return summary;
+            }
+        worked->page.source = source_name;
+        if (Status filed = file_page(correction, *worked, index, seen, summary); !filed)
             return filed.error();
         if (progress && !progress(index + 1, pipeline.count()) && index + 1 < pipeline.count()) {
             summary.stopped = true;

@@ -1,6 +1,7 @@
 // The answer sheets' commands of the real program, run without any display: what they print, their
 // exit status, and what they leave in the correction.
 #include "fixtures.h"
+#include "read_only_file.h"
 #include "scan_fixture.h"
 #include "sheets_exam.h"
 
@@ -9,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace sheets_test;
 
@@ -19,10 +21,13 @@ struct Ran {
     QString out, err;
 };
 
-// `lang`: the user's language, when the test reads numbers written in it.
-Ran voxa(const QStringList& arguments, const QString& lang = {})
+// `lang`: the user's language, when the test reads numbers written in it; `disk`: the size its
+// files may reach, as on a disk that fills up.
+Ran voxa(const QStringList& arguments, const QString& lang = {}, qint64 disk = 0)
 {
     QProcess process;
+    if (disk > 0)
+        process.setChildProcessModifier([disk] { FileSizeLimit::in_child(disk); });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
@@ -111,6 +116,7 @@ TEST_F(SheetCommands, AnotherExamsScansEndWithStatus3AndTheirExamNamed)
 TEST_F(SheetCommands, ErrorsEndWithStatus2AndAFrenchMessage)
 {
     write_bytes(path("notes.pdf"), "Nom;Note\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("tube.pdf")).constData(), 0600), 0);
     ASSERT_EQ(voxa({"--imprimer-copies", exam, "--copies", "1", "-o", path("a.pdf")}).status, 0);
     const struct {
         const char* name;
@@ -118,6 +124,8 @@ TEST_F(SheetCommands, ErrorsEndWithStatus2AndAFrenchMessage)
         QString says;
     } cases[] = {
         {"not a PDF", {"--importer-scans", exam, path("notes.pdf")}, "ni un PDF, ni un TIFF"},
+        {"a pipe, read for ever", {"--importer-scans", exam, path("tube.pdf")},
+         path("tube.pdf") + " : « tube.pdf » n'est pas un fichier ordinaire (un tube ou un périphérique) : il ne peut pas être importé."},
         {"no correction", {"--importer-scans", path("absente.mdb"), path("notes.pdf")}, "absente.mdb"},
         {"no scanned file", {"--importer-scans", exam}, "--importer-scans demande un seul fichier scanné"},
         {"no output", {"--imprimer-copies", exam}, "--imprimer-copies demande le PDF à écrire"},
@@ -190,6 +198,52 @@ TEST(SheetCommandsManPage, DescribesBothCommandsAndTheirStatus)
                              "Pages classées : F ; versos blancs : B ; déjà importées : K ; doublons : D ; autre examen : A ; non reconnues : U",
                              "3 when some pages were doubles"})
         EXPECT_TRUE(man.contains(QString::fromUtf8(text))) << text;
+}
+
+// The disk fills up at the third page of four: the error names the correction, and the blank copy
+// whose pages were filed before it still gets its candidate.
+TEST_F(SheetCommands, AnErrorHalfWayNamesTheCorrectionAndTheCopiesFiledKeepTheirCandidates)
+{
+    ASSERT_EQ(voxa({"--imprimer-copies", exam, "--copies", "2", "-o", path("vierges.pdf")}).status, 0);
+    scan_test::write_scan_pdf(path("scans.pdf"), scan_test::rasterise(path("vierges.pdf"), 200), 200);
+    const qint64 full = size_full_after(exam, path("scans.pdf"), 2);
+    ASSERT_GT(full, 0);
+    const Ran run = voxa({"--importer-scans", exam, path("scans.pdf")}, {}, full);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains(exam + " : Erreur de lecture ou d'écriture du fichier.")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("scans.pdf")) << run.err.toStdString();
+    EXPECT_EQ(run.out, "Copies à identifier : 1\n");
+    auto correction = open_exam(exam);
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(correction->scanned_pages()->size(), 2);
+    EXPECT_EQ(correction->references(), candidates().mid(0, 3) + QStringList{"Copie 1"});
+}
+
+TEST_F(SheetCommands, ACorrectionReadOnlyIsTheFileNamed)
+{
+    ASSERT_EQ(voxa({"--imprimer-copies", exam, "--copies", "1", "-o", path("vierge.pdf")}).status, 0);
+    scan_test::write_scan_pdf(path("scans.pdf"), scan_test::rasterise(path("vierge.pdf"), 200), 200);
+    const ReadOnlyFile read_only(exam);
+    if (!read_only.held())
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    const Ran run = voxa({"--importer-scans", exam, path("scans.pdf")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.err.contains(exam + " : Le fichier est en lecture seule.")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("scans.pdf")) << run.err.toStdString();
+}
+
+// A PDF the renderer complains about at every step: none of its English lines, one French line.
+TEST_F(SheetCommands, TheRenderersOwnMessagesAreNeverPrinted)
+{
+    ASSERT_EQ(voxa({"--imprimer-copies", exam, "--copies", "1", "-o", path("vierge.pdf")}).status, 0);
+    write_bytes(path("abîmé.pdf"), scan_test::broken_pdf(2000));
+    const Ran run = voxa({"--importer-scans", exam, path("abîmé.pdf")});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err.count("Page illisible, page 1 : La page 1 est illisible (abîmée ou incomplète).\n"), 1) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Error")) << run.err.toStdString();
+    EXPECT_LT(run.err.count(u'\n'), 3) << run.err.toStdString();
+    EXPECT_EQ(last_line(run.out),
+              "Pages classées : 0 ; versos blancs : 0 ; déjà importées : 0 ; doublons : 0 ; autre examen : 0 ; non reconnues : 1");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "safety_support.h"
 
 #include "scan/page_recognition.h"
+#include "scan/scan_source.h"
 #include "scan_fixture.h"
 #include "sheets/answer_sheets.h"
 #include "sheets_exam.h"
@@ -23,10 +24,14 @@ namespace {
 
 constexpr int kCopies = 5, kPages = 2;
 
-// Every stored page is whole (its bytes decode and hash to what the row says) and filed, the
-// pages follow the file's order without a gap; the number stored.
-int check_pages(Correction& correction)
+// Every stored page is whole (its bytes decode to their end, its hash is that of the page read
+// from `scans`) and filed, the pages follow the file's order without a gap; the number stored.
+int check_pages(Correction& correction, const QString& scans)
 {
+    auto source = scan::open_scan_source(scans);
+    EXPECT_TRUE(source.ok());
+    if (!source)
+        return -1;
     const auto pages = correction.scanned_pages();
     EXPECT_TRUE(pages.ok()) << pages.message().toStdString();
     if (!pages)
@@ -43,8 +48,8 @@ int check_pages(Correction& correction)
         EXPECT_TRUE(bytes.ok()) << bytes.message().toStdString();
         if (!bytes)
             continue;
-        EXPECT_EQ(scan::page_hash(*bytes), page.hash);
-        EXPECT_FALSE(QImage::fromData(*bytes).isNull());
+        EXPECT_EQ(scan::page_hash((*source)->read_page(page.source_index - 1).value()), page.hash);
+        EXPECT_TRUE(scan::decode_kept_page(*bytes, page.source_index).ok());
     }
     return int(pages->size());
 }
@@ -84,7 +89,7 @@ TEST(Kill, AKilledImportLeavesWholePagesOnly)
         ASSERT_EQ(integrity(exam), "ok");
         auto correction = open_exam(exam);
         ASSERT_TRUE(correction);
-        const int stored = check_pages(*correction);
+        const int stored = check_pages(*correction, scans);
         EXPECT_GE(stored, acknowledged) << "a page the importer reported is missing";
         if (testing::Test::HasFailure())
             return;
@@ -97,7 +102,7 @@ TEST(Kill, AKilledImportLeavesWholePagesOnly)
     ASSERT_TRUE(rest.ok()) << rest.message().toStdString();
     EXPECT_EQ(rest->filed + rest->already, kCopies * kPages);
     EXPECT_EQ(rest->doubles + rest->unrecognised + rest->blank + rest->other_exam, 0);
-    EXPECT_EQ(check_pages(*correction), kCopies * kPages);
+    EXPECT_EQ(check_pages(*correction, scans), kCopies * kPages);
 }
 
 } // namespace

@@ -9,8 +9,13 @@
 #include "scan_fixture.h"
 #include "sheets_exam.h"
 
+#include "scan/page_recognition.h"
+#include "scan/scan_source.h"
+
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
@@ -201,7 +206,9 @@ TEST_F(ImportScans, AStopKeepsThePagesStoredAndTheNextImportFinishes)
     const Printed& p = printed();
     QList<std::pair<int, int>> calls;
     const sheets::ImportSummary stopped = import(p.clean, [&](int done, int total) {
-        calls.append({done, total});
+        // Asked again while a page is being read: each step once here.
+        if (calls.isEmpty() || calls.last() != std::pair{done, total})
+            calls.append({done, total});
         return done < 2;
     });
     EXPECT_TRUE(stopped.stopped);
@@ -312,6 +319,166 @@ TEST(ImportBeforePrinting, IsRefusedAndFilesNothing)
     EXPECT_EQ(summary.error().description,
               "Aucune copie-réponse de cet examen n'a été imprimée : ses pages ne peuvent pas être classées.");
     EXPECT_TRUE(correction->scanned_pages()->isEmpty());
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes;
+}
+
+// A grey page wider than a JPEG can be: greys, so it is kept as a JPEG.
+QByteArray too_wide_png()
+{
+    QImage wide(70'000, 300, QImage::Format_Grayscale8);
+    for (int y = 0; y < wide.height(); ++y)
+        std::fill_n(wide.scanLine(y), wide.width(), uchar(60 + y % 128));
+    return encoded(wide, "PNG");
+}
+
+// A page that cannot be read or kept, between two good pages: listed as unreadable, never filed
+// nor taken for a blank back; the import goes on with the next one.
+TEST_F(ImportScans, APageCutShortOrTooWideIsListedAndTheOthersFiled)
+{
+    const QList<QImage> pages = scan_test::rasterise(printed().clean, kDpi);
+    const QByteArray jpeg = encoded(pages[2], "JPEG");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* file;
+        QString says;
+    } cases[] = {
+        {"a JPEG cut in half", jpeg.left(jpeg.size() / 2), "page2.jpg", "page 2 : La page 2 est illisible (abîmée ou incomplète)."},
+        {"a JPEG cut to 2 KB", jpeg.left(2048), "page2.jpg", "page 2 : La page 2 est illisible (abîmée ou incomplète)."},
+        {"70 000 pixels wide", too_wide_png(), "page2.png",
+         "page 2 : La page 2 ne peut pas être gardée dans l'examen (70000 × 300 pixels : une image JPEG a au plus 65 535 pixels de côté)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir lot;
+        ASSERT_TRUE(pages[0].save(lot.filePath("page1.png")));
+        write_bytes(lot.filePath(c.file), c.bytes);
+        ASSERT_TRUE(pages[1].save(lot.filePath("page3.png")));
+        ASSERT_TRUE(QFile::copy(printed().exam, lot.filePath("maths.mdb")));
+        correction = open_exam(lot.filePath("maths.mdb"));
+        ASSERT_TRUE(correction);
+
+        const sheets::ImportSummary summary = import(lot.path());
+        EXPECT_EQ(counts(summary), (Counts{2, 0, 0, 0, 0, 1}));
+        EXPECT_EQ(summary.unreadable, QStringList{c.says});
+        const QVector<ScannedPage> kept = stored();
+        ASSERT_EQ(kept.size(), 2);
+        EXPECT_EQ((std::tuple{kept[0].copy, kept[0].page, kept[0].source_index}), (std::tuple{1, 1, 1}));
+        EXPECT_EQ((std::tuple{kept[1].copy, kept[1].page, kept[1].source_index}), (std::tuple{1, 2, 3}));
+    }
+}
+
+// PDFs a renderer finds hostile: each page is given up after its time (a second here) and listed;
+// poppler's own messages never reach the summary.
+TEST_F(ImportScans, APageThatRendersForEverOrBadlyIsListedAndTheImportEnds)
+{
+    const struct {
+        const char* name;
+        QByteArray pdf;
+        QString says;
+    } cases[] = {
+        {"forms drawn inside forms", scan_test::nested_forms_pdf(),
+         "page 1 : La page 1 est illisible : elle n'est pas rendue en 1 s (PDF abîmé ou trop complexe)."},
+        {"1.5 million squares", scan_test::long_stream_pdf(1'500'000),
+         "page 1 : La page 1 est illisible : elle n'est pas rendue en 1 s (PDF abîmé ou trop complexe)."},
+        {"unknown operators, no cross-reference", scan_test::broken_pdf(2000),
+         "page 1 : La page 1 est illisible (abîmée ou incomplète)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("hostile.pdf");
+        write_bytes(path, c.pdf);
+        QElapsedTimer clock;
+        clock.start();
+        const auto summary = sheets::import_scans(*correction, path, {}, std::chrono::seconds(1));
+        ASSERT_TRUE(summary.ok()) << summary.message().toStdString();
+        EXPECT_LT(clock.elapsed(), 10'000) << "given up after its second";
+        EXPECT_EQ(counts(*summary), (Counts{0, 0, 0, 0, 0, 1}));
+        EXPECT_EQ(summary->unreadable, QStringList{c.says});
+        EXPECT_TRUE(stored().isEmpty());
+    }
+}
+
+// What tells a page imported before is the page as read: its rendered pixels, not the bytes a
+// JPEG library made of them.
+TEST_F(ImportScans, APageIsKnownByThePixelsRead)
+{
+    const Printed& p = printed();
+    (void)import(p.clean);
+    auto source = scan::open_scan_source(p.clean);
+    ASSERT_TRUE(source.ok());
+    const QVector<ScannedPage> pages = stored();
+    ASSERT_EQ(pages.size(), 6);
+    for (const ScannedPage& page : pages) {
+        const auto read = (*source)->read_page(page.source_index - 1);
+        ASSERT_TRUE(read.ok());
+        EXPECT_EQ(page.hash, scan::page_hash(*read)) << page.source_index;
+        EXPECT_NE(page.hash, scan::page_hash(*correction->scanned_page_bytes(page.id))) << page.source_index;
+    }
+}
+
+// Pages stored by an earlier version hold the hash of their stored bytes: a new import of their
+// file still finds them there.
+TEST_F(ImportScans, PagesHashedByAnEarlierVersionAreStillKnown)
+{
+    const Printed& p = printed();
+    (void)import(p.clean);
+    QByteArray sql;
+    for (const ScannedPage& page : stored()) {
+        const QByteArray bytes = correction->scanned_page_bytes(page.id).value();
+        sql += "UPDATE \"Pages\" SET \"Empreinte\" = X'" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() +
+               "' WHERE \"Id\" = " + QByteArray::number(page.id) + ";";
+    }
+    run_sql(dir.filePath("maths.mdb"), sql.constData());
+
+    const sheets::ImportSummary again = import(p.clean);
+    EXPECT_EQ(counts(again), (Counts{0, 0, 6, 0, 0, 0}));
+    EXPECT_EQ(stored().size(), 6);
+}
+
+// The same page three times in one file: two doubles of the file, not pages imported before.
+TEST_F(ImportScans, PagesRepeatedInOneFileAreDoubles)
+{
+    const QList<QImage> pages = scan_test::rasterise(printed().clean, kDpi);
+    const QString path = dir.filePath("répété.pdf");
+    scan_test::write_scan_pdf(path, {pages[0], pages[0], pages[1], pages[0]}, kDpi);
+
+    const sheets::ImportSummary first = import(path);
+    EXPECT_EQ(counts(first), (Counts{2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(first.repeated, 2);
+    EXPECT_EQ(first.line(), "Pages classées : 2 ; versos blancs : 0 ; déjà importées : 0 ; doublons : 2 ; "
+                            "autre examen : 0 ; non reconnues : 0");
+    EXPECT_EQ(first.exit_status(), 3);
+    EXPECT_EQ(stored().size(), 2);
+
+    const sheets::ImportSummary again = import(path);
+    EXPECT_EQ(again.line(), "Pages classées : 0 ; versos blancs : 0 ; déjà importées : 2 ; doublons : 2 ; "
+                            "autre examen : 0 ; non reconnues : 0");
+    EXPECT_EQ(stored().size(), 2);
+}
+
+// The disk fills up at the third page: the error names the correction, the two pages before stay.
+TEST_F(ImportScans, AStoreErrorHalfWayNamesTheCorrectionAndKeepsThePagesBefore)
+{
+    const qint64 full = size_full_after(dir.filePath("maths.mdb"), printed().clean, 2);
+    ASSERT_GT(full, 0);
+    Result<sheets::ImportSummary> summary = sheets::ImportSummary{};
+    {
+        const FileSizeLimit disk(full);
+        summary = sheets::import_scans(*correction, printed().clean);
+    }
+    ASSERT_FALSE(summary.ok());
+    EXPECT_EQ(summary.error().source, dir.filePath("maths.mdb"));
+    EXPECT_EQ(summary.error().description, "Erreur de lecture ou d'écriture du fichier.");
+    EXPECT_EQ(stored().size(), 2);
 }
 
 } // namespace

@@ -112,4 +112,79 @@ void write_scan_pdf(const QString& path, const QList<QImage>& pages, int dpi)
     }
 }
 
+namespace {
+
+QByteArray stream(const QByteArray& data, const QByteArray& entries = {})
+{
+    return "<< /Length " + QByteArray::number(data.size()) + " " + entries + " >>\nstream\n" + data + "\nendstream";
+}
+
+// Objects numbered from 1, the first the catalogue, with their cross-reference table.
+QByteArray hand_pdf(const QList<QByteArray>& objects)
+{
+    QByteArray pdf("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer << /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The catalogue, the page tree and an A4 page of content object 4 and `resources`.
+QList<QByteArray> one_page(const QByteArray& resources = "<< >>")
+{
+    return {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources " + resources + " >>"};
+}
+
+QByteArray form_name(int level)
+{
+    return "/F" + QByteArray::number(level);
+}
+
+} // namespace
+
+QByteArray nested_forms_pdf(int depth)
+{
+    // Form k is object 5 + k.
+    QList<QByteArray> objects =
+        one_page("<< /XObject << " + form_name(depth) + " " + QByteArray::number(5 + depth) + " 0 R >> >>");
+    objects << stream(form_name(depth) + " Do");
+    for (int level = 0; level <= depth; ++level) {
+        QByteArray entries = "/Type /XObject /Subtype /Form /BBox [0 0 595 842]";
+        QByteArray body = "0 0 10 10 re f";
+        if (level > 0) {
+            entries += " /Resources << /XObject << " + form_name(level - 1) + " " + QByteArray::number(4 + level) + " 0 R >> >>";
+            body = (form_name(level - 1) + " Do ").repeated(4);
+        }
+        objects << stream(body, entries);
+    }
+    return hand_pdf(objects);
+}
+
+QByteArray long_stream_pdf(int squares)
+{
+    // qCompress puts the length before a zlib stream: FlateDecode takes the stream alone.
+    const QByteArray deflated = qCompress(QByteArray("0 0 1 1 re f\n").repeated(squares), 9).mid(4);
+    QList<QByteArray> objects = one_page();
+    objects << stream(deflated, "/Filter /FlateDecode");
+    return hand_pdf(objects);
+}
+
+QByteArray broken_pdf(int unknown)
+{
+    QList<QByteArray> objects = one_page();
+    objects << stream(QByteArray("0 0 m zz ").repeated(unknown));
+    QByteArray pdf = hand_pdf(objects);
+    pdf.replace("startxref\n", "startxref\n9");
+    return pdf;
+}
+
 } // namespace scan_test

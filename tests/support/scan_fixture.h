@@ -3,6 +3,7 @@
 // would see them.
 #include "scan/sheet_printer.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -30,5 +31,13 @@ void write_scan_pdf(const QString& path, const QList<QImage>& pages, int dpi);
 // The first `pages` pages of a printed PDF as a copier scans them at `dpi` (copier_faults, drawn
 // from `seed`), rendered and written one at a time: a long pile never sits in memory whole.
 void write_copier_pdf(const QString& printed, const QString& path, int dpi, int pages, unsigned seed);
+
+// Hand-written PDFs of one A4 page that a renderer finds hostile. Forms `depth` deep, each drawing
+// the one below four times: 4^depth drawings, endless unless the render is stopped.
+QByteArray nested_forms_pdf(int depth = 30);
+// A content stream of `squares` filled squares, compressed: a few dozen KB per million.
+QByteArray long_stream_pdf(int squares);
+// A content stream of `unknown` unknown operators, and a cross-reference that points nowhere.
+QByteArray broken_pdf(int unknown);
 
 } // namespace scan_test

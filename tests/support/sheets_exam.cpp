@@ -2,9 +2,15 @@
 
 #include "fixtures.h"
 #include "scan_fixture.h"
+#include "sheets/answer_sheets.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace sheets_test {
 
@@ -51,6 +57,65 @@ std::unique_ptr<Correction> open_exam(const QString& path)
     auto opened = Correction::open(path);
     EXPECT_TRUE(opened.ok()) << opened.message().toStdString();
     return opened ? std::move(opened).value() : nullptr;
+}
+
+void run_sql(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+qint64 size_full_after(const QString& exam, const QString& scans, int pages)
+{
+    const QString copy = exam + QStringLiteral(".mesure");
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(exam, copy));
+    QList<qint64> sizes{QFileInfo(copy).size()}; // after 0, 1, 2… pages
+    {
+        auto correction = open_exam(copy);
+        if (!correction)
+            return 0;
+        const auto imported = sheets::import_scans(*correction, scans, [&](int done, int) {
+            if (done >= sizes.size())
+                sizes << QFileInfo(copy).size();
+            return true;
+        });
+        EXPECT_TRUE(imported.ok()) << imported.message().toStdString();
+    }
+    QFile::remove(copy);
+    EXPECT_GT(sizes.size(), pages + 1) << "the file grows with each page stored";
+    if (sizes.size() <= pages + 1)
+        return 0;
+    // Halfway into the next page's growth.
+    return sizes[pages] + (sizes[pages + 1] - sizes[pages]) / 2;
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    before_ = qint64(limit.rlim_cur);
+    in_child(bytes);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(before_);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+void FileSizeLimit::in_child(qint64 bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 } // namespace sheets_test

@@ -85,8 +85,12 @@ bool import_scanned_copies(Correction& correction, const Settings& settings, QWi
                       import_progress_text);
     work.run([&](const sheets::Progress& progress) { imported = sheets::import_scans(correction, source, progress); });
     if (!*imported) {
-        show_error(QStringLiteral("Erreur lors de l'import des copies scannées : ") + source, imported->error());
-        return false;
+        // The file at fault: the scanned one, or the correction when storing failed; the pages
+        // stored before the error stay, and the caller files them as after any import.
+        const Error& error = imported->error();
+        show_error(QStringLiteral("Erreur lors de l'import des copies scannées : ") + (error.source.isEmpty() ? source : error.source),
+                   error);
+        return true;
     }
     const sheets::ImportSummary& summary = **imported;
     inform(import_summary_text(summary, source),

@@ -16,5 +16,6 @@ QString import_progress_text(int done, int total, double seconds);
 QString import_summary_text(const sheets::ImportSummary& summary, const QString& source);
 
 // The menu's whole work. The scanned file is a PDF, a TIFF, or a picture standing for the
-// folder of pictures it lies in. False when nothing was read.
+// folder of pictures it lies in. False when no file was chosen; true after an error too, since
+// the pages stored before it stay.
 bool import_scanned_copies(Correction& correction, const Settings& settings, QWidget* parent);

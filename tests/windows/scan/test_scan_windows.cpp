@@ -7,6 +7,8 @@
 
 #include "correction/correction.h"
 #include "degrade.h"
+#include "scan/page_recognition.h"
+#include "scan/scan_source.h"
 #include "dialog_hooks.h"
 #include "fixtures.h"
 #include "scan_fixture.h"
@@ -15,7 +17,6 @@
 #include "window_fixture.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -126,19 +127,22 @@ protected:
         return pages;
     }
 
-    // Every page the exam keeps is whole: its image reads, and its hash is that of its bytes.
-    void expect_pages_whole(int expected)
+    // Every page the exam keeps is whole: its image reads to its end, and its hash is that of
+    // the page read from `scans`.
+    void expect_pages_whole(int expected, const QString& scans = {})
     {
         auto correction = open_again();
         ASSERT_TRUE(correction);
         auto pages = correction->scanned_pages();
         ASSERT_TRUE(pages.ok()) << pages.message().toStdString();
         EXPECT_EQ(pages->size(), expected);
+        auto source = scan::open_scan_source(scans);
         for (const ScannedPage& page : *pages) {
             auto bytes = correction->scanned_page_bytes(page.id);
             ASSERT_TRUE(bytes.ok()) << bytes.message().toStdString();
-            EXPECT_FALSE(QImage::fromData(*bytes).isNull()) << page.source_index;
-            EXPECT_EQ(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256), page.hash) << page.source_index;
+            EXPECT_TRUE(scan::decode_kept_page(*bytes, page.source_index).ok()) << page.source_index;
+            ASSERT_TRUE(source.ok());
+            EXPECT_EQ(scan::page_hash((*source)->read_page(page.source_index - 1).value()), page.hash) << page.source_index;
         }
     }
 };
@@ -258,13 +262,13 @@ TEST_F(ScanWindowTest, AnImportOfThePrintedCopiesEndsWithItsSummary)
     EXPECT_EQ(asked.initial_dir, tmp.path()) << "the correction's folder";
     EXPECT_EQ(asked.initial_name, "");
     EXPECT_TRUE(asked.must_exist);
-    expect_pages_whole(8); // filed, the double and the page not recognised
+    expect_pages_whole(8, scans); // filed, the double and the page not recognised
 
     EXPECT_EQ(import(scans), "Import de « scans.pdf » terminé.\r\n"
                              "Pages classées : 0 ; versos blancs : 1 ; déjà importées : 8 ; doublons : 0 ; autre examen : 2 ; "
                              "non reconnues : 0\r\n"
                              "Pages d'un autre examen (numéro 12345678901) : refusées.");
-    expect_pages_whole(8);
+    expect_pages_whole(8, scans);
 }
 
 // A picture chosen stands for the copier's folder of pictures; a damaged one is listed with why.
@@ -366,13 +370,65 @@ TEST_P(ScanStopTest, AStoppedImportKeepsWholePagesAndTheNextOneFilesTheRest)
     EXPECT_GE(kept, 1);
     EXPECT_LT(kept, 12) << "stopped before the end";
     EXPECT_EQ(counts.mid(1), (QList<int>{0, 0, 0, 0, 0}));
-    expect_pages_whole(kept);
+    expect_pages_whole(kept, scans);
 
     EXPECT_EQ(summary_counts(import(scans)), (QList<int>{12 - kept, 0, kept, 0, 0, 0}));
-    expect_pages_whole(12);
+    expect_pages_whole(12, scans);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stop, ScanStopTest, testing::Values(0, 1, 2));
+
+// A page whose forms draw forms four times over renders for ever: "Annuler" ends the import within
+// a second all the same, and nothing is kept.
+TEST_F(ScanWindowTest, AnnulerEndsAPageThatRendersForEverWithinASecond)
+{
+    print(1, tmp.filePath("copie.pdf"));
+    const QString scans = tmp.filePath("sans_fin.pdf");
+    write_bytes(scans, scan_test::nested_forms_pdf());
+
+    QElapsedTimer since_click;
+    QTimer stop;
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        auto* progress = window->findChild<QProgressDialog*>("work_progress");
+        if (!progress || !progress->isVisible())
+            return;
+        stop.stop();
+        since_click.start();
+        progress->findChild<QPushButton*>()->click();
+    });
+    stop.start(300);
+    const QString text = import(scans);
+    EXPECT_LT(since_click.elapsed(), 1000);
+    EXPECT_EQ(text, "Import de « sans_fin.pdf » arrêté : les pages lues jusque-là sont gardées.\r\n"
+                    "Pages classées : 0 ; versos blancs : 0 ; déjà importées : 0 ; doublons : 0 ; autre examen : 0 ; "
+                    "non reconnues : 0");
+    expect_pages_whole(0);
+}
+
+// The disk fills up at the third page: the message names the correction, and the blank copy
+// filed before the error holds its candidate, shown in the window.
+TEST_F(ScanWindowTest, AnErrorHalfWayNamesTheCorrectionAndTheCopyFiledGetsItsCandidate)
+{
+    const QString printed = tmp.filePath("vierges.pdf");
+    print(2, printed);
+    const QString scans = tmp.filePath("scans.pdf");
+    scan_test::write_scan_pdf(scans, scan_test::rasterise(printed, kScanDpi), kScanDpi);
+    const qint64 full = sheets_test::size_full_after(mdb(), scans, 2);
+    ASSERT_GT(full, 0);
+
+    QString text;
+    {
+        const sheets_test::FileSizeLimit disk(full);
+        text = import(scans);
+    }
+    EXPECT_TRUE(text.startsWith("Erreur lors de l'import des copies scannées : " + mdb() + "\r\n")) << text.toStdString();
+    EXPECT_EQ(dialogs.messages.back().icon, UserDialogs::Icon::Critical);
+    EXPECT_EQ(window->Combo_candidat->findText("Copie 1"), window->Combo_candidat->count() - 1);
+    auto correction = open_again();
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(correction->references().last(), "Copie 1");
+    EXPECT_EQ(correction->scanned_pages()->size(), 2);
+}
 
 // A file that is no scan: the French reason under the file's name, nothing filed.
 TEST_F(ScanWindowTest, ABadFileIsRefusedInFrenchAndNothingIsFiled)
