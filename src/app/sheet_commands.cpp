@@ -77,8 +77,10 @@ int return_copies(const Correction& correction, const SheetCommand& command)
         return failed(naming(summary.error(), command.file));
     for (const QString& reference : summary->without_pages)
         print_line(stderr, QStringLiteral("Sans page scannée : %1").arg(reference));
+    for (const QString& page : summary->unreadable)
+        print_line(stderr, page);
     print_line(stdout, QStringLiteral("Copies corrigées écrites : %1").arg(summary->copies));
-    return summary->without_pages.isEmpty() ? kSheetsDone : kSheetsToReview;
+    return summary->without_pages.isEmpty() && summary->unreadable.isEmpty() ? kSheetsDone : kSheetsToReview;
 }
 
 } // namespace

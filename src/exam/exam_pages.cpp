@@ -6,6 +6,12 @@
 #include <QSet>
 #include <cmath>
 
+namespace {
+
+QString flattened() { return QStringLiteral("La transformation de la page l'aplatit : la page ne peut pas être placée."); }
+
+} // namespace
+
 uint64_t new_exam_id()
 {
     uint64_t id = 0;
@@ -46,6 +52,8 @@ QString subject_pages_fault(const QVector<SubjectPage>& pages)
             return QStringLiteral("Une page du sujet n'a pas de nom.");
         if (page.bytes.isEmpty())
             return QStringLiteral("La page du sujet « %1 » est vide.").arg(page.name);
+        if (const QString fault = page_image_size_fault(page.bytes.size()); !fault.isEmpty())
+            return QStringLiteral("Page du sujet « %1 » : %2").arg(page.name, fault);
         if (seen.contains(page.name))
             return QStringLiteral("La page du sujet « %1 » est donnée deux fois.").arg(page.name);
         seen.insert(page.name);
@@ -68,23 +76,59 @@ QString scanned_page_fault(const ScannedPage& page)
         return QStringLiteral("Format d'image de page inconnu : ") + QString::fromLatin1(page.format);
     if (page.bytes.isEmpty())
         return QStringLiteral("La page scannée est vide.");
-    for (const double value : page.transform)
+    if (const QString fault = page_image_size_fault(page.bytes.size()); !fault.isEmpty())
+        return fault;
+    return page_transform_fault(page.transform);
+}
+
+QString page_transform_fault(const std::array<double, 6>& m)
+{
+    for (const double value : m)
         if (!std::isfinite(value))
             return QStringLiteral("La transformation de la page n'est pas un nombre fini.");
+    const double x_scale = std::hypot(m[0], m[1]), y_scale = std::hypot(m[2], m[3]);
+    for (const double scale : {x_scale, y_scale})
+        if (!(scale >= kMinScanScale && scale <= kMaxScanScale))
+            return QStringLiteral("L'échelle de la transformation de la page n'est celle d'aucun scan.");
+    // Within the bounds above the product cannot overflow nor vanish.
+    if (std::abs(m[0] * m[3] - m[1] * m[2]) < kMinSquareness * x_scale * y_scale)
+        return flattened();
+    if (std::abs(m[4]) > kMaxShift || std::abs(m[5]) > kMaxShift)
+        return QStringLiteral("La transformation de la page la place hors de la feuille.");
     return {};
+}
+
+ScannedPage copied_page(ScannedPage page)
+{
+    if (page.unreadable.isEmpty())
+        return page;
+    if (page.state == PageState::kFiled || page.state == PageState::kDouble)
+        page.state = PageState::kUnrecognised;
+    page.copy = 0;
+    page.page = 0;
+    page.transform = {1, 0, 0, 1, 0, 0};
+    page.unreadable.clear();
+    return page;
+}
+
+QString page_image_size_fault(qsizetype bytes)
+{
+    if (bytes <= kMaxPageImageBytes)
+        return {};
+    return QStringLiteral("L'image de %1 Mo dépasse la taille d'une page scannée (%2 Mo au plus).")
+        .arg((bytes + (1 << 20) - 1) >> 20)
+        .arg(kMaxPageImageBytes >> 20);
 }
 
 QString page_filing_fault(int copy, int page, const std::array<double, 6>& transform)
 {
     if (copy < 1 || page < 1)
         return QStringLiteral("Numéro de copie ou de page incorrect : copie %1, page %2.").arg(copy).arg(page);
-    for (const double value : transform)
-        if (!std::isfinite(value))
-            return QStringLiteral("La transformation de la page n'est pas un nombre fini.");
-    // A flat transform would send the whole page to a line: no question could be cut from it.
-    if (std::abs(transform[0] * transform[3] - transform[1] * transform[2]) < 1e-9)
+    const QString fault = page_transform_fault(transform);
+    // A flat transform would send the whole page to a line: said as the corners clicked gave it.
+    if (fault == flattened())
         return QStringLiteral("Les coins donnés pour la page sont alignés : la page ne peut pas être placée.");
-    return {};
+    return fault;
 }
 
 QString scanned_page_missing(qint64 id) { return QStringLiteral("Page scannée introuvable : %1.").arg(id); }

@@ -56,6 +56,9 @@ struct ScannedPage {
     std::array<double, 6> transform{1, 0, 0, 1, 0, 0};
     bool flagged = false;      // filed from one code: position and rotation only
     QByteArray bytes;          // the stored image; empty in a listing
+    // Read back: why the page cannot be shown (a transform no scan gives); empty when it can. A
+    // page so marked is never cut nor drawn.
+    QString unreadable;
 };
 
 // What storing a scanned page did.
@@ -86,6 +89,23 @@ QString sheet_setup_fault(const SheetSetup& setup);
 QString printed_copies_fault(const QVector<PrintedCopy>& copies);
 QString subject_pages_fault(const QVector<SubjectPage>& pages);
 QString scanned_page_fault(const ScannedPage& page);
+// Why a page's transform is none a scan gives, so the page cannot be cut from: not finite, a
+// scale beyond kScanScale (sheet points per scan pixel, each way), the sheet flattened or sheared
+// beyond kMinSquareness, or a shift beyond kMaxShift points. Empty when it is sound. Checked
+// when a transform is written and again when it is read back: a file or a server row is outside
+// input.
+constexpr double kMinScanScale = 0.02; // 3600 dpi
+constexpr double kMaxScanScale = 10;   // 7 dpi, or a page a tenth of the paper's width taken upright
+constexpr double kMinSquareness = 0.5; // |det| over the axes' lengths: 30° between them at least
+constexpr double kMaxShift = 1e5;
+QString page_transform_fault(const std::array<double, 6>& transform);
+// A page as another store copies it: one read back unreadable goes unfiled (its transform set
+// back to the identity), waiting for the teacher's word, so one bad row never stops a
+// publication or a snapshot and its image is kept.
+ScannedPage copied_page(ScannedPage page);
+// A stored image beyond this is refused when written, and not read when shown.
+constexpr qsizetype kMaxPageImageBytes = 32LL << 20;
+QString page_image_size_fault(qsizetype bytes);
 // Why a page cannot be filed by hand as this copy and page with this transform; empty when it can.
 QString page_filing_fault(int copy, int page, const std::array<double, 6>& transform);
 // What both stores answer for a page they do not hold, and for one the teacher would file or

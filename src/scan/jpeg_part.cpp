@@ -1,5 +1,7 @@
 #include "jpeg_part.h"
 
+#include "scan/scan_source.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -13,6 +15,7 @@ namespace {
 struct JumpingErrors {
     jpeg_error_mgr manager;
     std::jmp_buf back;
+    volatile bool ours = false; // a one-channel baseline JPEG: a fault from here on is damage
 };
 
 [[noreturn]] void jump_back(j_common_ptr info)
@@ -23,8 +26,8 @@ struct JumpingErrors {
 void stay_silent(j_common_ptr) {}
 
 // Decodes into `image` (made by the caller, so no destructor is skipped by a jump); false on a
-// fault or a picture this decoder does not take.
-bool decode_into(const QByteArray& bytes, const QRect& wanted, QImage* image, QRect* got)
+// fault or a picture this decoder does not take, and then `damaged` when it took it.
+bool decode_into(const QByteArray& bytes, const QRect& wanted, QImage* image, QRect* got, bool* damaged)
 {
     jpeg_decompress_struct info;
     JumpingErrors errors;
@@ -33,6 +36,7 @@ bool decode_into(const QByteArray& bytes, const QRect& wanted, QImage* image, QR
     errors.manager.output_message = stay_silent;
     if (setjmp(errors.back)) {
         jpeg_destroy_decompress(&info);
+        *damaged = errors.ours;
         return false;
     }
     jpeg_create_decompress(&info);
@@ -42,9 +46,12 @@ bool decode_into(const QByteArray& bytes, const QRect& wanted, QImage* image, QR
         return false;
     }
     info.out_color_space = JCS_GRAYSCALE;
+    errors.ours = true;
     const QRect part = wanted & QRect(0, 0, int(info.image_width), int(info.image_height));
-    if (part.isEmpty()) {
+    // A header may claim any size: a part larger than a page is not decoded.
+    if (part.isEmpty() || qint64(part.width()) * part.height() > kMaxPagePixels) {
         jpeg_destroy_decompress(&info);
+        *damaged = !part.isEmpty();
         return false;
     }
     jpeg_start_decompress(&info);
@@ -53,6 +60,11 @@ bool decode_into(const QByteArray& bytes, const QRect& wanted, QImage* image, QR
     if (part.y() > 0)
         jpeg_skip_scanlines(&info, JDIMENSION(part.y()));
     *image = QImage(int(info.output_width), part.height(), QImage::Format_Grayscale8);
+    if (image->isNull()) {
+        jpeg_destroy_decompress(&info);
+        *damaged = true;
+        return false;
+    }
     while (info.output_scanline < JDIMENSION(part.bottom() + 1)) {
         JSAMPROW row = image->scanLine(int(info.output_scanline) - part.y());
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
@@ -63,16 +75,21 @@ bool decode_into(const QByteArray& bytes, const QRect& wanted, QImage* image, QR
     jpeg_abort_decompress(&info); // the rows below are not wanted
     jpeg_destroy_decompress(&info);
     *got = QRect(int(left), part.y(), int(info.output_width), part.height());
+    *damaged = !complete;
     return complete;
 }
 
 } // namespace
 
-QImage decode_grey_jpeg_part(const QByteArray& bytes, const QRect& wanted, QRect* got)
+QImage decode_grey_jpeg_part(const QByteArray& bytes, const QRect& wanted, QRect* got, bool* damaged)
 {
     QImage image;
     QRect where;
-    if (bytes.size() < 4 || !decode_into(bytes, wanted, &image, &where))
+    bool broken = false;
+    const bool decoded = bytes.size() >= 4 && decode_into(bytes, wanted, &image, &where, &broken);
+    if (damaged)
+        *damaged = broken;
+    if (!decoded)
         return {};
     *got = where;
     return image;

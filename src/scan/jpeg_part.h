@@ -9,9 +9,10 @@ namespace scan {
 
 // The part of `wanted` within the picture, as Format_Grayscale8, and in `got` where it lies
 // (the columns may start a little left of `wanted`, at a block's edge). Null for anything but a
-// one-channel baseline JPEG, or a damaged one (cut short, or any warning of the decoder's): the
-// caller then decodes another way.
-QImage decode_grey_jpeg_part(const QByteArray& bytes, const QRect& wanted, QRect* got);
+// one-channel baseline JPEG, or a damaged one (cut short, any warning of the decoder's, or a
+// part larger than a page): the caller then decodes another way, unless `damaged` says the
+// picture was such a JPEG, damaged, which no other decoder would show whole either.
+QImage decode_grey_jpeg_part(const QByteArray& bytes, const QRect& wanted, QRect* got, bool* damaged = nullptr);
 
 // True when a JPEG decodes to its end without a warning of the decoder (cut short, corrupt data).
 // Decoded a row at a time, only its lightness where the colours allow it.

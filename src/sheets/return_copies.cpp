@@ -231,6 +231,7 @@ public:
         writer_->setCreator(QStringLiteral("VOXA"));
         return {};
     }
+    bool has_pages() const { return painter_.isActive(); }
     // Begins a page of the paper's size; the painter draws in points.
     QPainter& new_page(const QSizeF& paper)
     {
@@ -250,7 +251,8 @@ public:
     }
     void cancel()
     {
-        painter_.end();
+        if (painter_.isActive())
+            painter_.end();
         file_.cancelWriting();
     }
 
@@ -267,17 +269,20 @@ public:
     {
     }
 
-    // Writes the candidate's pages; false when the teacher stopped.
-    Result<bool> write(ReturnedPdf& pdf, const Candidate& candidate)
+    // Writes the candidate's pages that can be read, the others listed in `unreadable`; false
+    // when the teacher stopped.
+    Result<bool> write(ReturnedPdf& pdf, const Candidate& candidate, QStringList* unreadable)
     {
         bool first = true;
         for (const ScannedPage& page : candidate.pages) {
-            const Result<QByteArray> bytes = correction_.scanned_page_bytes(page.id);
-            if (!bytes)
-                return bytes.error();
-            const Result<QImage> image = decode_scan(*bytes, candidate.reference, page.page);
-            if (!image)
-                return image.error();
+            const Result<QImage> image = page_image(candidate, page);
+            ++done_;
+            if (!image) {
+                unreadable->append(image.error().description);
+                if (progress_ && !progress_(done_, total_))
+                    return false;
+                continue;
+            }
             QPainter& painter = pdf.new_page(frame_.paper);
             const auto& m = page.transform;
             painter.setTransform(QTransform(m[0], m[1], m[2], m[3], m[4], m[5]));
@@ -287,21 +292,36 @@ public:
             if (first)
                 draw_summary(painter, frame_, correction_.table(), candidate.row);
             first = false;
-            ++done_;
+            ++written_;
             if (progress_ && !progress_(done_, total_))
                 return false;
         }
         return true;
     }
-    int done() const { return done_; }
+    int written() const { return written_; }
 
 private:
+    Result<QImage> page_image(const Candidate& candidate, const ScannedPage& page) const
+    {
+        const auto unreadable = [&](const QString& why) {
+            return Error{scan_error::kInvalidPicture,
+                         QStringLiteral("La page %1 de la copie de %2 est illisible : %3").arg(page.page).arg(candidate.reference, why), {}};
+        };
+        if (!page.unreadable.isEmpty())
+            return unreadable(page.unreadable);
+        const Result<QByteArray> bytes = correction_.scanned_page_bytes(page.id);
+        if (!bytes)
+            return unreadable(bytes.error().description);
+        return decode_scan(*bytes, candidate.reference, page.page);
+    }
+
     const Correction& correction_;
     const Frame& frame_;
     const ReturnOptions& options_;
     const Progress& progress_;
     const int total_;
-    int done_ = 0;
+    int done_ = 0;    // pages looked at
+    int written_ = 0; // pages drawn
 };
 
 Result<ReturnSummary> write_one_file(Returning& returning, const QList<Candidate>& candidates, ReturnSummary summary,
@@ -310,8 +330,10 @@ Result<ReturnSummary> write_one_file(Returning& returning, const QList<Candidate
     ReturnedPdf pdf(path);
     if (Status opened = pdf.open(); !opened)
         return opened.error();
+    int copies = 0;
     for (const Candidate& candidate : candidates) {
-        const Result<bool> written = returning.write(pdf, candidate);
+        const int before = returning.written();
+        const Result<bool> written = returning.write(pdf, candidate, &summary.unreadable);
         if (!written || !*written) {
             pdf.cancel();
             if (!written)
@@ -319,12 +341,17 @@ Result<ReturnSummary> write_one_file(Returning& returning, const QList<Candidate
             summary.stopped = true;
             return summary;
         }
+        copies += returning.written() > before;
+    }
+    if (!pdf.has_pages()) {
+        pdf.cancel();
+        return summary;
     }
     if (Status committed = pdf.commit(); !committed)
         return committed.error();
     summary.files << path;
-    summary.copies = int(candidates.size());
-    summary.pages = returning.done();
+    summary.copies = copies;
+    summary.pages = returning.written();
     return summary;
 }
 
@@ -342,7 +369,7 @@ Result<ReturnSummary> write_files(Returning& returning, const QList<Candidate>& 
         ReturnedPdf pdf(path);
         if (Status opened = pdf.open(); !opened)
             return opened.error();
-        const Result<bool> written = returning.write(pdf, candidates[i]);
+        const Result<bool> written = returning.write(pdf, candidates[i], &summary.unreadable);
         if (!written || !*written) {
             pdf.cancel();
             if (!written)
@@ -350,11 +377,15 @@ Result<ReturnSummary> write_files(Returning& returning, const QList<Candidate>& 
             summary.stopped = true;
             break;
         }
+        if (!pdf.has_pages()) { // none of its pages could be read
+            pdf.cancel();
+            continue;
+        }
         if (Status committed = pdf.commit(); !committed)
             return committed.error();
         summary.files << path;
         ++summary.copies;
-        summary.pages = returning.done();
+        summary.pages = returning.written();
     }
     return summary;
 }

@@ -25,6 +25,7 @@ struct ReturnSummary {
     int copies = 0;             // candidates given back
     int pages = 0;              // pages written
     QStringList without_pages;  // candidates with no scanned page filed: no PDF
+    QStringList unreadable;     // pages that could not be read or placed, each a sentence: left out
     bool stopped = false;       // the teacher stopped it: the files already written stay
 };
 
@@ -36,7 +37,9 @@ QStringList returned_file_names(const QStringList& references);
 
 // Writes the PDFs. A file is written whole or not at all (QSaveFile); `progress` counts the pages
 // and is called on the caller's thread; false stops before the next file is begun, and with
-// one_file, nothing is written.
+// one_file, nothing is written. A page that cannot be read (the store's error, damaged bytes, a
+// transform no scan gives) is listed in `unreadable` and the others go on; a candidate none of
+// whose pages can be read gets no file.
 Result<ReturnSummary> return_copies(const Correction& correction, const ReturnOptions& options, const Progress& progress = {});
 
 } // namespace sheets

@@ -16,6 +16,7 @@
 namespace store_error {
 using error_number::kConflict;
 constexpr int kCandidateGone = error_number::kRowDeleted;
+constexpr int kTooLarge = error_number::kOutOfMemory; // a stored picture beyond its bound: not read
 } // namespace store_error
 
 // The whole exam in one read.

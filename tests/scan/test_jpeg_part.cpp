@@ -36,6 +36,18 @@ int largest_difference(const QImage& part, const QImage& whole, QPoint at)
     return largest;
 }
 
+// The same JPEG, its frame header claiming another size.
+QByteArray claiming(QByteArray jpeg, int width, int height)
+{
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    EXPECT_GT(frame, 0);
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height & 0xFF);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
 } // namespace
 
 TEST(JpegPart, APartHoldsTheWholeDecodingsPixels)
@@ -72,22 +84,28 @@ TEST(JpegPart, APartHoldsTheWholeDecodingsPixels)
 TEST(JpegPart, WhatItDoesNotTakeGivesNothing)
 {
     const QByteArray grey = encoded(grey_page(), "JPEG");
+    // `damaged`: a grey baseline JPEG that no decoder would show whole, so the caller shows none.
     const struct {
         const char* what;
         QByteArray bytes;
         QRect wanted;
+        bool damaged;
     } cases[] = {
-        {"a colour JPEG", encoded(grey_page().convertToFormat(QImage::Format_RGB32), "JPEG"), {0, 0, 50, 50}},
-        {"a PNG", encoded(grey_page(), "PNG"), {0, 0, 50, 50}},
-        {"cut short", grey.left(grey.size() / 3), {0, 300, 50, 50}},
-        {"not a picture", QByteArray("VOXA, pas une image"), {0, 0, 50, 50}},
-        {"nothing", QByteArray(), {0, 0, 50, 50}},
-        {"a rectangle outside the picture", grey, {500, 700, 50, 50}},
-        {"an empty rectangle", grey, {10, 10, 0, 0}},
+        {"a colour JPEG", encoded(grey_page().convertToFormat(QImage::Format_RGB32), "JPEG"), {0, 0, 50, 50}, false},
+        {"a PNG", encoded(grey_page(), "PNG"), {0, 0, 50, 50}, false},
+        {"cut short", grey.left(grey.size() / 3), {0, 300, 50, 50}, true},
+        {"not a picture", QByteArray("VOXA, pas une image"), {0, 0, 50, 50}, false},
+        {"nothing", QByteArray(), {0, 0, 50, 50}, false},
+        {"a rectangle outside the picture", grey, {500, 700, 50, 50}, false},
+        {"an empty rectangle", grey, {10, 10, 0, 0}, false},
+        // 65 000 × 65 000 pixels claimed: a part larger than any page is not decoded.
+        {"a header claiming a huge picture", claiming(grey, 65000, 65000), {0, 0, 65000, 65000}, true},
     };
     for (const auto& c : cases) {
         QRect got(1, 2, 3, 4);
-        EXPECT_TRUE(scan::decode_grey_jpeg_part(c.bytes, c.wanted, &got).isNull()) << c.what;
+        bool damaged = !c.damaged;
+        EXPECT_TRUE(scan::decode_grey_jpeg_part(c.bytes, c.wanted, &got, &damaged).isNull()) << c.what;
         EXPECT_EQ(got, QRect(1, 2, 3, 4)) << c.what;
+        EXPECT_EQ(damaged, c.damaged) << c.what;
     }
 }

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace sheets_test;
 
@@ -128,6 +129,28 @@ protected:
             marks.insert(cells.first(), texts);
         }
         return marks;
+    }
+    // The copy printed for a candidate.
+    int copy_of(const QString& reference)
+    {
+        const MarksTable& table = correction->table();
+        for (int row = 0; row < table.row_count(); ++row)
+            if (table.reference(row) == reference)
+                for (const PrintedCopy& printed : *correction->printed_copies())
+                    if (printed.candidate == table.id(row))
+                        return printed.copy;
+        ADD_FAILURE() << "no copy printed for " << reference.toStdString();
+        return 0;
+    }
+    // A page of a candidate's copy changed in the file by another program.
+    void damage(const QString& reference, int page, const QString& change)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dir.filePath("maths.mdb")).constData(), &db), SQLITE_OK);
+        const QString sql = QStringLiteral("UPDATE Pages SET %1 WHERE Copie = %2 AND Page = %3 AND Etat = 0").arg(change).arg(copy_of(reference)).arg(page);
+        EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_changes(db), 1);
+        sqlite3_close(db);
     }
     sheets::ReturnSummary give_back(const sheets::ReturnOptions& options, const sheets::Progress& progress = {})
     {
@@ -268,4 +291,42 @@ TEST_F(ReturnCopies, AnExamWithoutScannedPagesIsRefused)
     ASSERT_FALSE(summary.ok());
     EXPECT_EQ(summary.error().description, "Aucune copie scannée n'est classée sous un candidat.");
     EXPECT_FALSE(QDir(dir.filePath("rendues")).exists());
+}
+
+// A page that cannot be read is listed and left out; the candidate's other pages and the other
+// candidates are given back. A candidate none of whose pages can be read gets no file.
+TEST_F(ReturnCopies, AnUnreadablePageIsListedAndTheOthersGoOn)
+{
+    damage(QStringLiteral("BERNARD Léa"), 2, QStringLiteral("M11 = 1e-4, M22 = 1e-4"));
+    damage(QStringLiteral("DUPONT Marie"), 1, QStringLiteral("Image = CAST('pas une image' AS BLOB)"));
+    const QStringList unreadable{
+        QStringLiteral("La page 2 de la copie de BERNARD Léa est illisible : L'échelle de la transformation de la page n'est celle d'aucun scan."),
+        QStringLiteral("La page 1 de la copie de DUPONT Marie est illisible dans l'examen.")};
+
+    const QString folder = dir.filePath("rendues");
+    const sheets::ReturnSummary summary = give_back({folder});
+    EXPECT_EQ(summary.unreadable, unreadable);
+    EXPECT_EQ(summary.copies, 3);
+    EXPECT_EQ(summary.pages, 4);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"BERNARD Léa.pdf", "DUPONT Marie.pdf", "MARTIN Paul.pdf"}));
+    EXPECT_EQ(pages_rendered(QDir(folder).filePath("BERNARD Léa.pdf"), dir.path()), 1);
+    EXPECT_EQ(pages_rendered(QDir(folder).filePath("DUPONT Marie.pdf"), dir.path()), 1);
+    EXPECT_EQ(pages_rendered(QDir(folder).filePath("MARTIN Paul.pdf"), dir.path()), 2);
+    // DUPONT Marie's one page is her page 2: its Q3, then the total, on the first page given back.
+    EXPECT_EQ(marks_read_back(QDir(folder).filePath("DUPONT Marie.pdf")), (QStringList{"0 / 2", "2,5 / 6"}));
+
+    const QString pdf = dir.filePath("classe.pdf");
+    const sheets::ReturnSummary one = give_back({pdf, true});
+    EXPECT_EQ(one.unreadable, unreadable);
+    EXPECT_EQ(one.files, QStringList{pdf});
+    EXPECT_EQ(one.copies, 3);
+    EXPECT_EQ(pages_rendered(pdf, dir.path()), 4);
+
+    damage(QStringLiteral("MARTIN Paul"), 1, QStringLiteral("Dx = 9e999"));
+    damage(QStringLiteral("MARTIN Paul"), 2, QStringLiteral("Image = CAST('pas une image' AS BLOB)"));
+    const QString again = dir.filePath("encore");
+    const sheets::ReturnSummary without_martin = give_back({again});
+    EXPECT_EQ(without_martin.unreadable.size(), 4);
+    EXPECT_EQ(without_martin.copies, 2);
+    EXPECT_EQ(QDir(again).entryList(QDir::Files), (QStringList{"BERNARD Léa.pdf", "DUPONT Marie.pdf"}));
 }

@@ -4,7 +4,9 @@
 
 #include "store/exam_store.h"
 
+#include <QFile>
 #include <cmath>
+#include <sqlite3.h>
 
 namespace {
 
@@ -53,6 +55,24 @@ protected:
         ASSERT_TRUE(exam.ready()) << exam.why().toStdString();
         store = exam.store();
         ASSERT_TRUE(store);
+    }
+
+    // A statement run on the exam as its file's or its server's administrator would, past every
+    // check of the program's: `file` on the correction file, `server` on the test server, where
+    // :exam stands for the exam's id.
+    void write_behind(const QString& file, const QString& server)
+    {
+        if (exam.kind() == StoreKind::File) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(exam.open()->path()).constData(), &db), SQLITE_OK);
+            const int done = sqlite3_exec(db, file.toUtf8().constData(), nullptr, nullptr, nullptr);
+            EXPECT_EQ(done, SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        } else {
+            QString sql = server;
+            sql.replace(QStringLiteral(":exam"), QStringLiteral("(SELECT id FROM voxa.exams WHERE name = '%1')").arg(exam.address("prof_a").exam));
+            ASSERT_OK(TestCluster::shared()->admin(sql));
+        }
     }
 
     // The states of the pages listed, in the order they were stored.
@@ -325,6 +345,85 @@ TEST_P(ExamPictures, BadValuesAreRefusedAndNothingIsWritten)
     EXPECT_EQ(got(fresh->printed_copies()), QVector<PrintedCopy>{});
     EXPECT_EQ(got(fresh->subject_page_names()), QStringList{});
     EXPECT_TRUE(states().isEmpty());
+}
+
+// A transform no scan gives, written into the file or on the server behind the program's back, is
+// read back with the page marked unreadable: the windows then never cut it.
+TEST_P(ExamPictures, ATransformNoScanGivesIsReadBackUnreadable)
+{
+    auto stored = store->store_scanned_page(filed(1, 1, 's'));
+    ASSERT_OK(stored);
+    const QString scale = QStringLiteral("L'échelle de la transformation de la page n'est celle d'aucun scan.");
+    const QString finite = QStringLiteral("La transformation de la page n'est pas un nombre fini.");
+    const bool file = exam.kind() == StoreKind::File;
+    const struct {
+        const char* what;
+        const char* file_values; // M11, M12, M21, M22, Dx, Dy
+        const char* server_array;
+        QString fault;
+    } cases[] = {
+        {"200 dpi", "0.36, 0, 0, 0.36, 2, 3", "{0.36,0,0,0.36,2,3}", {}},
+        {"scale 1e-4", "1e-4, 0, 0, 1e-4, 0, 0", "{1e-4,0,0,1e-4,0,0}", scale},
+        {"scale 1e-2", "1e-2, 0, 0, 1e-2, 0, 0", "{1e-2,0,0,1e-2,0,0}", scale},
+        {"scale 30", "30, 0, 0, 30, 0, 0", "{30,0,0,30,0,0}", scale},
+        {"scale 1e-300", "1e-300, 0, 0, 1e-300, 0, 0", "{1e-300,0,0,1e-300,0,0}", scale},
+        // SQLite reads the text 'NaN' as 0, the server's NaN comes as "NaN"; SQLite's 9e999 is an
+        // infinity, the server's comes as the text "Infinity", which reads as 0.
+        {"NaN", "'NaN', 0, 0, 'NaN', 0, 0", "{NaN,0,0,NaN,0,0}", file ? scale : finite},
+        {"Infinity", "9e999, 0, 0, 9e999, 0, 0", "{Infinity,0,0,Infinity,0,0}", file ? finite : scale},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_behind(QStringLiteral("UPDATE \"Pages\" SET (\"M11\", \"M12\", \"M21\", \"M22\", \"Dx\", \"Dy\") = (%1)").arg(c.file_values),
+                     QStringLiteral("UPDATE voxa.pages SET transform = '%1' WHERE exam = :exam").arg(c.server_array));
+        const QVector<ScannedPage> pages = got(exam.store()->scanned_pages());
+        ASSERT_EQ(pages.size(), 1);
+        EXPECT_EQ(pages[0].unreadable, c.fault);
+        EXPECT_EQ(pages[0].state, PageState::kFiled) << "still listed where it was filed";
+    }
+}
+
+// Writing such a transform is refused by the program before anything is sent.
+TEST_P(ExamPictures, ATransformNoScanGivesIsRefusedBeforeItIsWritten)
+{
+    auto stored = store->store_scanned_page(filed(1, 1, 'u'));
+    ASSERT_OK(stored);
+    const QString scale = QStringLiteral("L'échelle de la transformation de la page n'est celle d'aucun scan.");
+    for (const std::array<double, 6>& transform : {std::array<double, 6>{1e-4, 0, 0, 1e-4, 0, 0}, {1e-2, 0, 0, 1e-2, 0, 0},
+                                                   {30, 0, 0, 30, 0, 0}, {1e-300, 0, 0, 1e-300, 0, 0}}) {
+        SCOPED_TRACE(transform[0]);
+        ScannedPage page = filed(2, 1, 'v');
+        page.transform = transform;
+        const auto refused = store->store_scanned_page(page);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().description, scale);
+        const Status filing = store->file_scanned_page(stored->id, 3, 1, transform);
+        ASSERT_FALSE(filing.ok());
+        EXPECT_EQ(filing.error().description, scale);
+    }
+    EXPECT_EQ(states(), QVector<PageState>{PageState::kFiled});
+}
+
+// An image larger than any scanned page is refused when written; one put there behind the
+// program's back is not read when the page is shown, and says why.
+TEST_P(ExamPictures, AnImageLargerThanAnyPageIsNeitherWrittenNorRead)
+{
+    ScannedPage page = filed(1, 1, 'g');
+    page.bytes = QByteArray(kMaxPageImageBytes + 1, 'g');
+    const auto refused = store->store_scanned_page(page);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().description, QStringLiteral("L'image de 33 Mo dépasse la taille d'une page scannée (32 Mo au plus)."));
+    EXPECT_TRUE(states().isEmpty());
+
+    auto stored = store->store_scanned_page(filed(1, 1, 'w'));
+    ASSERT_OK(stored);
+    write_behind(QStringLiteral("UPDATE \"Pages\" SET \"Image\" = zeroblob(%1)").arg(kMaxPageImageBytes + 1),
+                 QStringLiteral("UPDATE voxa.pages SET image = convert_to(repeat('x', %1), 'UTF8') WHERE exam = :exam").arg(kMaxPageImageBytes + 1));
+    const Result<QByteArray> read = exam.store()->scanned_page_bytes(stored->id);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error().number, store_error::kTooLarge);
+    EXPECT_EQ(read.error().description, QStringLiteral("L'image de 33 Mo dépasse la taille d'une page scannée (32 Mo au plus)."));
+    EXPECT_EQ(got(exam.store()->scanned_pages()).size(), 1) << "the listing reads no image";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ExamPictures, testing::Values(StoreKind::File, StoreKind::Server),

@@ -32,8 +32,9 @@ ScannedPage page_of(const PgRows& rows, int row)
     page.hash = bytes_of(rows, row, 6);
     page.format = rows.bytes(row, 7);
     for (int i = 0; i < 6; ++i)
-        page.transform[size_t(i)] = rows.text(row, 8 + i).toDouble();
+        page.transform[size_t(i)] = rows.text(row, 8 + i).toDouble(); // 'NaN', 'Infinity' or NULL read as 0
     page.flagged = rows.text(row, 14) == QLatin1String("t");
+    page.unreadable = page_transform_fault(page.transform);
     return page;
 }
 
@@ -167,7 +168,7 @@ Status put_pictures(const PgRun& run, int exam, const ExamPictures& pictures)
         if (!bytes)
             return bytes.status();
         page.bytes = std::move(bytes).value();
-        if (auto stored = put_scanned_page(run, exam, page); !stored)
+        if (auto stored = put_scanned_page(run, exam, copied_page(std::move(page))); !stored)
             return stored.status();
     }
     return {};
@@ -303,14 +304,19 @@ Result<QVector<ScannedPage>> ServerStore::scanned_pages()
 
 Result<QByteArray> ServerStore::scanned_page_bytes(qint64 id)
 {
-    auto row = keeps_pictures_ ? exec("SELECT encode(image, 'hex') FROM voxa.pages WHERE exam = $1 AND id = $2",
-                                      {QString::number(exam_id_), QString::number(id)})
+    // The size first (the server tells it without reading the image): a page beyond the bound
+    // is not sent at all.
+    auto row = keeps_pictures_ ? exec("SELECT octet_length(image), CASE WHEN octet_length(image) <= $3 THEN encode(image, 'hex') END "
+                                      "FROM voxa.pages WHERE exam = $1 AND id = $2",
+                                      {QString::number(exam_id_), QString::number(id), QString::number(kMaxPageImageBytes)})
                                : Result<PgRows>(PgRows());
     if (!row)
         return row.status();
     if (row->rows() == 0)
         return Error{server_error::kServer, scanned_page_missing(id), {}};
-    return bytes_of(*row, 0, 0);
+    if (const QString fault = page_image_size_fault(row->integer(0, 0)); !fault.isEmpty())
+        return Error{store_error::kTooLarge, fault, {}};
+    return bytes_of(*row, 0, 1);
 }
 
 Result<PageStored> ServerStore::store_scanned_page(const ScannedPage& page)

@@ -27,8 +27,9 @@ ScannedPage page_of_row(const Statement& row)
     page.hash = row.column_blob(6);
     page.format = row.column_text(7).toLatin1();
     for (int i = 0; i < 6; ++i)
-        page.transform[size_t(i)] = row.column_double(8 + i);
+        page.transform[size_t(i)] = row.column_double(8 + i); // text such as 'NaN' reads as 0
     page.flagged = row.column_int64(14) != 0;
+    page.unreadable = page_transform_fault(page.transform);
     return page;
 }
 
@@ -208,11 +209,16 @@ Result<QVector<ScannedPage>> SqliteStore::scanned_pages()
 
 Result<QByteArray> SqliteStore::scanned_page_bytes(qint64 id)
 {
-    auto bytes = db_->has_table(kPagesTable) ? blob_of(*db_, QStringLiteral("SELECT \"Image\" FROM \"Pages\" WHERE \"Id\" = ?1"), id)
-                                             : Result<QByteArray>(QByteArray());
-    if (bytes && bytes->isEmpty())
+    // The size first: SQLite tells a blob's length without reading it. A file that cannot be read
+    // says so (a file without the pages' table lists none, so none is asked for).
+    auto size = first_row(*db_, QStringLiteral("SELECT length(\"Image\") FROM \"Pages\" WHERE \"Id\" = ?1"), {id});
+    if (!size)
+        return size.status();
+    if (!*size || (*size)->column_int64(0) == 0)
         return Error{db_error::kNoCurrentRecord, scanned_page_missing(id), {}};
-    return bytes;
+    if (const QString fault = page_image_size_fault((*size)->column_int64(0)); !fault.isEmpty())
+        return Error{store_error::kTooLarge, fault, {}};
+    return blob_of(*db_, QStringLiteral("SELECT \"Image\" FROM \"Pages\" WHERE \"Id\" = ?1"), id);
 }
 
 Result<PageStored> SqliteStore::store_scanned_page(const ScannedPage& page)
@@ -327,6 +333,7 @@ Status SqliteStore::put_pictures(const ExamPictures& pictures)
         if (!bytes)
             return bytes.status();
         page.bytes = std::move(bytes).value();
+        page = copied_page(std::move(page));
         if (const QString fault = scanned_page_fault(page); !fault.isEmpty())
             return refused(fault);
         if (auto stored = put_scanned_page(page); !stored)

@@ -26,6 +26,8 @@ Result<QImage> copy_name_box(const Correction& correction, int copy)
     });
     if (first == pages->cend())
         return QImage();
+    if (!first->unreadable.isEmpty())
+        return Error{error_number::kInvalidPicture, first->unreadable, {}};
     auto setup = correction.sheet_setup();
     if (!setup)
         return setup.status();

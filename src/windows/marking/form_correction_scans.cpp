@@ -55,15 +55,14 @@ void Form_correction::load_scans()
             const ScannedPage* filed = scans->page_of(copy, page);
             if (page == 0 || !filed)
                 return std::nullopt;
+            if (!filed->unreadable.isEmpty())
+                return ScannedSource{filed->id, {}, {}, paper, filed->unreadable};
             const QTransform placed = scan::sheet_layout(paper, subject, page).subject_to_sheet;
             const Affine subject_to_sheet{placed.m11(), placed.m12(), placed.m21(), placed.m22(), placed.dx(), placed.dy()};
             const std::optional<Affine> to_scan = subject_to_scan(subject_to_sheet, filed->transform);
             if (!to_scan)
-                return std::nullopt;
-            return ScannedSource{filed->id, *to_scan, filed->transform, paper};
+                return ScannedSource{filed->id, {}, {}, paper, QStringLiteral("La transformation de la page ne s'inverse pas.")};
+            return ScannedSource{filed->id, *to_scan, filed->transform, paper, {}};
         },
-        [this](qint64 id) {
-            auto bytes = correction_ ? correction_->scanned_page_bytes(id) : Result<QByteArray>(QByteArray());
-            return bytes ? bytes.value() : QByteArray();
-        });
+        [this](qint64 id) { return correction_ ? correction_->scanned_page_bytes(id) : Result<QByteArray>(QByteArray()); });
 }

@@ -1,6 +1,7 @@
 #include "question_picture.h"
 
 #include "scan/jpeg_part.h"
+#include "scan/scan_source.h"
 #include "util/paths.h"
 
 #include "windows/page/inverted_outline.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -36,6 +38,8 @@ QTransform qt_transform(const Affine& a) { return QTransform(a[0], a[1], a[2], a
 QImage sample_grey(const QImage& grey, const QTransform& cut_to_scan, QSize size, QImage into)
 {
     QImage cut = into.size() == size && into.format() == QImage::Format_RGB32 ? std::move(into) : QImage(size, QImage::Format_RGB32);
+    if (cut.isNull() || grey.isNull())
+        return {};
     const unsigned last_x = unsigned(grey.width() - 1), last_y = unsigned(grey.height() - 1);
     const qsizetype stride = grey.bytesPerLine();
     const uchar* bits = grey.constBits();
@@ -63,42 +67,83 @@ QImage sample_grey(const QImage& grey, const QTransform& cut_to_scan, QSize size
     return cut;
 }
 
+// A cut at the scan's own resolution is at most this many times the picture's size each way:
+// thin strokes are kept as well, and no transform asks for more than a few pictures' memory.
+constexpr double kMostOversampling = 4;
+// Scan positions of a cut stay far within the sampler's fixed point.
+constexpr double kMostScanCoordinate = 1e9;
+
+bool within_sampling(const QTransform& t)
+{
+    for (const double value : {t.m11(), t.m12(), t.m21(), t.m22(), t.dx(), t.dy()})
+        if (!(std::abs(value) < kMostScanCoordinate))
+            return false;
+    return true;
+}
+
 // The subject's area `on_page` cut from the scan through the page's transform, so the scan's
 // rotation is taken out, and scaled to `size`. Sampled directly while a picture pixel spans less
-// than two scan pixels; beyond, cut at the scan's own resolution first, then scaled down
-// smoothly, which keeps thin strokes that sampling would skip.
+// than two scan pixels; beyond, cut at the scan's own resolution first (a few times `size` at
+// most), then scaled down smoothly, which keeps thin strokes that sampling would skip. Null when
+// it cannot be made.
 QImage cut_area(const QImage& scan, const Affine& subject_to_scan, const QRect& on_page, QSize size, QImage into)
 {
     const double scan_per_subject = std::hypot(subject_to_scan[0], subject_to_scan[1]);
-    const QSize full = (QSizeF(on_page.size()) * scan_per_subject).toSize();
+    const auto capped = [](double wanted, int most) { return wanted >= 1 && wanted <= most ? int(wanted) : wanted >= 1 ? most : 1; };
+    const QSize full(capped(on_page.width() * scan_per_subject, int(kMostOversampling * size.width())),
+                     capped(on_page.height() * scan_per_subject, int(kMostOversampling * size.height())));
     const QSize native = full.width() < 2 * size.width() && full.height() < 2 * size.height() ? size : full.expandedTo(size);
     const QTransform cut_to_subject = QTransform::fromScale(double(on_page.width()) / native.width(), double(on_page.height()) / native.height())
                                       * QTransform::fromTranslate(on_page.x(), on_page.y());
     const QTransform cut_to_scan = cut_to_subject * qt_transform(subject_to_scan);
+    if (size.isEmpty() || !within_sampling(cut_to_scan))
+        return {};
     QImage cut;
     if (scan.format() == QImage::Format_Grayscale8) {
         cut = sample_grey(scan, cut_to_scan, native, std::move(into));
     } else {
         cut = QImage(native, QImage::Format_RGB32);
+        if (cut.isNull())
+            return {};
         cut.fill(Qt::white); // beyond the scan
         QPainter painter(&cut);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.setTransform(cut_to_scan.inverted());
         painter.drawImage(0, 0, scan);
     }
-    return native == size ? cut : cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return native == size || cut.isNull() ? cut : cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 const QString kScanKey = QStringLiteral("\x01scan:"); // never a file's path
 QString scan_key(qint64 id) { return kScanKey + QString::number(id); }
 
-// Kept as decoded (a copier's grey page stays a quarter of its RGB size): a cut reads only its
-// area, whatever the format. Scans are JPEG or PNG, checked when they were imported.
-Result<QImage> decode_scan(const QByteArray& bytes)
+constexpr int kWholePage = std::numeric_limits<int>::max() / 2; // any page's width and height
+
+Error scan_unreadable(const QString& why = QStringLiteral("Page scannée illisible."))
 {
-    QImage decoded = QImage::fromData(bytes);
+    return Error{page_image_error::kInvalidPicture, why, {}};
+}
+
+// Kept as decoded (a copier's grey page stays a quarter of its RGB size): a cut reads only its
+// area, whatever the format. Scans are JPEG or PNG, checked when they were imported; a page
+// larger than any scan, or damaged, is not shown (another decoder would make up its lost part).
+Result<QImage> decode_scan(QByteArray bytes)
+{
+    bool damaged = false;
+    QRect whole;
+    if (QImage grey = scan::decode_grey_jpeg_part(bytes, QRect(0, 0, kWholePage, kWholePage), &whole, &damaged); !grey.isNull())
+        return grey;
+    if (damaged)
+        return scan_unreadable();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    QImage decoded;
+    if (size.isValid() && qint64(size.width()) * size.height() <= scan::kMaxPagePixels)
+        reader.read(&decoded);
     if (decoded.isNull())
-        return Error{page_image_error::kInvalidPicture, QStringLiteral("Page scannée illisible."), {}};
+        return scan_unreadable();
     return decoded;
 }
 
@@ -107,13 +152,15 @@ Result<QImage> decode_scan(const QByteArray& bytes)
 // part's last row.
 QImage decode_part(QByteArray bytes, const QRect& wanted, QRect* part)
 {
-    if (QImage grey = scan::decode_grey_jpeg_part(bytes, wanted, part); !grey.isNull())
+    bool damaged = false;
+    if (QImage grey = scan::decode_grey_jpeg_part(bytes, wanted, part, &damaged); !grey.isNull() || damaged)
         return grey;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    *part = wanted & QRect(QPoint(), reader.size());
-    if (part->isEmpty())
+    const QSize size = reader.size();
+    *part = wanted & QRect(QPoint(), size);
+    if (part->isEmpty() || qint64(size.width()) * size.height() > scan::kMaxPagePixels)
         return {};
     reader.setClipRect(*part);
     return reader.read();
@@ -192,7 +239,7 @@ QImage QuestionPicture::cached_page(const QString& path, const std::function<Res
     Result<QImage> loaded = load();
     ++page_loads_;
     if (!loaded) {
-        unreadable_.insert(path);
+        unreadable_.insert(path, loaded.error());
         return {};
     }
     unreadable_.remove(path);
@@ -214,7 +261,9 @@ void QuestionPicture::set_scans(ScanOf scan_of, ScanBytes bytes)
     scan_bytes_ = std::move(bytes);
 }
 
-// The candidate's filed page when there is one and it decodes; else the subject page.
+// The candidate's filed page when there is one; the subject page when there is none. A filed
+// page that cannot be shown is said to be unreadable, never replaced by the subject: the teacher
+// would take the question for unanswered. It is read again at its next display.
 QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& question, const QImage& subject, qint64 copy, const QRect& needed)
 {
     Source source{question.FichierGraphique, subject, std::nullopt};
@@ -224,15 +273,34 @@ QuestionPicture::Source QuestionPicture::source_of(const BaremeQuestion& questio
     if (!scan)
         return source;
     const QString key = scan_key(scan->page_id);
-    if (unreadable_.contains(key))
-        return source;
-    if (!needed.isEmpty() && !kept(key) && !decoding_.count(key))
-        if (std::optional<Source> part = scanned_part(key, *scan, needed))
-            return *part;
+    const auto unreadable = [&](const Error& why) {
+        Source none{key, {}, scan};
+        none.unreadable = why;
+        return none;
+    };
+    if (!scan->unreadable.isEmpty())
+        return unreadable(scan_unreadable(scan->unreadable));
+    if (!needed.isEmpty() && !kept(key) && !decoding_.count(key)) {
+        Result<std::optional<Source>> part = scanned_part(key, *scan, needed);
+        if (!part)
+            return unreadable(part.error());
+        if (*part)
+            return **part;
+    }
     const QImage page = whole_scan(key, scan->page_id);
     if (page.isNull())
-        return source;
+        return unreadable(unreadable_.value(key, scan_unreadable()));
     return {key, page, scan};
+}
+
+Result<QImage> QuestionPicture::read_scan(qint64 page_id) const
+{
+    if (!scan_bytes_)
+        return scan_unreadable();
+    Result<QByteArray> bytes = scan_bytes_(page_id);
+    if (!bytes)
+        return bytes.error();
+    return decode_scan(std::move(bytes).value());
 }
 
 QImage QuestionPicture::whole_scan(const QString& key, qint64 page_id)
@@ -240,22 +308,27 @@ QImage QuestionPicture::whole_scan(const QString& key, qint64 page_id)
     return cached_page(key, [&]() -> Result<QImage> {
         if (decoding_.count(key))
             return take_decoded(key); // waits only for what is left
-        return decode_scan(scan_bytes_ ? scan_bytes_(page_id) : QByteArray());
+        return read_scan(page_id);
     });
 }
 
-// A page not decoded yet: the area asked for is decoded alone. The whole page is decoded later,
-// on another thread while the teacher reads, when a question made ready next needs it.
-std::optional<QuestionPicture::Source> QuestionPicture::scanned_part(const QString& key, const ScannedSource& scan, const QRect& needed)
+// A page not decoded yet: the area asked for is decoded alone (nothing when it cannot be: the
+// whole page is then decoded). The whole page is decoded later, on another thread while the
+// teacher reads, when a question made ready next needs it. An error when the store could not
+// read the page.
+Result<std::optional<QuestionPicture::Source>> QuestionPicture::scanned_part(const QString& key, const ScannedSource& scan, const QRect& needed)
 {
-    const QByteArray bytes = scan_bytes_ ? scan_bytes_(scan.page_id) : QByteArray();
+    Result<QByteArray> read = scan_bytes_ ? scan_bytes_(scan.page_id) : Result<QByteArray>(scan_unreadable());
+    if (!read)
+        return read.error();
+    const QByteArray& bytes = *read;
     // Two pixels more each way: the smooth cut reads the neighbours of its edge pixels.
     const QRect wanted = qt_transform(scan.subject_to_scan).mapRect(QRectF(needed)).toAlignedRect().adjusted(-2, -2, 2, 2);
     QRect part;
     const QImage decoded = decode_part(bytes, wanted, &part);
     if (decoded.isNull())
-        return std::nullopt;
-    return Source{key, decoded, scan, part.topLeft(), true};
+        return std::optional<Source>();
+    return std::optional<Source>(Source{key, decoded, scan, part.topLeft(), true});
 }
 
 const QPixmap* QuestionPicture::scaled_area(const Source& from, const QuestionView& view, bool* made)
@@ -285,6 +358,8 @@ const QPixmap* QuestionPicture::scaled_area(const Source& from, const QuestionVi
     QImage area = from.scan ? cut_area(page, shifted(from.scan->subject_to_scan, from.origin), view.on_page,
                                        view.on_page_destination.size(), std::move(recycled))
                             : within_page(page, view.on_page).scaled(view.on_page_destination.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (area.isNull())
+        return nullptr;
     scaled_.prepend({page_path, view.on_page, view.on_page_destination.size(), size(), QPixmap::fromImage(std::move(area))});
     *made = true;
     return &scaled_[0].pixmap;
@@ -310,6 +385,8 @@ void QuestionPicture::show_question(const BaremeQuestion& question, bool repaint
     view_ = view;
     bool made = false;
     const QPixmap* area = page_missing_ ? nullptr : scaled_area(shown_source_, view, &made);
+    if (!area && shown_source_.scan && !shown_source_.unreadable)
+        shown_source_.unreadable = scan_unreadable(); // a cut that could not be made
     shown_ = area ? *area : QPixmap();
     scaled_copies_ += made;
     if (const QString caption = this->caption(); caption != caption_->text()) {
@@ -392,14 +469,20 @@ bool QuestionPicture::prepare_one(const Ahead& ahead)
     if (page.isNull())
         return true;
     // A scanned page not kept yet is read here and decoded on another thread; the area is cut
-    // once that is done.
+    // once that is done. One that cannot be read waits for its display.
     if (const std::optional<ScannedSource> scan = scan_of_ ? scan_of_(question, page.size(), ahead.copy) : std::nullopt) {
         const QString key = scan_key(scan->page_id);
-        if (!kept(key) && !unreadable_.contains(key)) {
+        if (!scan->unreadable.isEmpty() || unreadable_.contains(key))
+            return true;
+        if (!kept(key)) {
             auto decoding = decoding_.find(key);
             if (decoding == decoding_.end()) {
-                const QByteArray bytes = scan_bytes_ ? scan_bytes_(scan->page_id) : QByteArray();
-                decoding_[key] = std::async(std::launch::async, [bytes] { return decode_scan(bytes); });
+                Result<QByteArray> bytes = scan_bytes_ ? scan_bytes_(scan->page_id) : Result<QByteArray>(scan_unreadable());
+                if (!bytes) {
+                    unreadable_.insert(key, bytes.error());
+                    return true;
+                }
+                decoding_[key] = std::async(std::launch::async, [bytes = std::move(bytes).value()] { return decode_scan(bytes); });
                 return false;
             }
             if (decoding->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
@@ -422,12 +505,18 @@ QString QuestionPicture::caption() const
 {
     if (!has_question_ || !scan_of_)
         return {};
+    if (const std::optional<Error>& why = shown_source_.unreadable) {
+        // The page's own fault needs no more words; the store's failure is said as it said it.
+        if (why->number == page_image_error::kInvalidPicture)
+            return QStringLiteral("scan illisible");
+        return QStringLiteral("scan illisible : ") + why->description;
+    }
     return shown_source_.scan ? QStringLiteral("copie scannée") : QStringLiteral("page non scannée");
 }
 
 bool QuestionPicture::show_whole_page()
 {
-    if (!has_question_ || !shown_source_.scan)
+    if (!has_question_ || !shown_source_.scan || shown_source_.unreadable)
         return false;
     if (shown_source_.part) {
         const QImage whole = whole_scan(shown_source_.key, shown_source_.scan->page_id);
@@ -543,6 +632,12 @@ void QuestionPicture::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), QColor(0xd3, 0xd3, 0xd3));
         painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                          QStringLiteral("Image introuvable ou illisible :\n") + page_path_);
+        return;
+    }
+    if (shown_source_.unreadable) {
+        painter.fillRect(view_.destination, QColor(0xd3, 0xd3, 0xd3));
+        painter.drawText(view_.destination.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                         QStringLiteral("Le scan de cette page de la copie est illisible :\n") + shown_source_.unreadable->description);
         return;
     }
     if (view_.on_page != view_.source)

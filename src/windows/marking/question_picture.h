@@ -5,8 +5,8 @@
 #include "windows/page/page_image.h"
 
 #include <QImage>
+#include <QHash>
 #include <QPixmap>
-#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <future>
@@ -22,6 +22,7 @@ struct ScannedSource {
     Affine subject_to_scan{1, 0, 0, 1, 0, 0}; // subject pixels → scan pixels
     Affine scan_to_sheet{1, 0, 0, 1, 0, 0};   // scan pixels → sheet points
     QSizeF paper;                             // the sheet, in points
+    QString unreadable;                       // why the page cannot be cut (its transform); empty when it can
 };
 
 // Picture_question: the current question's area of its page, scaled down to fit and centred,
@@ -66,14 +67,15 @@ public:
     // copy has none. Reads nothing from the exam. `bytes` reads a page's stored image. Unset (the
     // default): the subject only.
     using ScanOf = std::function<std::optional<ScannedSource>(const BaremeQuestion& question, QSize subject, qint64 copy)>;
-    using ScanBytes = std::function<QByteArray(qint64 page_id)>;
+    using ScanBytes = std::function<Result<QByteArray>(qint64 page_id)>;
     void set_scans(ScanOf scan_of, ScanBytes bytes);
     // The whole scanned page of the question shown, straightened, fitted; false when it has none.
     bool show_whole_page();
     void leave_whole_page();
     bool whole_page() const { return whole_page_; }
     double zoom() const { return zoom_; }
-    // "copie scannée", "page non scannée", or empty for an exam without scans.
+    // "copie scannée", "page non scannée", "scan illisible" (with the store's message when it
+    // could not read the page), or empty for an exam without scans.
     QString caption() const;
 
     const QuestionView& view() const { return view_; }
@@ -107,12 +109,16 @@ private:
         std::optional<ScannedSource> scan;
         QPoint origin; // where `page` lies on the scan
         bool part = false;
+        // The candidate's scan cannot be shown: nothing is cut, the caption says so. Tried again
+        // at the next display.
+        std::optional<Error> unreadable;
     };
     // `needed`: the subject's area shown, which alone is decoded from a scan not decoded yet;
     // empty: the whole page.
     Source source_of(const BaremeQuestion& question, const QImage& subject, qint64 copy, const QRect& needed = {});
     QImage whole_scan(const QString& key, qint64 page_id);
-    std::optional<Source> scanned_part(const QString& key, const ScannedSource& scan, const QRect& needed);
+    Result<QImage> read_scan(qint64 page_id) const;
+    Result<std::optional<Source>> scanned_part(const QString& key, const ScannedSource& scan, const QRect& needed);
     // The page a decoding under way gives, once it is done; the decoding is then forgotten.
     Result<QImage> take_decoded(const QString& key);
     // A page kept in memory, or null; the order of the pages kept does not change.
@@ -135,7 +141,7 @@ private:
     static constexpr int kDecodePoll = 5; // ms between looks at a decoding under way
 
     QList<std::pair<QString, QImage>> pages_;
-    QSet<QString> unreadable_; // pages whose last decoding failed: not tried again ahead of time
+    QHash<QString, Error> unreadable_; // pages whose last reading failed, and why: not tried again ahead of time
     ScanOf scan_of_;
     ScanBytes scan_bytes_;
     Source shown_source_;

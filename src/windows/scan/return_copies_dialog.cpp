@@ -78,14 +78,17 @@ QString return_summary_text(const sheets::ReturnSummary& summary, const sheets::
     const QString where = QDir::toNativeSeparators(options.target);
     QString text;
     if (options.one_file)
-        text = summary.stopped ? QStringLiteral("Export arrêté : le fichier « %1 » n'a pas été écrit.").arg(where)
-                               : QStringLiteral("%1 (%2 pages) dans le fichier « %3 ».").arg(copies_text(summary.copies)).arg(summary.pages).arg(where);
+        text = summary.stopped          ? QStringLiteral("Export arrêté : le fichier « %1 » n'a pas été écrit.").arg(where)
+               : summary.files.isEmpty() ? QStringLiteral("Aucune page n'a pu être lue : le fichier « %1 » n'a pas été écrit.").arg(where)
+                                        : QStringLiteral("%1 (%2 pages) dans le fichier « %3 ».").arg(copies_text(summary.copies)).arg(summary.pages).arg(where);
     else
         text = (summary.stopped ? QStringLiteral("Export arrêté : %1 écrite%2 en entier dans le dossier « %3 ».")
                                 : QStringLiteral("%1 écrite%2 dans le dossier « %3 »."))
                    .arg(copies_text(summary.copies), summary.copies == 1 ? QString() : QStringLiteral("s"), where);
     if (!summary.without_pages.isEmpty())
         text += kCrLf + QStringLiteral("Sans page scannée, pas de copie pour : ") + summary.without_pages.join(QStringLiteral(", ")) + u'.';
+    if (!summary.unreadable.isEmpty())
+        text += kCrLf + QStringLiteral("Pages laissées de côté :") + kCrLf + summary.unreadable.join(kCrLf);
     return text;
 }
 
@@ -115,7 +118,7 @@ bool return_marked_copies(Correction& correction, const Settings& settings, QWid
         return false;
     }
     inform(return_summary_text(**returned, options),
-           (*returned)->stopped || !(*returned)->without_pages.isEmpty() ? UserDialogs::Icon::Warning : UserDialogs::Icon::Information,
+           (*returned)->stopped || !(*returned)->without_pages.isEmpty() || !(*returned)->unreadable.isEmpty() ? UserDialogs::Icon::Warning : UserDialogs::Icon::Information,
            kReturnTitle);
     return !(*returned)->files.isEmpty();
 }

@@ -26,6 +26,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <random>
+#include <sqlite3.h>
 
 namespace {
 
@@ -211,6 +212,44 @@ protected:
         auto reader = sheets_test::open_exam(mdb);
         reader->select_row(row);
         return reader->mark(question);
+    }
+
+    // A statement run on the correction file by another program, past every check of VOXA's.
+    void write_behind(const char* sql, const QByteArray& blob = {})
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(mdb).constData(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &statement, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        if (!blob.isNull())
+            sqlite3_bind_blob(statement, 1, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
+    // The image the file keeps for copy 1's page 1.
+    QByteArray first_page_image()
+    {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        QByteArray image;
+        if (sqlite3_open(QFile::encodeName(mdb).constData(), &db) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "SELECT Image FROM Pages WHERE Copie = 1 AND Page = 1 AND Etat = 0", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            image = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 0)), sqlite3_column_bytes(statement, 0));
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return image;
+    }
+    // The share of the area shown painted in the unreadable page's grey.
+    double grey_share()
+    {
+        const QImage shot = shown_area();
+        int grey = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                grey += shot.pixel(x, y) == qRgb(0xd3, 0xd3, 0xd3);
+        return double(grey) / (shot.width() * shot.height());
     }
 
     // The picture as the window paints it, without its caption.
@@ -430,4 +469,86 @@ TEST_F(ScannedPictureTest, KeysTypedAheadAreTakenInOrder)
     EXPECT_EQ(stored(0, 0), 0.0f);
     EXPECT_EQ(stored(0, 1), std::nullopt) << "given 0, then cleared";
     EXPECT_EQ(stored(0, 2), std::nullopt);
+}
+
+// A transform written into the file behind the program's back, one no scan gives: the window
+// opens, the question of that page says « scan illisible » and shows no subject in its place,
+// nothing is cut from it, and the other pages and copies are shown as before.
+TEST_F(ScannedPictureTest, ATransformNoScanGivesShowsTheScanUnreadable)
+{
+    const struct {
+        const char* what;
+        const char* values; // M11, M12, M21, M22, Dx, Dy
+    } cases[] = {
+        {"scale 1e-4", "1e-4, 0, 0, 1e-4, 0, 0"}, {"scale 1e-2", "1e-2, 0, 0, 1e-2, 0, 0"},
+        {"scale 30", "30, 0, 0, 30, 0, 0"},       {"NaN as text", "'NaN', 0, 0, 'NaN', 0, 0"},
+        {"Infinity", "9e999, 0, 0, 9e999, 0, 0"}, {"scale 1e-300", "1e-300, 0, 0, 1e-300, 0, 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_behind(QStringLiteral("UPDATE Pages SET (M11, M12, M21, M22, Dx, Dy) = (%1) WHERE Copie = 1 AND Page = 1 AND Etat = 0")
+                         .arg(c.values)
+                         .toUtf8()
+                         .constData());
+        window->open_correction(mdb);
+        ASSERT_EQ(window->correction_path(), mdb);
+        show(1, 0);
+        show(0, 0);
+        EXPECT_EQ(picture->caption(), QStringLiteral("scan illisible"));
+        EXPECT_FALSE(picture->page_missing());
+        EXPECT_GT(grey_share(), 0.5) << "not the subject, which the teacher would take for a blank answer";
+        QTest::keyClick(window, Qt::Key_P, Qt::AltModifier);
+        EXPECT_FALSE(picture->whole_page());
+        show(0, 2);
+        EXPECT_EQ(picture->caption(), QStringLiteral("copie scannée")) << "the copy's other page";
+        show(1, 0);
+        EXPECT_EQ(picture->caption(), QStringLiteral("copie scannée"));
+        EXPECT_EQ(best_digit(shown_area(), picture->view().on_page, kQuestionRects[0]), digit_of(2, 0));
+    }
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+}
+
+// A page whose image cannot be decoded says so; once it is mended, its next display shows it.
+TEST_F(ScannedPictureTest, AnImageThatCannotBeDecodedIsUnreadableAndTriedAgainAtItsNextDisplay)
+{
+    const QByteArray image = first_page_image();
+    ASSERT_FALSE(image.isEmpty());
+    for (const QByteArray& damaged : {QByteArray("not an image"), image.left(600)}) {
+        SCOPED_TRACE(damaged.size());
+        write_behind("UPDATE Pages SET Image = ?1 WHERE Copie = 1 AND Page = 1 AND Etat = 0", damaged);
+        window->open_correction(mdb);
+        show(1, 0);
+        show(0, 0);
+        EXPECT_EQ(picture->caption(), QStringLiteral("scan illisible"));
+        EXPECT_GT(grey_share(), 0.5);
+
+        write_behind("UPDATE Pages SET Image = ?1 WHERE Copie = 1 AND Page = 1 AND Etat = 0", image);
+        show(1, 0);
+        show(0, 0);
+        EXPECT_EQ(picture->caption(), QStringLiteral("copie scannée"));
+        EXPECT_EQ(best_digit(shown_area(), picture->view().on_page, kQuestionRects[0]), digit_of(1, 0));
+    }
+}
+
+// The file cannot be read for a moment (another program holds it locked): the question of a copy
+// not read yet says the store's own message, and the next display, the file free again, shows
+// the page.
+TEST_F(ScannedPictureTest, AStoreReadFailureIsSaidAndTheNextDisplayTriesAgain)
+{
+    show(0, 0); // the subject's page 1 read; copy 3's scans are not
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(mdb).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE Candidats SET Minoration = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    show(2, 0);
+    const QString caption = picture->caption();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("scan illisible : "))) << caption.toStdString();
+    EXPECT_TRUE(caption.contains(QStringLiteral("verrouillé"))) << caption.toStdString();
+    EXPECT_GT(grey_share(), 0.5);
+
+    show(1, 0);
+    show(2, 0);
+    EXPECT_EQ(picture->caption(), QStringLiteral("copie scannée"));
+    EXPECT_EQ(best_digit(shown_area(), picture->view().on_page, kQuestionRects[0]), digit_of(3, 0));
 }
