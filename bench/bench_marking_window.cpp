@@ -1,7 +1,8 @@
 // The marking window offscreen, on a correction of 10,000 candidates x 40 questions, every mark
 // filled, over four 2480x3508 pages (two JPEG, one GIF, one BMP). What the teacher waits for,
 // each beside the bare operation in the same run: a key (every timed key changes the value the
-// file holds, so each one is a real commit, journal and syncs) against a bare C API UPDATE; a
+// file holds, so each one is a real commit, journal and syncs) against a bare C API UPDATE of the
+// next row, taken in turn with the keys on a connection opened as the window's; a
 // page change against a bare QImage decode of the same file; the opening against a bare
 // quick_check, read of every row and decode of the first page. Between two keys the event loop
 // runs, as it does while the teacher reads the next question. Prints median and 99th percentile.
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdio>
 #include <sqlite3.h>
 #include <vector>
@@ -101,28 +103,51 @@ QString make_correction(const QString& dir)
     return path;
 }
 
-// The bare work of a key: one UPDATE that changes the stored value, committed with the same
-// journal and sync settings, on a connection of its own.
-std::vector<double> bare_updates(const QString& path, int count)
-{
-    sqlite3* raw = nullptr;
-    sqlite3_open_v2(path.toUtf8(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(raw, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(raw, "UPDATE Candidats SET \"Q39\" = ?1 WHERE rowid = ?2", -1, &update, nullptr);
-    std::vector<double> times;
-    for (int i = 0; i < count; ++i) {
-        const auto start = Clock::now();
-        sqlite3_bind_double(update, 1, i % 2 ? 2.0 : 0.0);
-        sqlite3_bind_int64(update, 2, 7);
-        sqlite3_step(update);
-        sqlite3_reset(update);
-        times.push_back(ms_since(start));
+// The bare work of a key: one UPDATE that changes a stored mark, and its commit. Its connection is
+// opened as the window opens its own (open_correction_db: the same journal, syncs and flags), kept
+// open all along as the window's is, and writes the question's column of the candidate after the
+// window's, a row of the same size, with the values the keys write.
+class BareCommit {
+public:
+    BareCommit(const QString& path, const QString& reference) : db_(std::move(open_correction_db(path)).value())
+    {
+        sqlite3_stmt* find = nullptr;
+        sqlite3_prepare_v2(db_->handle(), "SELECT rowid FROM Candidats WHERE \"Numéro\" = ?1", -1, &find, nullptr);
+        const QByteArray text = reference.toUtf8();
+        sqlite3_bind_text(find, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(find) == SQLITE_ROW)
+            row_ = sqlite3_column_int64(find, 0);
+        sqlite3_finalize(find);
+        for (int q = 0; q < int(std::size(updates_)); ++q)
+            sqlite3_prepare_v2(db_->handle(), QString("UPDATE Candidats SET \"Q%1\" = ?1 WHERE rowid = ?2").arg(q, 2, 10, QChar('0')).toUtf8(),
+                               -1, &updates_[q], nullptr);
     }
-    sqlite3_finalize(update);
-    sqlite3_close(raw);
-    return times;
-}
+    ~BareCommit()
+    {
+        for (sqlite3_stmt* update : updates_)
+            sqlite3_finalize(update);
+    }
+    qint64 row() const { return row_; }
+
+    double write(int question, double value)
+    {
+        sqlite3_stmt* update = updates_[question];
+        const auto start = Clock::now();
+        sqlite3_bind_double(update, 1, value);
+        sqlite3_bind_int64(update, 2, row_);
+        const int code = sqlite3_step(update);
+        sqlite3_reset(update);
+        const double ms = ms_since(start);
+        if (code != SQLITE_DONE || sqlite3_changes(db_->handle()) != 1)
+            std::printf("bare UPDATE failed: %s\n", sqlite3_errmsg(db_->handle()));
+        return ms;
+    }
+
+private:
+    std::unique_ptr<Database> db_;
+    qint64 row_ = 0;
+    sqlite3_stmt* updates_[14] = {};
+};
 
 // The bare work of an opening: quick_check, every value of every row, the first page decoded.
 std::vector<double> bare_openings(const QString& path, const QString& first_page, int count)
@@ -162,13 +187,19 @@ double bare_decode(const QString& path)
     return ms;
 }
 
-// Keys and bare updates interleaved in blocks, so both meet the same disk. Even blocks give every
-// mark of questions 0-13 (Up writes 2), odd blocks set them to 0 (Down): each key changes the file.
+// Keys and bare commits taken in turn, each after the event loop ran, so both meet the disk, the
+// other connection's last commit and the machine alike. Even blocks give every mark of questions
+// 0-13 (Up writes 2), odd blocks set them to 0 (Down): each key and each bare UPDATE changes the file.
 void time_keys(Form_correction& window, const QString& path, int blocks, std::vector<double>* keys, std::vector<double>* bare)
 {
     QComboBox* questions = window.Combo_question;
     QWidget* picture = window.Picture_question;
     window.Combo_candidat->setCurrentIndex(5000);
+    std::optional<BareCommit> commit;
+    if (bare) {
+        commit.emplace(path, window.Combo_candidat->itemText(5001));
+        (void)commit->write(0, 1); // warmed once, as the window's connection was by the opening
+    }
     for (int block = 0; block < blocks; ++block) {
         const Qt::Key key = block % 2 ? Qt::Key_Down : Qt::Key_Up;
         for (int q = 0; q < 14; ++q) {
@@ -178,10 +209,10 @@ void time_keys(Form_correction& window, const QString& path, int blocks, std::ve
             QTest::keyClick(questions, key);
             picture->repaint();
             keys->push_back(ms_since(start));
-        }
-        if (bare) {
-            const std::vector<double> some = bare_updates(path, 14);
-            bare->insert(bare->end(), some.begin(), some.end());
+            if (commit) {
+                QApplication::processEvents();
+                bare->push_back(commit->write(q, block % 2 ? 0 : 2));
+            }
         }
     }
 }
@@ -305,7 +336,7 @@ int main(int argc, char** argv)
     window.menu_candidat.value(5)->setChecked(false);
 
     const Figures key = report("key: mark changed and committed, labels, repaint", keys);
-    const Figures raw = report("bare C API UPDATE changing the value (same settings)", bare);
+    const Figures raw = report("bare C API UPDATE and commit, next row (same settings)", bare);
     std::printf("  key / bare (medians) %.2f (goal <= 1.2); p99 - bare p99 = %.2f ms (goal <= 2)\n", key.median / raw.median,
                 key.p99 - raw.p99);
     report("move to a candidate shown before, repaint", moves);

@@ -357,10 +357,3 @@ QStringList analysis_notes(const ItemAnalysis& a)
     return notes;
 }
 
-QString two_decimals(std::optional<double> value)
-{
-    if (!value)
-        return QStringLiteral("—");
-    // + 0.0 turns a negative zero into a plain one: -0.001 reads 0.00, not -0.00.
-    return QLocale().toString(shown(*value) + 0.0, 'f', 2);
-}

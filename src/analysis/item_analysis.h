@@ -2,6 +2,8 @@
 // Item analysis: how each question of a test behaved over the copies (facility, discrimination)
 // and how reliable the test is as a whole. Plain numbers in, plain numbers out: whoever reads the
 // marks feeds them one copy at a time.
+#include "util/numbers.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -97,5 +99,3 @@ Flags test_flags(const TestStats& test);
 // The lines shown above the grid: how many copies were used and left out, and the warnings.
 QStringList analysis_notes(const ItemAnalysis& analysis);
 
-// A value with two decimals and the locale's separator; "—" when absent.
-QString two_decimals(std::optional<double> value);

@@ -2,7 +2,6 @@
 
 #include "command_line.h"
 #include "correction/correction.h"
-#include "settings/settings.h"
 #include "sheets/answer_sheets.h"
 #include "sheets/return_copies.h"
 
@@ -61,17 +60,12 @@ int import_scans(Correction& correction, const SheetCommand& command)
     return summary->exit_status() == 0 ? kSheetsDone : kSheetsToReview;
 }
 
-// The marks' bounds are the user's settings, as the marking window reads them.
 int return_copies(const Correction& correction, const SheetCommand& command)
 {
-    Settings settings;
-    settings.load();
     sheets::ReturnOptions options;
     options.target = command.file;
     options.one_file = command.one_file;
     options.comments = command.comments;
-    options.mark_min = settings.values().ValMin;
-    options.mark_max = settings.values().ValMax;
     const Result<sheets::ReturnSummary> summary = sheets::return_copies(correction, options);
     if (!summary)
         return failed(naming(summary.error(), command.file));

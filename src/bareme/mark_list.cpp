@@ -133,6 +133,8 @@ MarkList empty_mark_list(float marker)
     return list;
 }
 
+float own_largest_mark(const QString& text) { return largest_mark(text, 0, std::numeric_limits<float>::max()); }
+
 float largest_mark(const QString& text, float min, float max)
 {
     MarkList marks = empty_mark_list(0);

@@ -18,6 +18,9 @@ MarkList empty_mark_list(float marker);
 // The largest mark the list allows under [min, max]; a refused text counts by the marks it gave
 // before the refusal; 0 when it gives none.
 float largest_mark(const QString& text, float min, float max);
+// The largest mark the list itself gives, whatever bounds a teacher's settings set: what the
+// question is worth for everyone marking the exam.
+float own_largest_mark(const QString& text);
 
 // Whether two lists give the same marks however they are written ("0.5;1;1,5" and "0,5 ; 1;1.5",
 // in any order); a text the parser refuses is the same only as an equal text.

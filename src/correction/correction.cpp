@@ -3,6 +3,7 @@
 #include "correction/subject_pages.h"
 
 #include "bareme/bareme_file.h"
+#include "bareme/mark_list.h"
 #include "store/sqlite/correction_database.h"
 #include "store/sqlite/db_errors.h"
 #include "marking/export_text.h"
@@ -217,6 +218,10 @@ Result<ExamPictures> Correction::pictures() const
     if (!copies)
         return copies.error();
     pictures.copies = *copies;
+    auto sheet = store_->sheet_pages();
+    if (!sheet)
+        return sheet.error();
+    pictures.sheet_pages = *sheet;
     auto names = store_->subject_page_names();
     if (!names)
         return names.error();
@@ -547,11 +552,17 @@ Result<Correction::Update> Correction::refresh()
         mark_scale_ = scale->scale;
         update.scale_changed = true;
     }
+    auto pictures = store_->pictures_changed();
+    if (!pictures)
+        return pictures.status();
+    update.pictures_changed = *pictures;
     // Something was committed without a history row (another tool): everything is read again.
     // Where every change has its row, an empty feed was a notification with nothing behind it
     // (anyone may send one): nothing more is read.
     if (changes->isEmpty())
-        return update.takers_changed || update.scale_changed || store_->every_change_in_feed() ? update : reload();
+        return update.takers_changed || update.scale_changed || update.pictures_changed || store_->every_change_in_feed()
+                   ? update
+                   : reload();
     // A row that does not say which candidate (the first version of the history) cannot be
     // applied in place.
     if (std::any_of(changes->cbegin(), changes->cend(), [](const Change& c) { return c.candidate == 0; }))
@@ -750,10 +761,26 @@ Status Correction::set_mark_scale(const MarkScale& scale)
         return Status::failure(db_error::kInvalidArgument,
                                QStringLiteral("Échelle impossible : une note sur 1 à 1000, et pour une copie incomplète un mot "
                                               "de 1 à 12 caractères qui ne soit pas un nombre."));
-    if (Status written = store_->write_mark_scale(scale); !written)
+    MarkScale kept = scale;
+    const float total = own_total();
+    kept.maximum = total <= MarkScale::kLargestMaximum ? total : 0; // beyond any mark a cell holds: none kept
+    if (Status written = store_->write_mark_scale(kept); !written)
         return written;
-    mark_scale_ = scale;
+    mark_scale_ = kept;
     return {};
+}
+
+float Correction::exam_maximum() const
+{
+    return mark_scale_ && mark_scale_->maximum > 0 ? mark_scale_->maximum : own_total();
+}
+
+float Correction::own_total() const
+{
+    float sum = 0; // a Single sum, as the barême's total
+    for (int q = 0; q < bareme_.count(); ++q)
+        sum += own_largest_mark(bareme_.get(q).Valeur);
+    return sum;
 }
 
 int Correction::marked_count() const

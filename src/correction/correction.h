@@ -53,8 +53,13 @@ public:
     MarkScale mark_scale() const { return mark_scale_.value_or(MarkScale{}); }
     // Whether a teacher chose it (the marking window shows the scaled total only then).
     bool mark_scale_chosen() const { return mark_scale_.has_value(); }
-    // Kept with the exam; refused, nothing changed, when a field is out of bounds.
+    // Kept with the exam; refused, nothing changed, when a field is out of bounds. The scale is
+    // kept with the barême's own total (own_largest_mark) as its maximum: the exam's points from
+    // then on, whatever bounds each teacher's settings set.
     Status set_mark_scale(const MarkScale& scale);
+    // The points a total is brought to the scale from: the maximum kept with the scale, else the
+    // barême's own total.
+    float exam_maximum() const;
     // The file could be opened for reading only: every write will fail.
     bool read_only() const { return store_->read_only(); }
     // Every candidate's marks, as last read or written.
@@ -127,7 +132,8 @@ public:
         QVector<std::pair<int, int>> cells; // (row, field)
         bool takers_changed = false;        // who holds which question: see takers()
         bool scale_changed = false;         // see mark_scale()
-        bool any() const { return rows_changed || !cells.isEmpty() || takers_changed || scale_changed; }
+        bool pictures_changed = false;      // pages scanned, filed or set aside, copies printed elsewhere
+        bool any() const { return rows_changed || !cells.isEmpty() || takers_changed || scale_changed || pictures_changed; }
     };
     // Reads the changes committed elsewhere since the last look (another window, another copy
     // of the program) into the table. Cheap when there is none.
@@ -229,6 +235,10 @@ public:
     // the exam keeps none (a correction made before it kept them: the file at the path is used).
     Result<QByteArray> subject_page(const QString& name) const { return store_->subject_page(subject_page_name(name)); }
     Result<QVector<ScannedPage>> scanned_pages() const { return store_->scanned_pages(); }
+    // The subject page each page of the printed sheets carries, as kept at the first printing
+    // (ExamStore::sheet_pages); empty before.
+    Result<QStringList> sheet_pages() const { return store_->sheet_pages(); }
+    Status write_sheet_pages(const QStringList& names) { return store_->write_sheet_pages(names); }
     Result<QByteArray> scanned_page_bytes(qint64 id) const { return store_->scanned_page_bytes(id); }
     Result<PageStored> store_scanned_page(const ScannedPage& page) { return store_->store_scanned_page(page); }
     // The teacher's word on a page the codes did not file (ExamStore::file_scanned_page).
@@ -237,6 +247,7 @@ public:
         return store_->file_scanned_page(id, copy, page, transform);
     }
     Status discard_scanned_page(qint64 id) { return store_->discard_scanned_page(id); }
+    Status move_scanned_page(qint64 id, int copy, int page) { return store_->move_scanned_page(id, copy, page); }
     // Every picture, for a copy of the exam elsewhere; its scanned pages are read from this
     // correction, which must stay open while they are.
     Result<ExamPictures> pictures() const;
@@ -250,6 +261,7 @@ private:
     Correction(std::unique_ptr<ExamStore> store, StoredExam exam);
     void rows_moved();
     void count_complete();
+    float own_total() const;
     // How a write joins the undo list: not at all, as a step of its own, or with the write before it.
     enum class UndoAs { kNone, kStep, kSameStep };
     Status write(int row, int field, std::optional<float> value, const QString& source, UndoAs undo_as);

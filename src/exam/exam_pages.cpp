@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -57,6 +58,24 @@ QString subject_pages_fault(const QVector<SubjectPage>& pages)
         if (seen.contains(page.name))
             return QStringLiteral("La page du sujet « %1 » est donnée deux fois.").arg(page.name);
         seen.insert(page.name);
+    }
+    return {};
+}
+
+QString sheet_pages_fault(const QStringList& names)
+{
+    if (names.isEmpty() || names.size() > kMaxSheetPages)
+        return QStringLiteral("Une copie-réponse a de 1 à %1 pages.").arg(kMaxSheetPages);
+    QSet<QString> seen;
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            return QStringLiteral("Une page du sujet n'a pas de nom.");
+        const bool control = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+        if (name.size() > 255 || control)
+            return QStringLiteral("Nom de page du sujet incorrect : « %1 ».").arg(name.left(80));
+        if (seen.contains(name))
+            return QStringLiteral("La page du sujet « %1 » est donnée deux fois.").arg(name);
+        seen.insert(name);
     }
     return {};
 }
@@ -132,6 +151,10 @@ QString page_filing_fault(int copy, int page, const std::array<double, 6>& trans
 }
 
 QString scanned_page_missing(qint64 id) { return QStringLiteral("Page scannée introuvable : %1.").arg(id); }
+
+QString copy_not_printed(int copy) { return QStringLiteral("La copie %1 n'a pas été imprimée.").arg(copy); }
+
+QString scanned_page_not_filed() { return QStringLiteral("Seule une page classée se déplace vers une autre copie."); }
 
 QString scanned_page_filed_already()
 {

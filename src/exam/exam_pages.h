@@ -4,6 +4,7 @@
 // holds them in its own tables, so the file alone still holds the whole exam; a server in its.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "util/result.h"
@@ -75,9 +76,13 @@ struct ExamPictures {
     SheetSetup setup;
     QVector<PrintedCopy> copies;
     QVector<SubjectPage> subject;
+    QStringList sheet_pages; // the subject page each sheet page carries (ExamStore::sheet_pages)
     QVector<ScannedPage> pages;
     std::function<Result<QByteArray>(qint64 id)> page_bytes;
-    bool empty() const { return setup.exam_id == 0 && copies.isEmpty() && subject.isEmpty() && pages.isEmpty(); }
+    bool empty() const
+    {
+        return setup.exam_id == 0 && copies.isEmpty() && subject.isEmpty() && sheet_pages.isEmpty() && pages.isEmpty();
+    }
 };
 
 // The name a subject page is kept under for a question's image path: its file name.
@@ -106,9 +111,16 @@ ScannedPage copied_page(ScannedPage page);
 // A stored image beyond this is refused when written, and not read when shown.
 constexpr qsizetype kMaxPageImageBytes = 32LL << 20;
 QString page_image_size_fault(qsizetype bytes);
+// A sheet's pages: 1 to kMaxSheetPages distinct names of 1 to 255 characters without control ones.
+constexpr int kMaxSheetPages = 999;
+QString sheet_pages_fault(const QStringList& names);
 // Why a page cannot be filed by hand as this copy and page with this transform; empty when it can.
 QString page_filing_fault(int copy, int page, const std::array<double, 6>& transform);
 // What both stores answer for a page they do not hold, and for one the teacher would file or
 // discard that is filed already (moved only by filing another page in its place).
 QString scanned_page_missing(qint64 id);
 QString scanned_page_filed_already();
+// What both stores answer when a page to move to another copy is not a filed one.
+QString scanned_page_not_filed();
+// ... and when the copy it would go to was never printed.
+QString copy_not_printed(int copy);

@@ -11,7 +11,10 @@ qint64 ten_thousandths(float value) { return std::llround(double(value) * 10000)
 
 } // namespace
 
-bool MarkScale::valid() const { return scale >= kMin && scale <= kMax && valid_incomplete_word(incomplete); }
+bool MarkScale::valid() const
+{
+    return scale >= kMin && scale <= kMax && valid_incomplete_word(incomplete) && maximum >= 0 && maximum <= kLargestMaximum;
+}
 
 QStringList rounding_step_names()
 {

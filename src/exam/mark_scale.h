@@ -13,11 +13,15 @@ struct MarkScale {
     static constexpr int kMax = 1000;
     static constexpr int kDefault = 20;
     static constexpr int kWordLength = 12;
+    static constexpr float kLargestMaximum = 1e6f; // the largest mark a cell holds
 
     int scale = kDefault;
     RoundingStep step = RoundingStep::Hundredth;
     bool up = false;                            // always up; else to the nearest, a half going up
     QString incomplete = QStringLiteral("Inc"); // the gradebook's word for an incomplete copy
+    // The exam's points the total is brought from, kept when the scale is chosen so every teacher
+    // reports on the same maximum; 0 when a store kept none (the barême's own total is used).
+    float maximum = 0;
 
     bool operator==(const MarkScale&) const = default;
     // Every field within its bounds.

@@ -39,6 +39,7 @@ struct ImportSummary {
     int unrecognised = 0; // no readable code: kept for filing by hand
     QList<quint64> other_exams; // the other exams' ids, each once
     QStringList unreadable;     // "page N : why", pages that could not be read (counted as unrecognised)
+    QStringList flagged;        // "page N : copie C, page P", filed from one code only (counted as filed)
     bool stopped = false;       // the teacher stopped it: pages stored so far stay
     // "Pages classées : F ; versos blancs : B ; déjà importées : K ; doublons : D ; autre examen : A ; non reconnues : U",
     // D counting the pages repeated inside the file.

@@ -198,6 +198,8 @@ Status file_page(Correction& correction, Worked& worked, int index, Seen& seen, 
         ++summary.doubles;
     else
         ++summary.filed;
+    if (!stored->already && stored->state == PageState::kFiled && worked.page.flagged)
+        summary.flagged << QStringLiteral("page %1 : copie %2, page %3").arg(index + 1).arg(worked.page.copy).arg(worked.page.page);
     return {};
 }
 

@@ -84,7 +84,10 @@ Result<Copies> copies_to_print(const Correction& correction, int blank_copies)
 
 Result<int> print_copies(Correction& correction, const PrintOptions& options, const Progress& progress)
 {
-    Result<QList<QImage>> pages = read_subject_pages(correction);
+    const Result<SheetPlan> plan = sheet_plan(correction);
+    if (!plan)
+        return plan.error();
+    Result<QList<QImage>> pages = read_subject_pages(correction, plan->pages);
     if (!pages)
         return pages.error();
     Result<Copies> copies = copies_to_print(correction, options.blank_copies);
@@ -109,7 +112,11 @@ Result<int> print_copies(Correction& correction, const PrintOptions& options, co
         return printed.error();
     if (stopped)
         return 0;
-    if (Status recorded = correction.add_printed_copies(copies->new_ones); !recorded) {
+    // The sheet's pages are kept before its copies: a copy printed is always read against them.
+    Status recorded = plan->keep.isEmpty() ? Status() : correction.write_sheet_pages(plan->keep);
+    if (recorded)
+        recorded = correction.add_printed_copies(copies->new_ones);
+    if (!recorded) {
         // Sheets whose numbers the exam does not know would file nowhere: they are not handed out.
         QFile::remove(options.file);
         return recorded.error();

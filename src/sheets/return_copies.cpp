@@ -42,8 +42,8 @@ struct Frame {
         QString comment;
     };
     QList<Question> questions;
-    float maximum = 0;
-    std::optional<float> mean;   // of the complete copies' totals
+    float maximum = 0;           // the exam's, kept with its scale
+    std::optional<double> mean;  // of the complete copies' totals
 };
 
 struct Candidate {
@@ -52,7 +52,7 @@ struct Candidate {
     QList<ScannedPage> pages;    // filed, in page order, without their bytes
 };
 
-std::optional<float> mean_of_complete(const MarksTable& table)
+std::optional<double> mean_of_complete(const MarksTable& table)
 {
     double sum = 0;
     int count = 0;
@@ -69,12 +69,15 @@ std::optional<float> mean_of_complete(const MarksTable& table)
     }
     if (count == 0)
         return std::nullopt;
-    return float(sum / count);
+    return sum / count;
 }
 
-Result<Frame> frame_of(const Correction& correction, const ReturnOptions& options)
+Result<Frame> frame_of(const Correction& correction)
 {
-    const Result<QList<QImage>> subject = read_subject_pages(correction);
+    const Result<QStringList> names = sheet_pages(correction);
+    if (!names)
+        return names.error();
+    const Result<QList<QImage>> subject = read_subject_pages(correction, *names);
     if (!subject)
         return subject.error();
     const Result<SheetSetup> setup = correction.sheet_setup();
@@ -84,12 +87,11 @@ Result<Frame> frame_of(const Correction& correction, const ReturnOptions& option
     frame.paper = paper_size(setup->paper).sizePoints();
     for (const QImage& page : *subject)
         frame.subject_sizes << page.size();
-    const QStringList names = subject_page_names(correction);
     for (int q = 0; q < correction.question_count(); ++q) {
         const BaremeQuestion question = correction.question(q);
         Frame::Question placed;
-        placed.page = int(names.indexOf(question.FichierGraphique)) + 1;
-        placed.maximum = largest_mark(question.Valeur, options.mark_min, options.mark_max);
+        placed.page = sheet_page_of(*names, question.FichierGraphique);
+        placed.maximum = own_largest_mark(question.Valeur);
         placed.comment = question.Commentaire.trimmed();
         if (placed.page > 0) {
             const QSize size = frame.subject_sizes[placed.page - 1];
@@ -100,7 +102,7 @@ Result<Frame> frame_of(const Correction& correction, const ReturnOptions& option
         }
         frame.questions << placed;
     }
-    frame.maximum = correction.bareme().total(options.mark_min, options.mark_max);
+    frame.maximum = correction.exam_maximum();
     frame.mean = mean_of_complete(correction.table());
     return frame;
 }
@@ -202,7 +204,7 @@ void draw_summary(QPainter& painter, const Frame& frame, const MarksTable& table
     const float penalty = table.number(row, table.penalty_field()).value_or(0);
     const QString lines = QStringLiteral("Total : %1\nMinoration : %2\nMoyenne de la classe : %3")
                               .arg(returned_mark_text(float(total - penalty), frame.maximum), general_text(penalty),
-                                   frame.mean ? general_text(*frame.mean) : QStringLiteral("—"));
+                                   two_decimals(frame.mean));
     const QRectF box = scan::sheet_layout(frame.paper, {}, 1).name_box;
     painter.setPen(kMarkColour);
     painter.setFont(font_of(10, true));
@@ -416,7 +418,7 @@ Result<ReturnSummary> return_copies(const Correction& correction, const ReturnOp
 {
     if (options.target.isEmpty())
         return Error{scan_error::kTypeMismatch, QStringLiteral("Aucun dossier ni fichier où écrire les copies."), {}};
-    const Result<Frame> frame = frame_of(correction, options);
+    const Result<Frame> frame = frame_of(correction);
     if (!frame)
         return frame.error();
     ReturnSummary summary;

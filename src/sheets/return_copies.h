@@ -16,8 +16,6 @@ struct ReturnOptions {
     QString target;            // the folder of the PDFs, or with one_file the PDF to write
     bool one_file = false;     // the whole class in one PDF, in reference order
     bool comments = false;     // each question's comment from the barême under its mark
-    float mark_min = 0;        // the settings' marks, for each question's and the copy's maximum
-    float mark_max = 5;
 };
 
 struct ReturnSummary {

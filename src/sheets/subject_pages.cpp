@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
 
 namespace sheets {
 
@@ -74,13 +75,87 @@ QStringList subject_page_names(const Correction& correction)
     return names;
 }
 
-Result<QList<QImage>> read_subject_pages(const Correction& correction)
+Result<QStringList> sheet_pages(const Correction& correction)
 {
-    const QStringList names = subject_page_names(correction);
+    Result<QStringList> kept = correction.sheet_pages();
+    if (!kept || !kept->isEmpty())
+        return kept;
+    return subject_page_names(correction);
+}
+
+int sheet_page_of(const QStringList& pages, const QString& image_path)
+{
+    if (image_path.isEmpty())
+        return 0;
+    if (const qsizetype exact = pages.indexOf(image_path); exact >= 0)
+        return int(exact) + 1;
+    // A kept list names the pages by file name: the barême's folder may have moved since.
+    const QString name = subject_page_name(image_path);
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        if (subject_page_name(pages[i]) == name)
+            return int(i) + 1;
+    return 0;
+}
+
+Result<SheetPlan> sheet_plan(const Correction& correction)
+{
+    const Result<QStringList> kept = correction.sheet_pages();
+    if (!kept)
+        return kept.error();
+    SheetPlan plan{*kept, {}};
+    for (const QString& path : subject_page_names(correction))
+        if (sheet_page_of(plan.pages, path) == 0)
+            plan.pages << path;
+    QStringList names;
+    for (const QString& page : plan.pages)
+        names << subject_page_name(page);
+    if (names != *kept && sheet_pages_fault(names).isEmpty())
+        plan.keep = names;
+    return plan;
+}
+
+QString FilingTargets::fault(int copy, int page) const
+{
+    if (copies.isEmpty())
+        return QStringLiteral("Aucune copie-réponse de cet examen n'a été imprimée : une page ne peut être classée que sous une "
+                              "copie imprimée.");
+    if (!std::binary_search(copies.cbegin(), copies.cend(), copy))
+        return QStringLiteral("La copie %1 n'a pas été imprimée : choisissez une copie imprimée (de %2 à %3).")
+            .arg(copy)
+            .arg(copies.first())
+            .arg(copies.last());
+    if (page < 1 || page > pages)
+        return pages == 1 ? QStringLiteral("Les copies-réponses n'ont qu'une page.")
+                          : QStringLiteral("Les copies-réponses ont %1 pages : choisissez une page de 1 à %1.").arg(pages);
+    return {};
+}
+
+Result<FilingTargets> filing_targets(const Correction& correction)
+{
+    const Result<QVector<PrintedCopy>> printed = correction.printed_copies();
+    if (!printed)
+        return printed.error();
+    const Result<QStringList> sheet = sheet_pages(correction);
+    if (!sheet)
+        return sheet.error();
+    FilingTargets targets;
+    for (const PrintedCopy& copy : *printed)
+        targets.copies << copy.copy;
+    std::sort(targets.copies.begin(), targets.copies.end());
+    targets.pages = int(sheet->size());
+    return targets;
+}
+
+Result<QList<QImage>> read_subject_pages(const Correction& correction, const QStringList& names)
+{
     if (names.isEmpty())
         return Error{scan_error::kTypeMismatch, QStringLiteral("Aucune question du barême ne nomme une page du sujet."), {}};
+    // A kept name is read at the path of a question that names it, as the marking window does.
+    const QStringList paths = subject_page_names(correction);
     QList<QImage> pages;
-    for (const QString& name : names) {
+    for (const QString& kept : names) {
+        const int at = sheet_page_of(paths, kept);
+        const QString name = at > 0 ? paths[at - 1] : kept;
         Result<QImage> page = read_page(correction, name);
         if (!page)
             return page.error();

@@ -158,6 +158,16 @@ public:
     virtual Result<QByteArray> subject_page(const QString& name) = 0;
     // Keeps these subject pages in place of those kept before, all or nothing.
     virtual Status write_subject_pages(const QVector<SubjectPage>& pages) = 0;
+    // The subject page each page of the printed sheets carries (by subject_page_name), page 1
+    // first: kept at the first printing, so a barême changed later does not move what was
+    // printed. Empty for an exam never printed, or printed before the list was kept.
+    virtual Result<QStringList> sheet_pages() = 0;
+    // Keeps the sheet's pages. The pages kept stay where they are: a list may only add pages after
+    // them, else it is refused (store_error::kConflict), nothing written.
+    virtual Status write_sheet_pages(const QStringList& names) = 0;
+    // Whether the pictures (scanned pages, copies printed, the sheet's pages) may have changed
+    // elsewhere since the last look; asked after changed_elsewhere() said something did.
+    virtual Result<bool> pictures_changed() = 0;
     // Every scanned page, without its bytes, in the order they were stored.
     virtual Result<QVector<ScannedPage>> scanned_pages() = 0;
     virtual Result<QByteArray> scanned_page_bytes(qint64 id) = 0;
@@ -172,6 +182,10 @@ public:
     virtual Status file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& transform) = 0;
     // Sets a page the codes did not file aside: it stays kept, listed as discarded.
     virtual Status discard_scanned_page(qint64 id) = 0;
+    // Moves a filed page to another copy and page, its transform kept (a page filed under a
+    // mistyped copy); a page filed there before becomes a double, still listed. Only a filed page
+    // moves (scanned_page_not_filed). Owners only on a server.
+    virtual Status move_scanned_page(qint64 id, int copy, int page) = 0;
 
     // Cheap: whether anything may have been committed by someone else since the last call.
     virtual Result<bool> changed_elsewhere() = 0;

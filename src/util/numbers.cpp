@@ -90,3 +90,11 @@ double lenient_number(const QString& text)
 }
 
 double round_half_even(double value) { return std::nearbyint(value); }
+
+QString two_decimals(std::optional<double> value)
+{
+    if (!value)
+        return QStringLiteral("—");
+    // + 0.0 turns a negative zero into a plain one: -0.001 reads 0.00, not -0.00.
+    return QLocale().toString(round_half_even(*value * 100) / 100 + 0.0, 'f', 2);
+}

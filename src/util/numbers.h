@@ -2,6 +2,7 @@
 // Number texts and rounding shared by every window. Marks are Single (float) everywhere.
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 // " 10", " 2.5", " .5", "-3": a blank or minus sign, "." as decimal point, at most 7 digits.
@@ -10,6 +11,9 @@ QString signed_text(double value);
 // double), the user's decimal separator, no leading blank, no grouping.
 QString general_text(float value);
 QString general_text(double value);
+// "6,17": two decimals, halves to even, the user's separator (the analysis' means and
+// deviations, the class mean on a returned copy); "—" when absent.
+QString two_decimals(std::optional<double> value);
 // Blanks, tabs and line feeds are ignored; the longest numeric prefix is read; 0 when none.
 double lenient_number(const QString& text);
 // Nearest integer, halves to the even neighbour.

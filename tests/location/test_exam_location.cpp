@@ -110,6 +110,7 @@ QString pictures_text(const Correction& correction)
         text += QStringLiteral("%1:%2 ").arg(copy.copy).arg(candidate(copy.candidate));
     for (const SubjectPage& page : pictures->subject)
         text += u'|' + page.name + u'=' + QString::fromLatin1(page.bytes);
+    text += QStringLiteral("|feuille ") + pictures->sheet_pages.join(u',');
     for (const ScannedPage& page : pictures->pages) {
         auto bytes = pictures->page_bytes(page.id);
         text += QStringLiteral("|%1 c%2 p%3 %4#%5 %6 %7 %8 %9=%10")
@@ -131,6 +132,7 @@ TEST_P(ExamLocation, ThePicturesGoWithAPublicationAndASnapshot)
         ASSERT_OK(owner->write_sheet_setup({0x8000'0000'0000'0005ULL, "A4"}));
         ASSERT_OK(owner->add_printed_copies({{1, stored->marks.id(1)}, {2, 0}}));
         ASSERT_OK(owner->write_subject_pages({{"p1.gif", "GIF89a sujet 1"}, {"p2.gif", "GIF89a sujet 2"}}));
+        ASSERT_OK(owner->write_sheet_pages({"p2.gif", "p1.gif"}));
         ScannedPage page;
         page.copy = page.page = 1;
         page.source = "lot.pdf";
@@ -146,7 +148,7 @@ TEST_P(ExamLocation, ThePicturesGoWithAPublicationAndASnapshot)
         }
     }
     // The images begin as a GIF and a JPEG do (ÿØÿ: a JPEG's first bytes read as Latin-1).
-    const QString expected = "9223372036854775813 A4|1:B2 2:0 |p1.gif=GIF89a sujet 1|p2.gif=GIF89a sujet 2"
+    const QString expected = "9223372036854775813 A4|1:B2 2:0 |p1.gif=GIF89a sujet 1|p2.gif=GIF89a sujet 2|feuille p2.gif,p1.gif"
                              "|0 c1 p1 lot.pdf#3 JPEG 12.5 0 c3=ÿØÿcopie 1 page 1"
                              "|1 c1 p1 lot.pdf#4 JPEG 12.5 0 c4=ÿØÿcopie 1 page 1 encore";
     auto source = open_exam(location());

@@ -181,6 +181,22 @@ TEST_F(ImportScans, EveryPageOfACopiersPileIsFiledUnderItsCopyAndPage)
     }
 }
 
+// A sheet with two of its codes torn off is filed from the third, and the summary names it.
+TEST_F(ImportScans, APageFiledFromOneCodeIsNamedInTheSummary)
+{
+    const QList<QImage> clean = scan_test::rasterise(printed().dir.filePath("copies.pdf"), kDpi);
+    ASSERT_GE(clean.size(), 2);
+    QImage one_code = clean[0];
+    const scan::SheetLayout layout = scan::sheet_layout(QSizeF(595, 842), scan_test::kSubjectSize, 1);
+    scan_test::tear_off(one_code, layout.codes[1], kDpi);
+    scan_test::tear_off(one_code, layout.codes[2], kDpi);
+    const QString file = dir.filePath("un_code.pdf");
+    scan_test::write_scan_pdf(file, {clean[1], one_code}, kDpi);
+    const sheets::ImportSummary summary = import(file);
+    EXPECT_EQ(counts(summary), (Counts{2, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(summary.flagged, QStringList{"page 2 : copie 1, page 1"});
+}
+
 TEST_F(ImportScans, ASecondImportOfTheSameFileFilesNothingTwice)
 {
     const Printed& p = printed();

@@ -3,7 +3,9 @@
 #include "sheets/answer_sheets.h"
 
 #include "sheets/subject_pages.h"
+#include "bareme/bareme_file.h"
 #include "fixtures.h"
+#include "scan_fixture.h"
 #include "sheets_exam.h"
 
 #include <QDir>
@@ -202,6 +204,61 @@ TEST_F(PrintCopies, StoppedWritesNothingAndRecordsNothing)
     EXPECT_EQ(calls, 3);
     EXPECT_FALSE(QFile::exists(pdf("a.pdf")));
     EXPECT_TRUE(printed(*correction).isEmpty());
+}
+
+// The first printing keeps which subject page each page of the sheet carries. A barême changed
+// since (Q1 moved to a new page 3, which it now names first) moves nothing printed: a reprint adds
+// the new page after them.
+TEST_F(PrintCopies, TheSheetsPagesAreKeptAtTheFirstPrintingAndOnlyGrow)
+{
+    ASSERT_TRUE(correction);
+    // Never printed: the pages the questions name, as before the list was kept.
+    EXPECT_EQ(sheets::sheet_pages(*correction).value(), sheets::subject_page_names(*correction));
+    ASSERT_TRUE(print(pdf("noms.pdf")).ok());
+    EXPECT_EQ(correction->sheet_pages().value(), QStringList({"p1.png", "p2.png"}));
+
+    ASSERT_TRUE(scan_test::subject_page(3).save(dir.filePath("p3.png")));
+    QVector<BaremeQuestion> questions;
+    for (int q = 0; q < correction->question_count(); ++q)
+        questions << correction->question(q);
+    questions[0].FichierGraphique = dir.filePath("p3.png");
+    Bareme bareme;
+    bareme.load(questions);
+    ASSERT_TRUE(write_bareme_file(bareme, dir.filePath("maths.brm")).ok());
+    correction = open_exam(dir.filePath("maths.mdb"));
+    ASSERT_TRUE(correction);
+    EXPECT_EQ(sheets::sheet_page_of(sheets::sheet_pages(*correction).value(), questions[0].FichierGraphique), 0);
+    EXPECT_EQ(sheets::sheet_page_of(sheets::sheet_pages(*correction).value(), questions[2].FichierGraphique), 2);
+
+    ASSERT_TRUE(print(pdf("vierges.pdf"), 1).ok());
+    EXPECT_EQ(correction->sheet_pages().value(), QStringList({"p1.png", "p2.png", "p3.png"}));
+    EXPECT_EQ(footers(pdf("vierges.pdf")), QStringList({"VOXA · maths · copie 4 · page 1/3", "VOXA · maths · copie 4 · page 2/3",
+                                                        "VOXA · maths · copie 4 · page 3/3"}));
+    EXPECT_EQ(sheets::sheet_page_of(sheets::sheet_pages(*correction).value(), questions[0].FichierGraphique), 3);
+}
+
+// Where a page may be filed by hand: a copy printed, a page of the sheet.
+TEST(FilingTargets, OnlyCopiesPrintedAndPagesOfTheSheet)
+{
+    const sheets::FilingTargets targets{{1, 2, 4}, 2};
+    const struct {
+        int copy, page;
+        QString fault;
+    } cases[] = {
+        {1, 1, {}},
+        {4, 2, {}},
+        {3, 1, QStringLiteral("La copie 3 n'a pas été imprimée : choisissez une copie imprimée (de 1 à 4).")},
+        {5, 1, QStringLiteral("La copie 5 n'a pas été imprimée : choisissez une copie imprimée (de 1 à 4).")},
+        {0, 1, QStringLiteral("La copie 0 n'a pas été imprimée : choisissez une copie imprimée (de 1 à 4).")},
+        {2, 3, QStringLiteral("Les copies-réponses ont 2 pages : choisissez une page de 1 à 2.")},
+        {2, 0, QStringLiteral("Les copies-réponses ont 2 pages : choisissez une page de 1 à 2.")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(targets.fault(c.copy, c.page), c.fault) << c.copy << "/" << c.page;
+    EXPECT_EQ((sheets::FilingTargets{{1}, 1}.fault(1, 2)), QStringLiteral("Les copies-réponses n'ont qu'une page."));
+    EXPECT_EQ(sheets::FilingTargets{}.fault(1, 1),
+              QStringLiteral("Aucune copie-réponse de cet examen n'a été imprimée : une page ne peut être classée que sous une "
+                             "copie imprimée."));
 }
 
 TEST(SubjectPages, InTheOrderTheQuestionsFirstUseThem)

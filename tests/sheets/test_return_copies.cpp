@@ -3,6 +3,7 @@
 // names a reference could steer.
 #include "sheets/return_copies.h"
 
+#include "bareme/bareme_file.h"
 #include "scan_fixture.h"
 #include "sheets_exam.h"
 #include "util/text_lines.h"
@@ -214,10 +215,47 @@ TEST_F(ReturnCopies, EachCandidatesPdfRendersAndHoldsTheExportedMarks)
         EXPECT_EQ(marks_read_back(pdf, 2, 2), QStringList{marks[2]});
         const ToolRun text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         EXPECT_TRUE(text.out.contains(totals.value(reference))) << text.out.toStdString();
-        EXPECT_TRUE(text.out.contains("Moyenne de la classe : 3,5")) << text.out.toStdString();
+        EXPECT_TRUE(text.out.contains("Moyenne de la classe : 3,50")) << text.out.toStdString();
     }
     EXPECT_EQ(exported.value("DUPONT Marie").first(), "1,5 / 2");
     EXPECT_EQ(exported.value("MARTIN Paul")[1], "— / 2");
+}
+
+// The class mean with two decimals, as the analysis shows means: MARTIN Paul's copy completed,
+// (2,5 + 4 + 4,5) / 3 = 3,666….
+TEST_F(ReturnCopies, TheClassMeanHasTwoDecimals)
+{
+    ASSERT_TRUE(correction->select(QStringLiteral("MARTIN Paul")));
+    ASSERT_TRUE(correction->write_mark(1, 1.5f).ok());
+    const QString pdf = dir.filePath("classe.pdf");
+    give_back({pdf, true});
+    const ToolRun text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_EQ(text.out.count("Moyenne de la classe : 3,67"), 3) << text.out.toStdString();
+}
+
+// Q1 moved to page 2 after printing: its barême now names page 2 first, yet every mark is
+// written on the page of the sheet that was printed with its subject page.
+TEST_F(ReturnCopies, ABaremeChangedAfterPrintingPutsEachMarkOnThePagePrinted)
+{
+    QVector<BaremeQuestion> questions;
+    for (int q = 0; q < correction->question_count(); ++q)
+        questions << correction->question(q);
+    questions[0].FichierGraphique = questions[2].FichierGraphique;
+    Bareme bareme;
+    bareme.load(questions);
+    ASSERT_TRUE(write_bareme_file(bareme, dir.filePath("maths.brm")).ok());
+    correction = open_exam(dir.filePath("maths.mdb"));
+    ASSERT_TRUE(correction);
+    ASSERT_EQ(correction->question(0).FichierGraphique, questions[2].FichierGraphique);
+
+    const QString folder = dir.filePath("rendues");
+    give_back({folder});
+    const QString pdf = QDir(folder).filePath("DUPONT Marie.pdf");
+    const QStringList marks = exported_marks().value("DUPONT Marie");
+    ASSERT_EQ(marks.size(), 3);
+    // Page 1: Q2, then the summary; page 2: Q1 and Q3.
+    EXPECT_EQ(marks_read_back(pdf, 1, 1), (QStringList{marks[1], QStringLiteral("2,5 / 6")}));
+    EXPECT_EQ(marks_read_back(pdf, 2, 2), (QStringList{marks[0], marks[2]}));
 }
 
 TEST_F(ReturnCopies, OneFileHoldsTheClassInReferenceOrder)

@@ -5,6 +5,8 @@
 #include "store/exam_store.h"
 
 #include <QFile>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -295,6 +297,107 @@ TEST_P(ExamPictures, SubjectPagesWrittenReplaceThoseKept)
     EXPECT_EQ(got(fresh->subject_page_names()), (QStringList{"p2.png", "p3.png"}));
     EXPECT_EQ(got(fresh->subject_page("p1.png")), QByteArray());
     EXPECT_EQ(got(fresh->subject_page("p2.png")), image_bytes('b', 10));
+}
+
+// The sheet's pages are kept at the first printing; a later printing may add pages after them,
+// never move them.
+TEST_P(ExamPictures, TheSheetsPagesKeptOnlyGrowAtTheirEnd)
+{
+    EXPECT_EQ(got(store->sheet_pages()), QStringList{});
+    ASSERT_OK(store->write_sheet_pages({"p2.png", "p1.png"}));
+    ASSERT_OK(store->write_sheet_pages({"p2.png", "p1.png", "p3.png"}));
+    ASSERT_OK(store->write_sheet_pages({"p2.png", "p1.png", "p3.png"})); // the same again: nothing to add
+    const struct {
+        const char* what;
+        QStringList names;
+        bool conflict; // else a value refused before it is sent
+        QString message;
+    } refused[] = {
+        {"moved", {"p1.png", "p2.png", "p3.png"}, true,
+         QStringLiteral("Les pages des copies-réponses imprimées ne peuvent plus changer de place.")},
+        {"one left out", {"p2.png", "p1.png"}, true,
+         QStringLiteral("Les pages des copies-réponses imprimées ne peuvent plus changer de place.")},
+        {"none", {}, false, QStringLiteral("Une copie-réponse a de 1 à 999 pages.")},
+        {"twice", {"p2.png", "p1.png", "p3.png", "p1.png"}, false,
+         QStringLiteral("La page du sujet « p1.png » est donnée deux fois.")},
+        {"empty name", {"p2.png", "p1.png", "p3.png", ""}, false,
+         QStringLiteral("Une page du sujet n'a pas de nom.")},
+        {"a line break", {"p2.png", "p1.png", "p3.png", "p\n4.png"}, false,
+         QStringLiteral("Nom de page du sujet incorrect : « p\n4.png ».")},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const Status written = store->write_sheet_pages(c.names);
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().description, c.message);
+        EXPECT_EQ(written.error().number == store_error::kConflict, c.conflict);
+    }
+    EXPECT_EQ(got(exam.store()->sheet_pages()), (QStringList{"p2.png", "p1.png", "p3.png"}));
+    if (GetParam() == StoreKind::Server) { // a marker's list is refused by the server itself
+        EXPECT_FALSE(exam.store(QStringLiteral("prof_b"))->write_sheet_pages({"p2.png", "p1.png", "p3.png", "p4.png"}).ok());
+        EXPECT_EQ(got(exam.store()->sheet_pages()), (QStringList{"p2.png", "p1.png", "p3.png"}));
+    }
+}
+
+// Reads a colleague's feed until it says the pictures changed, two seconds at most (or `ms`).
+bool pictures_followed(Correction& colleague, int ms = 2000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        auto update = colleague.refresh();
+        EXPECT_TRUE(update.ok()) << update.message().toStdString();
+        if (update && update->pictures_changed)
+            return true;
+        QThread::msleep(5);
+    } while (clock.elapsed() < ms);
+    return false;
+}
+
+// A colleague's window learns of every picture written elsewhere from its feed, and of nothing
+// more when only a mark was written.
+TEST_P(ExamPictures, EveryPictureWriteReachesTheOtherWindowsFeed)
+{
+    auto colleague = exam.open(QStringLiteral("prof_b"));
+    auto owner = exam.open();
+    ASSERT_TRUE(colleague && owner);
+    owner->select_row(0);
+    ASSERT_OK(owner->write_mark(0, 2));
+    EXPECT_TRUE(refresh_until(*colleague, [&] {
+        colleague->select_row(0);
+        return colleague->mark(0) == 2.0f;
+    }));
+    EXPECT_FALSE(pictures_followed(*colleague, 200)) << "a mark is no picture";
+
+    qint64 unrecognised = 0, kept = 0;
+    const struct {
+        const char* what;
+        std::function<Status()> write;
+    } writes[] = {
+        {"copies printed", [&] { return owner->add_printed_copies({{1, 0}, {2, 0}}); }},
+        {"the sheet's pages", [&] { return owner->write_sheet_pages({"p1.png", "p2.png"}); }},
+        {"a page imported", [&] {
+             auto stored = owner->store_scanned_page(filed(1, 1, 'a'));
+             kept = stored ? stored->id : 0;
+             return stored.status();
+         }},
+        {"a page not recognised", [&] {
+             ScannedPage page = filed(0, 0, 'u');
+             page.state = PageState::kUnrecognised;
+             auto stored = owner->store_scanned_page(page);
+             unrecognised = stored ? stored->id : 0;
+             return stored.status();
+         }},
+        {"a page filed by hand", [&] { return owner->file_scanned_page(unrecognised, 2, 1, {1, 0, 0, 1, 0, 0}); }},
+        {"a page moved", [&] { return owner->move_scanned_page(kept, 2, 2); }},
+        {"a blank copy named", [&] { return owner->give_copy_candidate(1, QStringLiteral("Copie 1")).status(); }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        ASSERT_OK(w.write());
+        EXPECT_TRUE(pictures_followed(*colleague));
+        EXPECT_FALSE(pictures_followed(*colleague, 200)) << "told once";
+    }
 }
 
 // Each bad value is refused with its reason before anything is written.

@@ -219,6 +219,7 @@ TEST_P(ExamService, TheMarkScaleIsKeptWithTheExamThroughClosingAndReopening)
     chosen.up = true;
     chosen.incomplete = QStringLiteral("Non rendu");
     ASSERT_OK(before->set_mark_scale(chosen));
+    chosen.maximum = 10; // kept with it: the barême's own total, 2 + 3 + 5
     EXPECT_EQ(before->mark_scale(), chosen);
     before.reset();
     auto reopened = exam.open();
@@ -234,6 +235,17 @@ TEST_P(ExamService, TheMarkScaleIsKeptWithTheExamThroughClosingAndReopening)
     wrong.incomplete = QStringLiteral("12");
     EXPECT_FALSE(reopened->set_mark_scale(wrong).ok());
     EXPECT_EQ(exam.open()->mark_scale(), chosen);
+}
+
+// Every window brings totals to the scale from the maximum kept with it; an exam without a
+// scale from the barême's own total, whatever bounds a teacher's settings set.
+TEST_P(ExamService, TheScalesMaximumIsTheExamsOwn)
+{
+    auto owner = exam.open();
+    EXPECT_EQ(owner->exam_maximum(), 10.0f); // "2", "3", "1;5": 2 + 3 + 5
+    ASSERT_OK(owner->set_mark_scale(MarkScale{}));
+    EXPECT_EQ(exam.open("prof_b")->mark_scale().maximum, 10.0f);
+    EXPECT_EQ(exam.open("prof_b")->exam_maximum(), 10.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ExamService, testing::Values(StoreKind::File, StoreKind::Server),

@@ -149,6 +149,57 @@ TEST_P(PageFiling, AnExamWithoutScannedPagesHasNoneToFile)
     EXPECT_EQ(discarded.error().description, "Page scannée introuvable : 1.");
 }
 
+// A page filed under a mistyped copy moves to the right one with its placement; the page filed
+// there before becomes a double, listed.
+TEST_P(PageFiling, AFiledPageMovesToACopyPrintedWithItsPlacement)
+{
+    using enum PageState;
+    ASSERT_OK(store->add_printed_copies({{1, 0}, {2, 0}, {3, 0}}));
+    const std::array<double, 6> turned{0.5, 0.125, -0.125, 0.5, -5, -10};
+    ASSERT_OK(store->file_scanned_page(u, 2, 3, turned));
+    ASSERT_OK(store->move_scanned_page(a, 2, 1));
+    EXPECT_EQ(listed(), (QVector<Listed>{{kFiled, 2, 1}, {kDouble, 1, 1}, {kFiled, 2, 3}}));
+    EXPECT_FALSE(page_of(a).flagged); // placed on the teacher's word now
+    EXPECT_EQ(page_of(a).transform, (std::array<double, 6>{1, 0, 0, 1, 0, 0}));
+    // Onto a page filed: that one becomes the double.
+    ASSERT_OK(store->move_scanned_page(u, 2, 1));
+    EXPECT_EQ(listed(), (QVector<Listed>{{kDouble, 2, 1}, {kDouble, 1, 1}, {kFiled, 2, 1}}));
+    EXPECT_EQ(page_of(u).transform, turned);
+    // Moved where it is: nothing changes.
+    ASSERT_OK(store->move_scanned_page(u, 2, 1));
+    EXPECT_EQ(listed(), (QVector<Listed>{{kDouble, 2, 1}, {kDouble, 1, 1}, {kFiled, 2, 1}}));
+}
+
+TEST_P(PageFiling, AMoveIsRefusedOutsideTheCopiesPrintedOrForAPageNotFiled)
+{
+    ASSERT_OK(store->add_printed_copies({{1, 0}, {2, 0}}));
+    const struct {
+        const char* what;
+        qint64 id;
+        int copy, page;
+        QString message;
+    } cases[] = {
+        {"a copy never printed", a, 3, 1, QStringLiteral("La copie 3 n'a pas été imprimée.")},
+        {"a double", b, 2, 1, QStringLiteral("Seule une page classée se déplace vers une autre copie.")},
+        {"a page not recognised", u, 2, 1, QStringLiteral("Seule une page classée se déplace vers une autre copie.")},
+        {"a page not kept", 999, 2, 1, QStringLiteral("Page scannée introuvable : 999.")},
+        {"page 0", a, 2, 0, QStringLiteral("Numéro de copie ou de page incorrect : copie 2, page 0.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Status moved = store->move_scanned_page(c.id, c.copy, c.page);
+        ASSERT_FALSE(moved.ok());
+        EXPECT_EQ(moved.error().description, c.message);
+    }
+    using enum PageState;
+    EXPECT_EQ(listed(), (QVector<Listed>{{kFiled, 1, 1}, {kDouble, 1, 1}, {kUnrecognised, 0, 0}}));
+    if (GetParam() == StoreKind::Server) { // a marker's move is refused by the server itself
+        const Status moved = exam.store(QStringLiteral("prof_b"))->move_scanned_page(a, 2, 1);
+        ASSERT_FALSE(moved.ok());
+        EXPECT_EQ(listed(), (QVector<Listed>{{kFiled, 1, 1}, {kDouble, 1, 1}, {kUnrecognised, 0, 0}}));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, PageFiling, testing::Values(StoreKind::File, StoreKind::Server),
                          [](const testing::TestParamInfo<StoreKind>& info) {
                              return info.param == StoreKind::File ? "File" : "Server";

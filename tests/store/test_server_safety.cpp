@@ -151,6 +151,13 @@ const QVector<Call>& every_function()
         {"check_questions", "SELECT voxa.check_questions('[]', '{a,b}')", [](const Target&) { return QVector<PgParam>{}; }},
         {"check_candidates", "SELECT voxa.check_candidates('[]', 2)", [](const Target&) { return QVector<PgParam>{}; }},
         {"check_history", "SELECT voxa.check_history('[]', 2)", [](const Target&) { return QVector<PgParam>{}; }},
+        {"write_mark_scale", "SELECT voxa.write_mark_scale($1, 20, 50, false, 'Inc', 12)",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"write_sheet_pages", "SELECT voxa.write_sheet_pages($1, ARRAY['p1.png', 'p2.png'])",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"move_scanned_page", "SELECT voxa.move_scanned_page($1, 1, 1, 2)",
+         [](const Target& t) { return QVector<PgParam>{t.exam}; }},
+        {"pictures_changed", "SELECT voxa.pictures_changed()", [](const Target&) { return QVector<PgParam>{}; }},
     };
     return calls;
 }
@@ -187,6 +194,7 @@ TEST_F(ServerSafetyTest, EveryFunctionOnAnExamOfWhichTheLoginIsNoMemberIsRefused
         for (const char* sql : {"INSERT INTO voxa.sheet_setups VALUES ($1::int, 9, 'A4')",
                                 "INSERT INTO voxa.printed_copies VALUES ($1::int, 1, 0)",
                                 "INSERT INTO voxa.subject_pages VALUES ($1::int, 1, 'p1.png', '\\x02')",
+                                "INSERT INTO voxa.sheet_pages VALUES ($1::int, 1, 'p1.png')",
                                 "INSERT INTO voxa.pages (exam, state, copy, page, source, source_index, hash, format, transform, "
                                 "flagged, image) VALUES ($1::int, 0, 1, 1, 'lot.pdf', 1, decode(repeat('cd', 32), 'hex'), 'PNG', "
                                 "'{1,0,0,1,0,0}', false, '\\x02')"}) {
@@ -212,6 +220,7 @@ TEST_F(ServerSafetyTest, EveryFunctionOnAnExamOfWhichTheLoginIsNoMemberIsRefused
                                 "SELECT count(*) FROM voxa.sheet_setups WHERE exam = $1",
                                 "SELECT count(*) FROM voxa.printed_copies WHERE exam = $1",
                                 "SELECT count(*) FROM voxa.subject_pages WHERE exam = $1",
+                                "SELECT count(*) FROM voxa.sheet_pages WHERE exam = $1",
                                 "SELECT count(*) FROM voxa.pages WHERE exam = $1",
                                 "SELECT count(*) FROM unnest(voxa.my_exams()) AS e WHERE e = $1::int"}) {
             auto read = pg->exec(sql, {target.exam});

@@ -877,3 +877,95 @@ END $$;
 REVOKE ALL ON FUNCTION voxa.give_copy_candidate(int, int, text) FROM PUBLIC;
 -- Owners only: the function checks the role in the exam.
 GRANT EXECUTE ON FUNCTION voxa.give_copy_candidate(int, int, text) TO voxa_marker;
+
+-- The exam's maximum kept with its scale, so every member brings totals to the scale from the
+-- same points; the subject page each page of the printed sheets carries, kept at the first
+-- printing so a barême changed later does not move what was printed; and a notification when
+-- the pictures change, so the members' windows show new and re-filed scans. This block runs as
+-- it is on a database installed before it; programs older than it ignore what it adds.
+ALTER TABLE voxa.mark_scales ADD COLUMN IF NOT EXISTS maximum real CHECK (maximum > 0 AND maximum <= 1e6);
+
+CREATE OR REPLACE FUNCTION voxa.write_mark_scale(p_exam int, p_scale int, p_step int, p_up boolean, p_incomplete text,
+                                                 p_maximum real)
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM write_mark_scale(p_exam, p_scale, p_step, p_up, p_incomplete);
+  UPDATE mark_scales SET maximum = p_maximum WHERE exam = p_exam;
+END $$;
+REVOKE ALL ON FUNCTION voxa.write_mark_scale(int, int, int, boolean, text, real) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION voxa.write_mark_scale(int, int, int, boolean, text, real) TO voxa_marker;
+
+CREATE TABLE IF NOT EXISTS voxa.sheet_pages (
+  exam int NOT NULL REFERENCES voxa.exams ON DELETE CASCADE,
+  page int NOT NULL CHECK (page BETWEEN 1 AND 999),
+  name text NOT NULL CHECK (char_length(name) BETWEEN 1 AND 255 AND name !~ '[[:cntrl:]]'),
+  PRIMARY KEY (exam, page),
+  UNIQUE (exam, name));
+ALTER TABLE voxa.sheet_pages ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS members_read ON voxa.sheet_pages;
+CREATE POLICY members_read ON voxa.sheet_pages FOR SELECT USING (exam = ANY ((SELECT voxa.my_exams())::int[]));
+GRANT SELECT ON voxa.sheet_pages TO voxa_marker;
+
+-- The sheet's pages, page 1 first. The pages kept stay where they are: a list may only add pages
+-- after them. False, nothing written, when p_names does not begin with the pages kept.
+CREATE OR REPLACE FUNCTION voxa.write_sheet_pages(p_exam int, p_names text[]) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF p_names IS NULL OR cardinality(p_names) NOT BETWEEN 1 AND 999 OR array_lower(p_names, 1) <> 1
+     OR array_ndims(p_names) <> 1 THEN
+    RAISE EXCEPTION 'de 1 à 999 pages sont attendues' USING ERRCODE = 'VX002';
+  END IF;
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  IF EXISTS (SELECT FROM sheet_pages WHERE exam = p_exam AND name IS DISTINCT FROM p_names[page]) THEN
+    RETURN false;
+  END IF;
+  INSERT INTO sheet_pages SELECT p_exam, n, name FROM unnest(p_names) WITH ORDINALITY AS t(name, n)
+    ON CONFLICT (exam, page) DO NOTHING;
+  RETURN true;
+END $$;
+REVOKE ALL ON FUNCTION voxa.write_sheet_pages(int, text[]) FROM PUBLIC;
+-- Owners only: the function checks the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.write_sheet_pages(int, text[]) TO voxa_marker;
+
+-- Every write of a scanned page, a printed copy or the sheet's pages tells the exam's members'
+-- windows, which read the pictures again (one notification per transaction: equal ones merge).
+CREATE OR REPLACE FUNCTION voxa.pictures_changed() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+BEGIN
+  PERFORM pg_notify('voxa_exam_' || NEW.exam, 'pages');
+  RETURN NULL;
+END $$;
+REVOKE ALL ON FUNCTION voxa.pictures_changed() FROM PUBLIC;
+DROP TRIGGER IF EXISTS pictures_changed ON voxa.pages;
+CREATE TRIGGER pictures_changed AFTER INSERT OR UPDATE ON voxa.pages FOR EACH ROW EXECUTE FUNCTION voxa.pictures_changed();
+DROP TRIGGER IF EXISTS pictures_changed ON voxa.printed_copies;
+CREATE TRIGGER pictures_changed AFTER INSERT OR UPDATE ON voxa.printed_copies
+  FOR EACH ROW EXECUTE FUNCTION voxa.pictures_changed();
+DROP TRIGGER IF EXISTS pictures_changed ON voxa.sheet_pages;
+CREATE TRIGGER pictures_changed AFTER INSERT OR UPDATE ON voxa.sheet_pages
+  FOR EACH ROW EXECUTE FUNCTION voxa.pictures_changed();
+
+-- Moves a filed page to another copy printed (a page filed under a mistyped copy), its transform
+-- kept: 0 done, 1 no such page in the exam, 2 the page is not filed, 3 the copy was not printed.
+-- A page filed there before becomes a double, still listed.
+CREATE OR REPLACE FUNCTION voxa.move_scanned_page(p_exam int, p_id bigint, p_copy int, p_page int) RETURNS int
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+DECLARE found_state int;
+BEGIN
+  PERFORM check_owner(p_exam);
+  IF p_copy IS NULL OR p_page IS NULL OR p_page NOT BETWEEN 1 AND 999 THEN
+    RAISE EXCEPTION 'page de 1 à 999 attendue' USING ERRCODE = 'VX002';
+  END IF;
+  PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
+  SELECT state INTO found_state FROM pages WHERE exam = p_exam AND id = p_id;
+  IF NOT FOUND THEN RETURN 1; END IF;
+  IF found_state <> 0 THEN RETURN 2; END IF;
+  IF NOT EXISTS (SELECT FROM printed_copies WHERE exam = p_exam AND copy = p_copy) THEN RETURN 3; END IF;
+  UPDATE pages SET state = 1 WHERE exam = p_exam AND copy = p_copy AND page = p_page AND state = 0 AND id <> p_id;
+  UPDATE pages SET copy = p_copy, page = p_page, flagged = false WHERE id = p_id;
+  RETURN 0;
+END $$;
+REVOKE ALL ON FUNCTION voxa.move_scanned_page(int, bigint, int, int) FROM PUBLIC;
+-- Owners only: the function checks the role in the exam.
+GRANT EXECUTE ON FUNCTION voxa.move_scanned_page(int, bigint, int, int) TO voxa_marker;

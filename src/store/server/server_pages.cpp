@@ -48,6 +48,32 @@ Result<bool> keeps_pictures(PgConnection& pg)
     return found->text(0, 0) == QLatin1String("t");
 }
 
+Result<bool> keeps_sheet_pages(PgConnection& pg)
+{
+    auto found = pg.exec("SELECT to_regclass('voxa.sheet_pages') IS NOT NULL");
+    if (!found)
+        return found.status();
+    return found->text(0, 0) == QLatin1String("t");
+}
+
+Status put_sheet_pages(const PgRun& run, int exam, const QStringList& names)
+{
+    if (const QString fault = sheet_pages_fault(names); !fault.isEmpty())
+        return refused(fault);
+    QJsonArray list;
+    for (const QString& name : names)
+        list.append(name);
+    auto written = run("SELECT voxa.write_sheet_pages($1, "
+                       "ARRAY(SELECT v FROM jsonb_array_elements_text($2::jsonb) WITH ORDINALITY AS t(v, n) ORDER BY n))",
+                       {QString::number(exam), json_text(list)});
+    if (!written)
+        return written.status();
+    if (written->text(0, 0) != QLatin1String("t"))
+        return Status::failure(store_error::kConflict,
+                               QStringLiteral("Les pages des copies-réponses imprimées ne peuvent plus changer de place."));
+    return {};
+}
+
 Status put_sheet_setup(const PgRun& run, int exam, const SheetSetup& setup)
 {
     if (const QString fault = sheet_setup_fault(setup); !fault.isEmpty())
@@ -163,6 +189,9 @@ Status put_pictures(const PgRun& run, int exam, const ExamPictures& pictures)
     if (!pictures.subject.isEmpty())
         if (Status subject = put_subject_pages(run, exam, pictures.subject); !subject)
             return subject;
+    if (!pictures.sheet_pages.isEmpty())
+        if (Status sheet = put_sheet_pages(run, exam, pictures.sheet_pages); !sheet)
+            return sheet;
     for (ScannedPage page : pictures.pages) {
         auto bytes = pictures.page_bytes(page.id);
         if (!bytes)
@@ -251,7 +280,7 @@ Result<qint64> ServerStore::give_copy_candidate(int copy, const QString& referen
     case 1:
         return qint64(0);
     case 2:
-        return Error{store_error::kConflict, QStringLiteral("La copie %1 n'a pas été imprimée.").arg(copy), {}};
+        return Error{store_error::kConflict, copy_not_printed(copy), {}};
     default:
         return Error{store_error::kConflict, QStringLiteral("La copie %1 a déjà son candidat.").arg(copy), {}};
     }
@@ -341,4 +370,58 @@ Status ServerStore::discard_scanned_page(qint64 id)
     if (Status kept = pictures_kept(); !kept)
         return kept;
     return owners_only(put_page_discarded(runner(), exam_id_, id));
+}
+
+Result<QStringList> ServerStore::sheet_pages()
+{
+    QStringList names;
+    if (!keeps_sheet_pages_)
+        return names;
+    auto rows = exec("SELECT name FROM voxa.sheet_pages WHERE exam = $1 ORDER BY page", {QString::number(exam_id_)});
+    if (!rows)
+        return rows.status();
+    for (int i = 0; i < rows->rows(); ++i)
+        names << rows->text(i, 0);
+    return names;
+}
+
+// A database installed before the sheet's pages were kept: nothing kept, the pages are computed
+// from the barême each time, as they were.
+Status ServerStore::write_sheet_pages(const QStringList& names)
+{
+    if (!keeps_sheet_pages_)
+        return {};
+    return owners_only(put_sheet_pages(runner(), exam_id_, names));
+}
+
+Status ServerStore::move_scanned_page(qint64 id, int copy, int page)
+{
+    if (Status kept = pictures_kept(); !kept)
+        return kept;
+    if (const QString fault = page_filing_fault(copy, page, {1, 0, 0, 1, 0, 0}); !fault.isEmpty())
+        return refused(fault);
+    if (!keeps_sheet_pages_)
+        return refused(QStringLiteral("Ce serveur ne peut pas encore déplacer une page classée : demandez à l'administrateur "
+                                      "d'y installer la dernière version des tables de VOXA."));
+    auto moved = exec("SELECT voxa.move_scanned_page($1, $2, $3, $4)",
+                      {QString::number(exam_id_), QString::number(id), QString::number(copy), QString::number(page)});
+    if (!moved)
+        return owners_only(moved.status());
+    switch (moved->integer(0, 0)) {
+    case 0:
+        return {};
+    case 1:
+        return Status::failure(server_error::kServer, scanned_page_missing(id));
+    case 2:
+        return Status::failure(store_error::kConflict, scanned_page_not_filed());
+    default:
+        return Status::failure(store_error::kConflict, copy_not_printed(copy));
+    }
+}
+
+Result<bool> ServerStore::pictures_changed()
+{
+    const bool changed = pictures_changed_;
+    pictures_changed_ = false;
+    return changed;
 }

@@ -16,6 +16,7 @@ Status put_sheet_setup(const PgRun& run, int exam, const SheetSetup& setup);
 Status put_printed_copies(const PgRun& run, int exam, const QVector<PrintedCopy>& copies);
 Status put_subject_pages(const PgRun& run, int exam, const QVector<SubjectPage>& pages);
 Result<PageStored> put_scanned_page(const PgRun& run, int exam, const ScannedPage& page);
+Status put_sheet_pages(const PgRun& run, int exam, const QStringList& names);
 // Every picture of another store's exam, the scanned pages read one at a time.
 Status put_pictures(const PgRun& run, int exam, const ExamPictures& pictures);
 
@@ -24,3 +25,5 @@ QString json_text(const QJsonArray& array);
 
 // Whether the database holds the pictures' tables: one installed before them does not.
 Result<bool> keeps_pictures(PgConnection& pg);
+// Whether it holds the sheet's pages (and the scale's maximum, of the same block).
+Result<bool> keeps_sheet_pages(PgConnection& pg);

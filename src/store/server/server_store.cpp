@@ -189,6 +189,16 @@ QVector<PgParam> mark_scale_params(const MarkScale& scale)
             scale.up ? QStringLiteral("true") : QStringLiteral("false"), scale.incomplete};
 }
 
+// With its maximum where the database keeps it (the block of the sheet's pages), else without.
+Result<PgRows> put_mark_scale(const PgRun& run, int exam, const MarkScale& scale, bool with_maximum)
+{
+    const QVector<PgParam> params = QVector<PgParam>{QString::number(exam)} + mark_scale_params(scale);
+    if (!with_maximum || scale.maximum <= 0)
+        return run("SELECT voxa.write_mark_scale($1, $2, $3, $4, $5)", params);
+    return run("SELECT voxa.write_mark_scale($1, $2, $3, $4, $5, $6::real)",
+               params + QVector<PgParam>{QString::number(scale.maximum, 'g', 9)});
+}
+
 Error gone()
 {
     return {store_error::kCandidateGone, QStringLiteral("La ligne a été supprimée par un autre programme."), {}};
@@ -199,6 +209,8 @@ Error gone()
 const QString kTakersPayload = QStringLiteral("takers");
 // The payload write_mark_scale() sends.
 const QString kScalePayload = QStringLiteral("scale");
+// The payload of a picture written (schema.sql's pictures_changed).
+const QString kPicturesPayload = QStringLiteral("pages");
 
 // Questions are numbered from 1 on the server.
 void set_taker(QStringList* takers, qint64 question, const QString& login)
@@ -263,6 +275,10 @@ Result<std::unique_ptr<ServerStore>> ServerStore::open(const ServerAddress& addr
     if (!keeps_pages)
         return keeps_pages.status();
     store->keeps_pictures_ = *keeps_pages;
+    auto keeps_sheet = keeps_sheet_pages(*store->pg_);
+    if (!keeps_sheet)
+        return keeps_sheet.status();
+    store->keeps_sheet_pages_ = *keeps_sheet;
     // Listening before the first read: nothing committed after that read goes unnoticed.
     if (Status listening = store->listen(); !listening)
         return listening;
@@ -342,6 +358,9 @@ Status ServerStore::publish(const ServerAddress& address, const Secret& password
     auto keeps_pages = keeps_pictures(**pg);
     if (!keeps_pages)
         return keeps_pages.status();
+    auto keeps_sheet = keeps_sheet_pages(**pg);
+    if (!keeps_sheet)
+        return keeps_sheet.status();
     if (!pictures.empty() && !*keeps_pages)
         return Status::failure(server_error::kServer, QStringLiteral("Ce serveur ne peut pas encore garder les images de l'examen : "
                                                                      "demandez à l'administrateur d'y installer la dernière "
@@ -361,11 +380,11 @@ Status ServerStore::publish(const ServerAddress& address, const Secret& password
         const int id = int(made->integer(0, 0));
         // The scale when the exam has one and the database can keep it.
         if (exam.mark_scale && *keeps_scales)
-            if (auto scale = run("SELECT voxa.write_mark_scale($1, $2, $3, $4, $5)",
-                                 QVector<PgParam>{QString::number(id)} + mark_scale_params(*exam.mark_scale));
-                !scale)
+            if (auto scale = put_mark_scale(run, id, *exam.mark_scale, *keeps_sheet); !scale)
                 return scale.status();
         ExamPictures on_server = pictures;
+        if (!*keeps_sheet)
+            on_server.sheet_pages.clear(); // the sheets' pages are then computed, as before they were kept
         auto copies = copies_on_server(run, id, exam.marks, pictures.copies);
         if (!copies)
             return copies.status();
@@ -451,7 +470,10 @@ Status ServerStore::read_mark_scale(StoredExam* exam)
 {
     if (!keeps_mark_scales_)
         return {};
-    auto row = exec("SELECT scale, step, up, incomplete FROM voxa.mark_scales WHERE exam = $1", {int_param(exam_id_)});
+    auto row = keeps_sheet_pages_
+                   ? exec("SELECT scale, step, up, incomplete, coalesce(maximum, 0) FROM voxa.mark_scales WHERE exam = $1",
+                          {int_param(exam_id_)})
+                   : exec("SELECT scale, step, up, incomplete FROM voxa.mark_scales WHERE exam = $1", {int_param(exam_id_)});
     if (!row)
         return row.status();
     if (row->rows() == 0)
@@ -461,6 +483,8 @@ Status ServerStore::read_mark_scale(StoredExam* exam)
     scale.step = step_of_hundredths(int(row->integer(0, 1))).value_or(RoundingStep::Hundredth);
     scale.up = row->text(0, 2) == QLatin1String("t");
     scale.incomplete = row->text(0, 3);
+    if (keeps_sheet_pages_)
+        scale.maximum = row->text(0, 4).toFloat(); // the table's check keeps it within bounds
     exam->mark_scale = scale;
     return {};
 }
@@ -482,7 +506,7 @@ Status ServerStore::write_mark_scale(const MarkScale& scale)
         return Status::failure(server_error::kServer,
                                QStringLiteral("Ce serveur ne peut pas encore garder l'échelle des notes : demandez à "
                                               "l'administrateur d'y installer la dernière version des tables de VOXA."));
-    auto written = exec("SELECT voxa.write_mark_scale($1, $2, $3, $4, $5)", QVector<PgParam>{int_param(exam_id_)} + mark_scale_params(scale));
+    auto written = put_mark_scale(runner(), exam_id_, scale, keeps_sheet_pages_);
     if (!written && written.error().number == server_error::kNotAllowed)
         return Status::failure(server_error::kNotAllowed,
                                QStringLiteral("Seul le propriétaire de l'examen peut changer l'échelle des notes."));
@@ -656,6 +680,7 @@ Result<bool> ServerStore::changed_elsewhere()
     // A reconnection may have missed a change of takers too.
     takers_changed_ = takers_changed_ || missed_ || notified->contains(kTakersPayload);
     scale_changed_ = scale_changed_ || missed_ || notified->contains(kScalePayload);
+    pictures_changed_ = pictures_changed_ || missed_ || notified->contains(kPicturesPayload);
     const bool changed = missed_ || !notified->isEmpty();
     missed_ = false;
     return changed;

@@ -90,6 +90,10 @@ public:
     Result<PageStored> store_scanned_page(const ScannedPage& page) override;
     Status file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& transform) override;
     Status discard_scanned_page(qint64 id) override;
+    Status move_scanned_page(qint64 id, int copy, int page) override;
+    Result<QStringList> sheet_pages() override;
+    Status write_sheet_pages(const QStringList& names) override;
+    Result<bool> pictures_changed() override;
     std::optional<qint64> reconnect_in_ms() const override;
 
     PgConnection& connection() { return *pg_; }
@@ -117,8 +121,10 @@ private:
     int question_count_ = 0;
     bool keeps_mark_scales_ = false; // the database has the table (installed after it came)
     bool keeps_pictures_ = false;    // the same for the pictures' tables
+    bool keeps_sheet_pages_ = false; // and for the sheet's pages (with the scale's maximum)
     bool takers_changed_ = false; // a colleague took or gave back questions since the last look
     bool scale_changed_ = false;  // the owner chose another mark scale since the last look
+    bool pictures_changed_ = false; // an owner wrote a picture since the last look
     bool missed_ = false; // reconnected: notifications may have been lost meanwhile
     // The window's looks connect again less and less often while the server does not answer.
     Status reconnect_spaced();

@@ -142,7 +142,8 @@ QStringList checked_tables() { return {kBaremeTable, kCandidatsTable, kHistoryTa
 // author wrote: a file sent by someone else holds nothing but our own tables and index.
 Status check_schema_objects(Database& db)
 {
-    const QStringList ours = checked_tables() + QStringList{kSheetTable, kPrintedCopiesTable, kSubjectPagesTable, kPagesTable};
+    const QStringList ours = checked_tables() + QStringList{kSheetTable, kPrintedCopiesTable, kSubjectPagesTable, kPagesTable,
+                                                                  kSheetPagesTable};
     auto objects = db.prepare(QStringLiteral("SELECT type, name, sql FROM sqlite_schema ORDER BY rowid"));
     if (!objects)
         return objects.status();

@@ -25,6 +25,9 @@ inline const QString kSheetTable = QStringLiteral("Impression");
 inline const QString kPrintedCopiesTable = QStringLiteral("CopiesImprimées");
 inline const QString kSubjectPagesTable = QStringLiteral("PagesSujet");
 inline const QString kPagesTable = QStringLiteral("Pages");
+// The subject page each page of the printed sheets carries ("Page" from 1, "Nom"), made at the
+// first printing.
+inline const QString kSheetPagesTable = QStringLiteral("PagesImprimées");
 // Marks the file as ours ("VOXA"), so another program's SQLite file is never taken for one.
 constexpr qint32 kCorrectionApplicationId = 0x564F5841;
 constexpr int kCorrectionSchemaVersion = 1;

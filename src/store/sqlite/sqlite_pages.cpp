@@ -105,6 +105,8 @@ Status SqliteStore::add_printed_copies(const QVector<PrintedCopy>& copies)
     return db_->transaction([&]() -> Status {
         if (Status made = make_picture_tables(*db_); !made)
             return made;
+        if (Status counted = count_pictures_write(); !counted)
+            return counted;
         return put_printed_copies(copies);
     });
 }
@@ -135,7 +137,7 @@ Result<qint64> SqliteStore::give_copy_candidate(int copy, const QString& referen
         if (!kept)
             return kept.status();
         if (!*kept)
-            return Status::failure(store_error::kConflict, QStringLiteral("La copie %1 n'a pas été imprimée.").arg(copy));
+            return Status::failure(store_error::kConflict, copy_not_printed(copy));
         if ((*kept)->column_int64(0) != 0)
             return Status::failure(store_error::kConflict, QStringLiteral("La copie %1 a déjà son candidat.").arg(copy));
         auto added = insert_candidate(reference, change_source::kScans);
@@ -144,6 +146,8 @@ Result<qint64> SqliteStore::give_copy_candidate(int copy, const QString& referen
         id = *added;
         if (id == 0)
             return {};
+        if (Status counted = count_pictures_write(); !counted)
+            return counted;
         return execute(*db_, QStringLiteral("UPDATE \"CopiesImprimées\" SET \"Candidat\" = ?1 WHERE \"Copie\" = ?2"), {id, copy});
     });
     if (!given)
@@ -194,6 +198,53 @@ Status SqliteStore::put_subject_pages(const QVector<SubjectPage>& pages)
     return {};
 }
 
+Result<QStringList> SqliteStore::sheet_pages()
+{
+    QStringList names;
+    if (!db_->has_table(kSheetPagesTable))
+        return names;
+    auto rows = bound(*db_, QStringLiteral("SELECT \"Nom\" FROM \"PagesImprimées\" ORDER BY \"Page\""), {});
+    if (!rows)
+        return rows.status();
+    if (Status read = each_row(*db_, **rows, [&](const Statement& row) { names << row.column_text(0); }); !read)
+        return read;
+    // Another tool's list that this program would not write is none: today's computation holds.
+    if (!sheet_pages_fault(names).isEmpty())
+        names.clear();
+    return names;
+}
+
+Status SqliteStore::write_sheet_pages(const QStringList& names)
+{
+    if (const QString fault = sheet_pages_fault(names); !fault.isEmpty())
+        return refused(fault);
+    return db_->transaction([&] { return put_sheet_pages(names); });
+}
+
+Status SqliteStore::put_sheet_pages(const QStringList& names)
+{
+    if (Status made = db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS \"PagesImprimées\" (\"Page\" INTEGER PRIMARY KEY, "
+                                               "\"Nom\" TEXT NOT NULL UNIQUE)"));
+        !made)
+        return made;
+    auto kept = sheet_pages();
+    if (!kept)
+        return kept.status();
+    if (names.mid(0, kept->size()) != *kept)
+        return Status::failure(store_error::kConflict,
+                               QStringLiteral("Les pages des copies-réponses imprimées ne peuvent plus changer de place."));
+    if (names.size() == kept->size())
+        return {};
+    if (Status counted = count_pictures_write(); !counted)
+        return counted;
+    for (qsizetype i = kept->size(); i < names.size(); ++i)
+        if (Status added = execute(*db_, QStringLiteral("INSERT INTO \"PagesImprimées\" (\"Page\", \"Nom\") VALUES (?1, ?2)"),
+                                   {int(i + 1), names[i]});
+            !added)
+            return added;
+    return {};
+}
+
 Result<QVector<ScannedPage>> SqliteStore::scanned_pages()
 {
     QVector<ScannedPage> pages;
@@ -230,6 +281,8 @@ Result<PageStored> SqliteStore::store_scanned_page(const ScannedPage& page)
         if (Status made = make_picture_tables(*db_); !made)
             return made;
         stored = put_scanned_page(page);
+        if (stored && !stored->already)
+            return count_pictures_write();
         return stored.status();
     });
     if (!written)
@@ -260,6 +313,8 @@ Status SqliteStore::file_scanned_page(qint64 id, int copy, int page, const std::
     return db_->transaction([&]() -> Status {
         if (auto state = unfiled_page_state(id); !state)
             return state.status();
+        if (Status counted = count_pictures_write(); !counted)
+            return counted;
         if (Status moved = execute(*db_, QStringLiteral("UPDATE \"Pages\" SET \"Etat\" = ?1 WHERE \"Copie\" = ?2 AND \"Page\" = ?3 AND \"Etat\" = ?4"),
                                    {int(PageState::kDouble), copy, page, int(PageState::kFiled)});
             !moved)
@@ -276,7 +331,40 @@ Status SqliteStore::discard_scanned_page(qint64 id)
     return db_->transaction([&]() -> Status {
         if (auto state = unfiled_page_state(id); !state)
             return state.status();
+        if (Status counted = count_pictures_write(); !counted)
+            return counted;
         return execute(*db_, QStringLiteral("UPDATE \"Pages\" SET \"Etat\" = ?1 WHERE \"Id\" = ?2"), {int(PageState::kDiscarded), id});
+    });
+}
+
+Status SqliteStore::move_scanned_page(qint64 id, int copy, int page)
+{
+    if (const QString fault = page_filing_fault(copy, page, {1, 0, 0, 1, 0, 0}); !fault.isEmpty())
+        return refused(fault);
+    return db_->transaction([&]() -> Status {
+        if (!db_->has_table(kPagesTable))
+            return Status::failure(db_error::kNoCurrentRecord, scanned_page_missing(id));
+        auto row = first_row(*db_, QStringLiteral("SELECT \"Etat\" FROM \"Pages\" WHERE \"Id\" = ?1"), {id});
+        if (!row)
+            return row.status();
+        if (!*row)
+            return Status::failure(db_error::kNoCurrentRecord, scanned_page_missing(id));
+        if (PageState((*row)->column_int64(0)) != PageState::kFiled)
+            return Status::failure(store_error::kConflict, scanned_page_not_filed());
+        auto printed = first_row(*db_, QStringLiteral("SELECT 1 FROM \"CopiesImprimées\" WHERE \"Copie\" = ?1"), {copy});
+        if (!printed)
+            return printed.status();
+        if (!*printed)
+            return Status::failure(store_error::kConflict, copy_not_printed(copy));
+        if (Status counted = count_pictures_write(); !counted)
+            return counted;
+        if (Status moved = execute(*db_, QStringLiteral("UPDATE \"Pages\" SET \"Etat\" = ?1 WHERE \"Copie\" = ?2 AND \"Page\" = ?3 "
+                                                        "AND \"Etat\" = ?4 AND \"Id\" <> ?5"),
+                                   {int(PageState::kDouble), copy, page, int(PageState::kFiled), id});
+            !moved)
+            return moved;
+        return execute(*db_, QStringLiteral("UPDATE \"Pages\" SET \"Copie\" = ?1, \"Page\" = ?2, \"Signalée\" = 0 WHERE \"Id\" = ?3"),
+                       {copy, page, id});
     });
 }
 
@@ -328,6 +416,9 @@ Status SqliteStore::put_pictures(const ExamPictures& pictures)
         return copies;
     if (Status subject = put_subject_pages(pictures.subject); !subject)
         return subject;
+    if (!pictures.sheet_pages.isEmpty())
+        if (Status sheet = put_sheet_pages(pictures.sheet_pages); !sheet)
+            return sheet;
     for (ScannedPage page : pictures.pages) {
         auto bytes = pictures.page_bytes(page.id);
         if (!bytes)

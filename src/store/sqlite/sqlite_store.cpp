@@ -132,6 +132,9 @@ const QString kScaleKey = QStringLiteral("Note sur");
 const QString kStepKey = QStringLiteral("Arrondi");
 const QString kUpKey = QStringLiteral("Arrondi au supérieur");
 const QString kIncompleteKey = QStringLiteral("Copie incomplète");
+const QString kMaximumKey = QStringLiteral("Maximum");
+// Not the scale's: how many picture writes the file has had.
+const QString kPicturesKey = QStringLiteral("Écritures des images");
 
 // A value another tool put out of bounds keeps the default of its field.
 MarkScale mark_scale_of(const QHash<QString, QString>& values)
@@ -146,6 +149,9 @@ MarkScale mark_scale_of(const QHash<QString, QString>& values)
     scale.up = values.value(kUpKey) == QLatin1String("1");
     if (valid_incomplete_word(values.value(kIncompleteKey)))
         scale.incomplete = values.value(kIncompleteKey);
+    const float maximum = values.value(kMaximumKey).toFloat(&number);
+    if (number && maximum > 0 && maximum <= MarkScale::kLargestMaximum)
+        scale.maximum = maximum;
     return scale;
 }
 
@@ -191,6 +197,10 @@ Result<std::unique_ptr<SqliteStore>> SqliteStore::open(const QString& path)
         return version.status();
     else
         store->data_version_ = *version;
+    if (auto pictures = store->pictures_revision(); !pictures)
+        return pictures.status();
+    else
+        store->pictures_seen_ = *pictures;
     return store;
 }
 
@@ -284,10 +294,9 @@ Status SqliteStore::put_mark_scale(const MarkScale& scale)
     const std::pair<QString, QString> rows[] = {{kScaleKey, QString::number(scale.scale)},
                                                 {kStepKey, QString::number(step_hundredths(scale.step))},
                                                 {kUpKey, scale.up ? QStringLiteral("1") : QStringLiteral("0")},
-                                                {kIncompleteKey, scale.incomplete}};
-    if (Status made = db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quote_identifier(kReglagesTable)
-                                + QStringLiteral(" (\"Clé\" TEXT PRIMARY KEY NOT NULL, \"Valeur\" TEXT)"));
-        !made)
+                                                {kIncompleteKey, scale.incomplete},
+                                                {kMaximumKey, QString::number(scale.maximum, 'g', 9)}};
+    if (Status made = make_reglages_table(); !made)
         return made;
     const QString insert = QStringLiteral("INSERT OR REPLACE INTO ") + quote_identifier(kReglagesTable)
                            + QStringLiteral(" (\"Clé\", \"Valeur\") VALUES (?1, ?2)");
@@ -295,6 +304,46 @@ Status SqliteStore::put_mark_scale(const MarkScale& scale)
         if (Status put = execute(*db_, insert, {key, value}); !put)
             return put;
     return {};
+}
+
+Status SqliteStore::make_reglages_table()
+{
+    return db_->exec(QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quote_identifier(kReglagesTable)
+                     + QStringLiteral(" (\"Clé\" TEXT PRIMARY KEY NOT NULL, \"Valeur\" TEXT)"));
+}
+
+Status SqliteStore::count_pictures_write()
+{
+    if (Status made = make_reglages_table(); !made)
+        return made;
+    return execute(*db_,
+                   QStringLiteral("INSERT INTO ") + quote_identifier(kReglagesTable)
+                       + QStringLiteral(" (\"Clé\", \"Valeur\") VALUES (?1, '1') ON CONFLICT (\"Clé\") DO UPDATE SET "
+                                        "\"Valeur\" = CAST(\"Valeur\" AS INTEGER) + 1"),
+                   {kPicturesKey});
+}
+
+Result<qint64> SqliteStore::pictures_revision()
+{
+    if (!db_->has_table(kReglagesTable))
+        return qint64(0);
+    auto row = first_row(*db_, QStringLiteral("SELECT CAST(\"Valeur\" AS INTEGER) FROM ") + quote_identifier(kReglagesTable)
+                                   + QStringLiteral(" WHERE \"Clé\" = ?1"),
+                         {kPicturesKey});
+    if (!row)
+        return row.status();
+    return *row ? (*row)->column_int64(0) : qint64(0);
+}
+
+// Asked once another connection committed: whether a write of theirs moved the count.
+Result<bool> SqliteStore::pictures_changed()
+{
+    auto revision = pictures_revision();
+    if (!revision)
+        return revision.status();
+    const bool changed = *revision != pictures_seen_;
+    pictures_seen_ = *revision;
+    return changed;
 }
 
 Status SqliteStore::append_history(const Change& change)

@@ -52,6 +52,10 @@ public:
     Result<PageStored> store_scanned_page(const ScannedPage& page) override;
     Status file_scanned_page(qint64 id, int copy, int page, const std::array<double, 6>& transform) override;
     Status discard_scanned_page(qint64 id) override;
+    Status move_scanned_page(qint64 id, int copy, int page) override;
+    Result<QStringList> sheet_pages() override;
+    Status write_sheet_pages(const QStringList& names) override;
+    Result<bool> pictures_changed() override;
 
 private:
     SqliteStore(std::unique_ptr<Database> db, QStringList fields);
@@ -64,11 +68,17 @@ private:
     Status read_marks(StoredExam* exam);
     Status read_mark_scale(StoredExam* exam);
     Status put_mark_scale(const MarkScale& scale); // inside the caller's transaction
+    Status make_reglages_table();
+    // Inside a picture write's transaction: counted in Réglages, so other connections see the
+    // pictures changed (pictures_changed()).
+    Status count_pictures_write();
+    Result<qint64> pictures_revision();
     Status insert_rows(const MarksTable& marks);
     // The pictures' writes inside the caller's transaction, their tables made (sqlite_pages.cpp).
     Status put_sheet_setup(const SheetSetup& setup);
     Status put_printed_copies(const QVector<PrintedCopy>& copies);
     Status put_subject_pages(const QVector<SubjectPage>& pages);
+    Status put_sheet_pages(const QStringList& names);
     Result<PageStored> put_scanned_page(const ScannedPage& page);
     Result<PageState> unfiled_page_state(qint64 id);
     // Every picture of another store's exam, checked; makes the tables when there is one.
@@ -79,4 +89,5 @@ private:
     QString rowid_;
     QString author_;
     qint64 data_version_ = 0;
+    qint64 pictures_seen_ = 0; // the pictures' count of writes at the opening or the last look
 };

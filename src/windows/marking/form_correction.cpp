@@ -225,10 +225,23 @@ void Form_correction::follow_changes()
         show_caption();
     if (update->scale_changed)
         layout_controls();
+    if (update->pictures_changed)
+        follow_pictures();
     if (update->rows_changed && refill_candidates())
         return;
     follow_history();
-    refresh_marks();
+    if (update->pictures_changed)
+        paint_question(true); // shows the marks too
+    else
+        refresh_marks();
+}
+
+// Pages imported, filed or set aside elsewhere (a colleague's import, a page re-filed): the filed
+// pages are read again and the question is cut afresh from the page filed now.
+void Form_correction::follow_pictures()
+{
+    load_scans();
+    Picture_question->forget_page();
 }
 
 // The list as the correction holds it now. When the copy on screen was deleted elsewhere, no other
@@ -338,7 +351,7 @@ void Form_correction::show_total()
     }
     // "14,5 / 37 → 7,84 /20": the points, then the mark the school records.
     const MarkScale scale = correction_->mark_scale();
-    const float max = correction_->bareme().total(settings_.values().ValMin, settings_.values().ValMax);
+    const float max = correction_->exam_maximum();
     const std::optional<ScaledMark> mark = scale_mark(total, max, scale);
     Label_total->setText(general_text(total) + QStringLiteral(" / ") + general_text(max) + QStringLiteral(" → ")
                          + (mark ? mark->text() : QStringLiteral("?")) + QStringLiteral(" /") + QString::number(scale.scale));

@@ -159,6 +159,7 @@ private:
     // form_correction_scans.cpp: the question cut from the candidate's scanned page, the whole page
     void add_scan_entries();
     void load_scans();
+    void follow_pictures();
 
     // form_correction_colleagues.cpp: what others do meanwhile: a copy deleted, a mark replaced,
     // the server lost and found again, and what this login may do

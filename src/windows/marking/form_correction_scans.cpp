@@ -41,17 +41,17 @@ void Form_correction::load_scans()
     const Result<SheetSetup> setup = correction_->sheet_setup();
     const Result<QVector<PrintedCopy>> copies = correction_->printed_copies();
     const Result<QVector<ScannedPage>> pages = correction_->scanned_pages();
-    if (!setup || !copies || !pages)
+    const Result<QStringList> sheet = sheets::sheet_pages(*correction_);
+    if (!setup || !copies || !pages || !sheet)
         return; // the subject stays shown: nothing is lost
     auto scans = std::make_shared<const ScannedCopies>(*copies, *pages);
     if (scans->empty())
         return;
     const QSizeF paper = sheets::paper_size(setup->paper).sizePoints();
-    const QStringList names = sheets::subject_page_names(*correction_);
     Picture_question->set_scans(
         // Reads nothing of the correction: it runs while a mark is being stored.
-        [scans, paper, names](const BaremeQuestion& question, QSize subject, qint64 copy) -> std::optional<ScannedSource> {
-            const int page = int(names.indexOf(question.FichierGraphique)) + 1;
+        [scans, paper, names = *sheet](const BaremeQuestion& question, QSize subject, qint64 copy) -> std::optional<ScannedSource> {
+            const int page = sheets::sheet_page_of(names, question.FichierGraphique);
             const ScannedPage* filed = scans->page_of(copy, page);
             if (page == 0 || !filed)
                 return std::nullopt;

@@ -40,8 +40,7 @@ void Form_correction::add_sheet_entries()
         if (auto named = correction.name_blank_copies(); !named)
             show_error(QStringLiteral("Les copies vierges importées n'ont pas reçu de candidat."), named.error());
         follow_changes();
-        load_scans();
-        Picture_question->forget_page(); // areas cut with a page's former transform
+        follow_pictures(); // this window's own work, whether or not the feed said so
         paint_question(true);
     };
     add(kImportEntry, QStringLiteral("Importer des copies &scannées..."), [this, pages_filed](Correction& correction) {

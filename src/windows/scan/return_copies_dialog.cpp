@@ -102,8 +102,6 @@ bool return_marked_copies(Correction& correction, const Settings& settings, QWid
     sheets::ReturnOptions options;
     options.one_file = dialog.one_file->isChecked();
     options.comments = dialog.comments->isChecked();
-    options.mark_min = settings.values().ValMin;
-    options.mark_max = settings.values().ValMax;
     options.target = options.one_file ? dialogs().save_file(request)
                                       : QDir(request.initial_dir).absoluteFilePath(QDir::fromNativeSeparators(dialog.folder->text().trimmed()));
     if (options.target.isEmpty())

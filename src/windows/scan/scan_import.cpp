@@ -37,6 +37,17 @@ QString ask_scanned_file(const Correction& correction, const Settings& settings)
     return dialogs().open_file(request);
 }
 
+// One line per page, ten at most.
+QString listed(const QStringList& pages)
+{
+    QString text;
+    for (const QString& page : pages.mid(0, kUnreadableShown))
+        text += kCrLf + QStringLiteral("– ") + page;
+    if (pages.size() > kUnreadableShown)
+        text += kCrLf + QStringLiteral("– et %1 autres.").arg(pages.size() - kUnreadableShown);
+    return text;
+}
+
 } // namespace
 
 QString import_progress_text(int done, int total, double seconds)
@@ -63,12 +74,13 @@ QString import_summary_text(const sheets::ImportSummary& summary, const QString&
                                          : QStringLiteral("Pages d'autres examens (numéros %1) : refusées."))
                             .arg(ids.join(QStringLiteral(", ")));
     }
+    if (!summary.flagged.isEmpty()) {
+        text += kCrLf + QStringLiteral("Pages classées d'après un seul code, à vérifier (« Pages non reconnues », « Classées ») :");
+        text += listed(summary.flagged);
+    }
     if (!summary.unreadable.isEmpty()) {
         text += kCrLf + QStringLiteral("Pages illisibles, comptées non reconnues :");
-        for (const QString& page : summary.unreadable.mid(0, kUnreadableShown))
-            text += kCrLf + QStringLiteral("– ") + page;
-        if (summary.unreadable.size() > kUnreadableShown)
-            text += kCrLf + QStringLiteral("– et %1 autres.").arg(summary.unreadable.size() - kUnreadableShown);
+        text += listed(summary.unreadable);
     }
     return text;
 }

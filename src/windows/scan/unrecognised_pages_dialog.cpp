@@ -5,6 +5,7 @@
 #include "scan/page_placement.h"
 #include "scan/scan_source.h"
 #include "sheets/sheet_paper.h"
+#include "util/numbers.h"
 #include "util/user_dialogs.h"
 
 #include <QDialogButtonBox>
@@ -21,9 +22,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("Pages non reconnues");
 constexpr QSize kThumbnail(96, 136);
-constexpr int kHighestCopy = 99999;
-constexpr int kHighestPage = 999;
 constexpr int kControlsWidth = 250;
+// Two thumbnails side by side and room for a scroll bar: three lists share the height.
+constexpr int kListsWidth = 2 * (kThumbnail.width() + 24 + 2 * 4) + 30;
 
 const char* const kCornerNames[] = {"en haut à droite", "en bas à gauche", "en bas à droite"};
 
@@ -35,6 +36,9 @@ QString page_caption(const ScannedPage& page)
         return where + QStringLiteral("\ndoublon : copie %1, page %2").arg(page.copy).arg(page.page);
     case PageState::kDiscarded:
         return where + QStringLiteral("\nécartée");
+    case PageState::kFiled:
+        return QStringLiteral("copie %1, page %2").arg(page.copy).arg(page.page)
+               + (page.flagged ? QStringLiteral(" : signalée, un seul code lu\n") : QStringLiteral("\n")) + where;
     default:
         return where + QStringLiteral("\nnon reconnue");
     }
@@ -68,6 +72,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
 {
     setWindowTitle(kTitle);
     waiting = thumbnail_list();
+    filed = thumbnail_list();
     discarded = thumbnail_list();
     page_view = new PageCornerView;
     instruction = new QLabel;
@@ -78,19 +83,19 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     upright = new QRadioButton(QStringLiteral("Prise &droite, sans échelle"));
     by_corners->setChecked(true);
     copy_number = new QSpinBox;
-    copy_number->setRange(1, kHighestCopy);
     page_number = new QSpinBox;
-    page_number->setRange(1, kHighestPage);
     file_button = new QPushButton(QStringLiteral("&Classer"));
     discard_button = new QPushButton(QStringLiteral("É&carter"));
     restart_button = new QPushButton(QStringLiteral("&Recommencer les coins"));
 
     auto* list_panel = new QWidget;
-    list_panel->setFixedWidth(kControlsWidth);
+    list_panel->setFixedWidth(kListsWidth);
     auto* lists = new QVBoxLayout(list_panel);
     lists->setContentsMargins({});
     lists->addWidget(new QLabel(QStringLiteral("Non reconnues et doublons :")));
     lists->addWidget(waiting, 3);
+    lists->addWidget(new QLabel(QStringLiteral("Classées :")));
+    lists->addWidget(filed, 2);
     lists->addWidget(new QLabel(QStringLiteral("Écartées :")));
     lists->addWidget(discarded, 1);
 
@@ -120,6 +125,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     row->addWidget(control_panel);
 
     connect(waiting, &QListWidget::itemClicked, this, &UnrecognisedPagesDialog::choose);
+    connect(filed, &QListWidget::itemClicked, this, &UnrecognisedPagesDialog::choose);
     connect(discarded, &QListWidget::itemClicked, this, &UnrecognisedPagesDialog::choose);
     connect(page_view, &PageCornerView::clicked, this, &UnrecognisedPagesDialog::corner_clicked);
     connect(restart_button, &QPushButton::clicked, this, &UnrecognisedPagesDialog::restart_corners);
@@ -134,7 +140,18 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
 void UnrecognisedPagesDialog::load_pages()
 {
     waiting->clear();
+    filed->clear();
     discarded->clear();
+    if (auto targets = sheets::filing_targets(correction_); !targets) {
+        show_error(QStringLiteral("Lecture des copies imprimées impossible."), targets.error());
+        targets_ = {};
+    } else {
+        targets_ = std::move(targets).value();
+    }
+    // The boxes offer the copies printed and the pages of the sheet; filing checks the copy again.
+    copy_number->setRange(targets_.copies.isEmpty() ? 1 : targets_.copies.first(),
+                          targets_.copies.isEmpty() ? 1 : targets_.copies.last());
+    page_number->setRange(1, max_of(targets_.pages, 1));
     auto pages = correction_.scanned_pages();
     if (!pages) {
         show_error(QStringLiteral("Lecture des pages scannées impossible."), pages.error());
@@ -144,12 +161,10 @@ void UnrecognisedPagesDialog::load_pages()
     }
     for (qsizetype i = 0; i < pages_.size(); ++i) {
         const ScannedPage& page = pages_[i];
-        if (page.state == PageState::kFiled)
-            continue;
         auto* item = new QListWidgetItem(page_caption(page));
         item->setData(Qt::UserRole, int(i));
         item->setIcon(thumbnail(page_image(page)));
-        (page.state == PageState::kDiscarded ? discarded : waiting)->addItem(item);
+        (page.state == PageState::kDiscarded ? discarded : page.state == PageState::kFiled ? filed : waiting)->addItem(item);
     }
     done_with_page();
 }
@@ -172,7 +187,9 @@ void UnrecognisedPagesDialog::done_with_page()
 
 void UnrecognisedPagesDialog::choose(QListWidgetItem* item)
 {
-    (item->listWidget() == waiting ? discarded : waiting)->clearSelection();
+    for (QListWidget* list : {waiting, filed, discarded})
+        if (list != item->listWidget())
+            list->clearSelection();
     const ScannedPage& page = pages_[item->data(Qt::UserRole).toInt()];
     Result<QImage> image = page_image(page);
     if (!image) {
@@ -212,11 +229,18 @@ void UnrecognisedPagesDialog::show_instruction()
 {
     const bool chosen = chosen_.has_value();
     file_button->setEnabled(chosen);
-    discard_button->setEnabled(chosen && chosen_->state != PageState::kDiscarded);
-    restart_button->setEnabled(chosen && by_corners->isChecked() && !corners_.isEmpty());
+    const bool moving = chosen && chosen_->state == PageState::kFiled;
+    discard_button->setEnabled(chosen && !moving && chosen_->state != PageState::kDiscarded);
+    by_corners->setEnabled(!moving);
+    upright->setEnabled(!moving);
+    restart_button->setEnabled(chosen && !moving && by_corners->isChecked() && !corners_.isEmpty());
     if (!chosen)
-        instruction->setText(waiting->count() + discarded->count() == 0 ? QStringLiteral("Aucune page à classer.")
-                                                                        : QStringLiteral("Choisissez une page à gauche."));
+        instruction->setText(waiting->count() + filed->count() + discarded->count() == 0
+                                 ? QStringLiteral("Aucune page à classer.")
+                                 : QStringLiteral("Choisissez une page à gauche."));
+    else if (moving)
+        instruction->setText(QStringLiteral("Cette page est classée : choisissez la copie et la page où la déplacer, "
+                                            "puis « Classer ». Elle garde sa position."));
     else if (!by_corners->isChecked())
         instruction->setText(QStringLiteral("La page sera prise droite, sans échelle : choisissez la copie et la page, "
                                             "puis « Classer »."));
@@ -264,12 +288,31 @@ void UnrecognisedPagesDialog::file_page()
 {
     if (!chosen_)
         return;
-    const auto transform = placement();
     const int copy = copy_number->value(), page = page_number->value();
+    if (const QString fault = targets_.fault(copy, page); !fault.isEmpty()) {
+        warn(fault);
+        return;
+    }
+    if (chosen_->state == PageState::kFiled) {
+        move_page(copy, page);
+        return;
+    }
+    const auto transform = placement();
     if (!transform || !may_replace(copy, page))
         return;
     if (Status filed = correction_.file_scanned_page(chosen_->id, copy, page, *transform); !filed) {
         show_error(QStringLiteral("La page n'a pas été classée."), filed.error());
+        return;
+    }
+    load_pages();
+}
+
+void UnrecognisedPagesDialog::move_page(int copy, int page)
+{
+    if ((chosen_->copy == copy && chosen_->page == page) || !may_replace(copy, page))
+        return;
+    if (Status moved = correction_.move_scanned_page(chosen_->id, copy, page); !moved) {
+        show_error(QStringLiteral("La page n'a pas été déplacée."), moved.error());
         return;
     }
     load_pages();

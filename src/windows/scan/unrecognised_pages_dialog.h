@@ -1,9 +1,12 @@
 #pragma once
 // "Fichier ▸ Pages non reconnues...": the scanned pages the codes did not file (unrecognised, or
-// a double of a copy's page) as thumbnails, and those set aside under "Écartées". The teacher
-// picks one, sees it large, and files it as a copy and page, placed by the outer corners of its
-// three codes clicked on it or taken upright as scanned, or sets it aside. Nothing is deleted.
+// a double of a copy's page) as thumbnails, those filed under "Classées" (a page filed from one
+// code only is "signalée") and those set aside under "Écartées". The teacher picks one, sees it
+// large, and files it as a copy printed and a page of the sheet, placed by the outer corners of
+// its three codes clicked on it or taken upright as scanned, or sets it aside; a filed page moves
+// to another copy or page with its placement. Nothing is deleted.
 #include "exam/exam_pages.h"
+#include "sheets/subject_pages.h"
 
 #include <QDialog>
 #include <QImage>
@@ -28,6 +31,7 @@ public:
     UnrecognisedPagesDialog(Correction& correction, QSizeF paper, QWidget* parent = nullptr);
 
     QListWidget* waiting;   // unrecognised pages and doubles
+    QListWidget* filed;     // "Classées"
     QListWidget* discarded; // "Écartées"
     PageCornerView* page_view;
     QLabel* instruction;
@@ -46,6 +50,7 @@ private:
     void restart_corners();
     void show_instruction();
     void file_page();
+    void move_page(int copy, int page);
     void discard_page();
     // The page's transform as chosen; nothing, the teacher told why, when it cannot be made.
     std::optional<std::array<double, 6>> placement();
@@ -57,6 +62,7 @@ private:
     Correction& correction_;
     QSizeF paper_;
     QVector<ScannedPage> pages_;
+    sheets::FilingTargets targets_;
     std::optional<ScannedPage> chosen_;
     QVector<QPointF> corners_;
 };

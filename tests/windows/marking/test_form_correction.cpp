@@ -239,6 +239,24 @@ TEST_F(MarkingWindowTest, TheTotalShowsTheMarkOnTheExamsScaleOnceOneIsChosen)
     EXPECT_EQ(window->Label_total->text(), QString::fromUtf8("36 / 50 → 14,4 /20"));
 }
 
+// The points a total is brought to the scale from are the exam's, kept with the scale: a teacher
+// whose own bounds refuse Q1's 40 and Q2's 7 still reports on 50 points, as the colleague who
+// chose the scale does.
+TEST_F(MarkingWindowTest, TheMarkOnTheScaleIsOnTheExamsMaximumWhateverTheTeachersBounds)
+{
+    start_candidate("D123");
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    auto elsewhere = Correction::open(mdb());
+    ASSERT_TRUE(elsewhere.ok());
+    MarkScale twenty;
+    twenty.step = RoundingStep::Tenth;
+    ASSERT_TRUE((*elsewhere)->set_mark_scale(twenty).ok());
+    settings.values().ValMax = 5; // this teacher's bounds: 2 + 1 points of the four questions
+    const QString expected = QString::fromUtf8("47 / 50 → 18,8 /20");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Label_total->text() == expected; }, 3000)) << window->Label_total->text().toStdString();
+}
+
 // A penalty the copy's sum does not offer (given in the grid, or under a larger "Minoration
 // maximale") is shown and kept when the copy is shown again; only a mark changed here refits it.
 TEST_F(MarkingWindowTest, ShowingACopyKeepsAPenaltyItsSumDoesNotOffer)

@@ -5,6 +5,7 @@
 #include "windows/marking/form_correction.h"
 #include "windows/marking/question_picture.h"
 
+#include "bareme/bareme_file.h"
 #include "degrade.h"
 #include "scan/sheet_layout.h"
 #include "scan_fixture.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -322,6 +324,32 @@ TEST_F(ScannedPictureTest, EachQuestionShowsTheCandidatesOwnDigitStraightAndNoOt
             EXPECT_LT(foreign, size.width() * size.height() / 500) << foreign << " foreign dark pixels";
         }
     }
+}
+
+// Q1 moved to page 2 after printing, so the barême now names page 2 first: each question is still
+// cut from the page of the sheet printed with its subject page. Q1's area on page 2 is Q3's.
+TEST_F(ScannedPictureTest, ABaremeChangedAfterPrintingCutsEachQuestionFromThePagePrinted)
+{
+    {
+        auto exam = sheets_test::open_exam(mdb);
+        ASSERT_TRUE(exam);
+        QVector<BaremeQuestion> questions;
+        for (int q = 0; q < exam->question_count(); ++q)
+            questions << exam->question(q);
+        questions[0].FichierGraphique = questions[2].FichierGraphique;
+        Bareme bareme;
+        bareme.load(questions);
+        ASSERT_TRUE(write_bareme_file(bareme, QFileInfo(mdb).dir().filePath(QStringLiteral("bac.brm"))).ok());
+    }
+    window->open_correction(mdb);
+    ASSERT_EQ(window->Combo_question->count(), 3);
+    for (int copy = 1; copy <= kScannedCopies; ++copy)
+        for (const auto [question, digit_from] : {std::pair{0, 2}, {1, 1}, {2, 2}}) {
+            SCOPED_TRACE(testing::Message() << "copy " << copy << ", question " << question + 1);
+            show(copy - 1, question);
+            EXPECT_EQ(picture->caption(), QStringLiteral("copie scannée"));
+            EXPECT_EQ(best_digit(shown_area(), picture->view().on_page, kQuestionRects[question]), digit_of(copy, digit_from));
+        }
 }
 
 // Copy 4's page 2 never came back from the copier: its question shows the subject, said so.

@@ -486,6 +486,19 @@ TEST(ImportSummaryText, NamesTheOtherExamsAndListsTenUnreadablePagesAtMost)
               "– et 2 autres.");
 }
 
+// A page filed from one code only is listed, so the teacher checks it.
+TEST(ImportSummaryText, ListsThePagesFiledFromOneCode)
+{
+    sheets::ImportSummary summary;
+    summary.filed = 2;
+    summary.flagged = {QStringLiteral("page 2 : copie 1, page 1")};
+    EXPECT_EQ(import_summary_text(summary, "/copieur/pile.pdf"),
+              "Import de « pile.pdf » terminé.\r\n"
+              "Pages classées : 2 ; versos blancs : 0 ; déjà importées : 0 ; doublons : 0 ; autre examen : 0 ; non reconnues : 0\r\n"
+              "Pages classées d'après un seul code, à vérifier (« Pages non reconnues », « Classées ») :\r\n"
+              "– page 2 : copie 1, page 1");
+}
+
 // Three blank copies printed, scanned back and imported hold "Copie 1" to "Copie 3", to identify.
 // F3 shows each one's name box, cut from its page 1, above the candidate entry; the reference
 // typed is completed from the class list, and the copy takes it as a rename.

@@ -1,7 +1,10 @@
 // "Fichier ▸ Pages non reconnues..." through the marking window: the pages the codes did not file
 // listed as thumbnails, one filed by the three corners clicked on it or taken upright, one set
-// aside under "Écartées", a page filed there before replaced only on the teacher's word.
+// aside under "Écartées", a page filed there before replaced only on the teacher's word, only
+// under a copy printed and a page of the sheet; the pages filed listed and moved; a colleague's
+// window following what this one files.
 #include "windows/marking/form_correction.h"
+#include "windows/marking/question_picture.h"
 #include "windows/scan/page_corner_view.h"
 #include "windows/scan/unrecognised_pages_dialog.h"
 
@@ -87,9 +90,12 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(sheets_test::make_exam(tmp.path(), "bac", 0), mdb());
+        // Subject pages the marking window shows (JPEG), for the colleague's window.
+        ASSERT_EQ(sheets_test::make_exam(tmp.path(), "bac", 2, 2, "jpg"), mdb());
         auto exam = sheets_test::open_exam(mdb());
         ASSERT_TRUE(exam);
+        // Copies 1 and 2 printed for DUPONT Marie and MARTIN Paul; the sheet has the subject's two pages.
+        ASSERT_TRUE(exam->add_printed_copies({{1, exam->table().id(0)}, {2, exam->table().id(1)}}).ok());
         for (auto [id, page] : {std::pair{&filed, page_of(upright_sheet(), PageState::kFiled, 1, 1, 1)},
                                 {&sideways, page_of(sideways_sheet(), PageState::kUnrecognised, 0, 0, 2)},
                                 {&upright, page_of(upright_sheet().mirrored(true, false), PageState::kFiled, 1, 1, 3)}}) {
@@ -243,4 +249,117 @@ TEST_F(UnrecognisedPagesTest, APageDiscardedStaysListedUnderEcartees)
     });
     EXPECT_EQ(kept(sideways).state, PageState::kDiscarded);
     EXPECT_FALSE(sheets_test::open_exam(mdb())->scanned_page_bytes(sideways).value().isEmpty());
+}
+
+// The boxes offer only the copies printed and the pages of the sheet; a copy missing among those
+// printed is refused with the reason, nothing written.
+TEST_F(UnrecognisedPagesTest, OnlyCopiesPrintedAndPagesOfTheSheetAreOffered)
+{
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        EXPECT_EQ(dialog->copy_number->minimum(), 1);
+        EXPECT_EQ(dialog->copy_number->maximum(), 2);
+        EXPECT_EQ(dialog->page_number->minimum(), 1);
+        EXPECT_EQ(dialog->page_number->maximum(), 2);
+        dialog->copy_number->setValue(99999); // typed beyond: the box keeps to the copies printed
+        EXPECT_EQ(dialog->copy_number->value(), 2);
+    });
+    {
+        auto exam = sheets_test::open_exam(mdb());
+        ASSERT_TRUE(exam->add_printed_copies({{4, 0}}).ok()); // copy 3 never printed
+    }
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        EXPECT_EQ(dialog->copy_number->maximum(), 4);
+        pick(dialog->waiting, 0);
+        dialog->upright->click();
+        dialog->copy_number->setValue(3);
+        dialog->file_button->click();
+    });
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "La copie 3 n'a pas été imprimée : choisissez une copie imprimée (de 1 à 4).");
+    EXPECT_EQ(kept(sideways).state, PageState::kUnrecognised);
+}
+
+// The pages filed are listed under « Classées », one filed from one code only said so; a page
+// filed under the wrong copy moves to another copy printed, keeping its placement.
+TEST_F(UnrecognisedPagesTest, AFiledPageIsListedWithItsFlagAndMovesToAnotherCopy)
+{
+    qint64 flagged = 0;
+    {
+        ScannedPage page = page_of(upright_sheet().scaled(1190, 1680), PageState::kFiled, 1, 2, 6);
+        page.flagged = true;
+        page.transform = {0.5, 0, 0, 0.5, 1, 2};
+        auto stored = sheets_test::open_exam(mdb())->store_scanned_page(page);
+        ASSERT_TRUE(stored.ok());
+        flagged = stored->id;
+    }
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        EXPECT_EQ(captions(dialog->filed),
+                  QStringList({"copie 1, page 1\nlot.pdf, p. 1", "copie 1, page 2 : signalée, un seul code lu\nlot.pdf, p. 6"}));
+        pick(dialog->filed, 1);
+        EXPECT_EQ(dialog->copy_number->value(), 1);
+        EXPECT_EQ(dialog->page_number->value(), 2);
+        EXPECT_EQ(dialog->instruction->text(), "Cette page est classée : choisissez la copie et la page où la déplacer, puis "
+                                               "« Classer ». Elle garde sa position.");
+        EXPECT_FALSE(dialog->discard_button->isEnabled());
+        dialog->copy_number->setValue(2);
+        dialog->file_button->click();
+        EXPECT_EQ(captions(dialog->filed), QStringList({"copie 1, page 1\nlot.pdf, p. 1", "copie 2, page 2\nlot.pdf, p. 6"}));
+    });
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    const ScannedPage moved = kept(flagged);
+    EXPECT_EQ(moved.state, PageState::kFiled);
+    EXPECT_EQ(moved.copy, 2);
+    EXPECT_EQ(moved.page, 2);
+    EXPECT_EQ(moved.transform, (std::array<double, 6>{0.5, 0, 0, 0.5, 1, 2}));
+}
+
+// The mean grey of what a window's question picture shows.
+int mean_grey(Form_correction* window)
+{
+    const QImage shot = window->Picture_question->grab(window->Picture_question->view().on_page_destination).toImage();
+    qint64 sum = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            sum += qGray(shot.pixel(x, y));
+    return shot.isNull() ? -1 : int(sum / (qint64(shot.width()) * shot.height()));
+}
+
+// A colleague marking while the owner imports sees the page imported for the copy on screen, and a
+// page filed by the owner in place of another shows the new one.
+TEST_F(UnrecognisedPagesTest, AColleaguesWindowFollowsThePagesImportedAndFiledHere)
+{
+    auto* colleague = show_window<Form_correction>({800, 600}, settings, passwords);
+    colleague->open_correction(mdb());
+    // MARTIN Paul's copy 2, Q3 on page 2: not scanned yet.
+    colleague->Combo_candidat->setCurrentIndex(1);
+    colleague->Combo_question->setCurrentIndex(2);
+    ASSERT_EQ(colleague->Picture_question->caption(), QStringLiteral("page non scannée"));
+    QImage dark(1190, 1684, QImage::Format_RGB32);
+    dark.fill(QColor(40, 40, 40));
+    {
+        // The owner's import stores on a connection of its own.
+        auto import = sheets_test::open_exam(mdb());
+        ScannedPage page = page_of(upright_sheet().mirrored(false, true), PageState::kFiled, 2, 2, 7);
+        page.transform = {0.5, 0, 0, 0.5, 0, 0};
+        const auto imported = import->store_scanned_page(page);
+        ASSERT_TRUE(imported.ok() && imported->state == PageState::kFiled && !imported->already);
+        ScannedPage rescan = page_of(dark, PageState::kFiled, 1, 1, 8); // copy 1 page 1 again: a double
+        ASSERT_TRUE(import->store_scanned_page(rescan).ok());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return colleague->Picture_question->caption() == QStringLiteral("copie scannée"); }, 3000));
+
+    // DUPONT Marie's copy 1, Q1 on page 1: the page filed first, white.
+    colleague->Combo_candidat->setCurrentIndex(0);
+    colleague->Combo_question->setCurrentIndex(0);
+    ASSERT_EQ(colleague->Picture_question->caption(), QStringLiteral("copie scannée"));
+    EXPECT_GT(mean_grey(colleague), 200);
+    // The owner files the dark rescan in its place.
+    dialogs.answers.push_back(UserDialogs::Answer::Yes);
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        ASSERT_EQ(dialog->waiting->count(), 3);
+        pick(dialog->waiting, 2);
+        dialog->upright->click();
+        dialog->file_button->click();
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mean_grey(colleague) < 100; }, 3000)) << mean_grey(colleague);
 }
