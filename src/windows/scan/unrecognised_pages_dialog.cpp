@@ -74,6 +74,8 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     instruction->setWordWrap(true);
     instruction->setFixedHeight(3 * instruction->fontMetrics().lineSpacing());
     instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    as_read = new QRadioButton(QStringLiteral("Placée comme &lue par ses codes"));
+    as_read->setEnabled(false);
     by_corners = new QRadioButton(QStringLiteral("Placée par les &trois coins cliqués"));
     upright = new QRadioButton(QStringLiteral("Prise &droite, sans échelle"));
     by_corners->setChecked(true);
@@ -82,7 +84,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     page_number = new QSpinBox;
     page_number->setRange(1, kHighestPage);
     file_button = new QPushButton(QStringLiteral("&Classer"));
-    discard_button = new QPushButton(QStringLiteral("É&carter"));
+    discard_button = new QPushButton(QStringLiteral("Écart&er"));
     restart_button = new QPushButton(QStringLiteral("&Recommencer les coins"));
 
     auto* list_panel = new QWidget;
@@ -103,6 +105,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     auto* controls = new QVBoxLayout(control_panel);
     controls->setContentsMargins({});
     controls->addWidget(instruction);
+    controls->addWidget(as_read);
     controls->addWidget(by_corners);
     controls->addWidget(upright);
     controls->addWidget(restart_button);
@@ -124,6 +127,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     connect(page_view, &PageCornerView::clicked, this, &UnrecognisedPagesDialog::corner_clicked);
     connect(restart_button, &QPushButton::clicked, this, &UnrecognisedPagesDialog::restart_corners);
     connect(by_corners, &QRadioButton::toggled, this, &UnrecognisedPagesDialog::show_instruction);
+    connect(as_read, &QRadioButton::toggled, this, &UnrecognisedPagesDialog::show_instruction);
     connect(file_button, &QPushButton::clicked, this, &UnrecognisedPagesDialog::file_page);
     connect(discard_button, &QPushButton::clicked, this, &UnrecognisedPagesDialog::discard_page);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -167,7 +171,18 @@ void UnrecognisedPagesDialog::done_with_page()
     chosen_.reset();
     corners_.clear();
     page_view->set_page({});
+    offer_read_place(false);
     show_instruction();
+}
+
+// A double's codes were read: the place they gave it is offered first, so no corner needs a click.
+void UnrecognisedPagesDialog::offer_read_place(bool offered)
+{
+    as_read->setEnabled(offered);
+    if (offered)
+        as_read->setChecked(true);
+    else if (as_read->isChecked())
+        by_corners->setChecked(true);
 }
 
 void UnrecognisedPagesDialog::choose(QListWidgetItem* item)
@@ -189,6 +204,7 @@ void UnrecognisedPagesDialog::choose(QListWidgetItem* item)
         copy_number->setValue(page.copy);
         page_number->setValue(page.page);
     }
+    offer_read_place(page.state == PageState::kDouble);
     show_instruction();
 }
 
@@ -217,6 +233,9 @@ void UnrecognisedPagesDialog::show_instruction()
     if (!chosen)
         instruction->setText(waiting->count() + discarded->count() == 0 ? QStringLiteral("Aucune page à classer.")
                                                                         : QStringLiteral("Choisissez une page à gauche."));
+    else if (as_read->isChecked())
+        instruction->setText(QStringLiteral("La page sera placée comme ses codes l'ont lue : choisissez la copie et la "
+                                            "page, puis « Classer »."));
     else if (!by_corners->isChecked())
         instruction->setText(QStringLiteral("La page sera prise droite, sans échelle : choisissez la copie et la page, "
                                             "puis « Classer »."));
@@ -230,6 +249,8 @@ void UnrecognisedPagesDialog::show_instruction()
 
 std::optional<std::array<double, 6>> UnrecognisedPagesDialog::placement()
 {
+    if (as_read->isChecked() && chosen_)
+        return chosen_->transform;
     if (upright->isChecked())
         return scan::stored_transform(scan::upright_transform(page_view->page().size(), paper_));
     if (corners_.size() < scan::kCornerCount) {
