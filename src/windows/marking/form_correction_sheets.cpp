@@ -44,13 +44,13 @@ void Form_correction::add_sheet_entries()
         Picture_question->forget_page(); // areas cut with a page's former transform
         paint_question(true);
     };
-    add(kImportEntry, QStringLiteral("Importer des copies &scannées..."), [this, pages_filed](Correction& correction) {
+    add(kImportEntry, QStringLiteral("Impor&ter des copies scannées..."), [this, pages_filed](Correction& correction) {
         if (import_scanned_copies(correction, settings_, this))
             pages_filed(correction);
     });
     add(kReturnEntry, QStringLiteral("Exporter les copies &corrigées..."),
         [this](Correction& correction) { return_marked_copies(correction, settings_, this); });
-    add(kUnrecognisedEntry, QStringLiteral("Pages &non reconnues..."), [this, pages_filed](Correction& correction) {
+    add(kUnrecognisedEntry, QStringLiteral("Pages non &reconnues..."), [this, pages_filed](Correction& correction) {
         show_unrecognised_pages(correction, this);
         pages_filed(correction);
     });
