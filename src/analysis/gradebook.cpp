@@ -31,15 +31,6 @@ QVector<int> french_order(const MarksTable& rows, QVector<int> indices)
 
 } // namespace
 
-QVector<std::optional<ScaledMark>> scaled_totals(const QVector<float>& totals, float max, const MarkScale& scale)
-{
-    QVector<std::optional<ScaledMark>> marks;
-    marks.reserve(totals.size());
-    for (const float total : totals)
-        marks << scale_mark(total, max, scale);
-    return marks;
-}
-
 void sort_french(QStringList* references)
 {
     const QCollator collator = french_collator();
@@ -47,11 +38,38 @@ void sort_french(QStringList* references)
                      [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
 }
 
+QSet<qint64> candidates_with_scans(const QVector<PrintedCopy>& copies, const QVector<ScannedPage>& pages)
+{
+    QHash<int, qint64> candidate_of; // copy → candidate
+    for (const PrintedCopy& copy : copies)
+        if (copy.candidate != 0)
+            candidate_of.insert(copy.copy, copy.candidate);
+    QSet<qint64> scanned;
+    for (const ScannedPage& page : pages)
+        if ((page.state == PageState::kFiled || page.state == PageState::kDouble) && candidate_of.contains(page.copy))
+            scanned.insert(candidate_of.value(page.copy));
+    return scanned;
+}
+
+QVector<bool> absent_rows(const MarksTable& rows, const QSet<qint64>& scanned)
+{
+    QVector<bool> absent(rows.row_count(), false);
+    for (int row = 0; row < rows.row_count(); ++row) {
+        bool marked = rows.number(row, rows.penalty_field()).value_or(0) != 0;
+        for (int field = 1; field <= rows.question_count() && !marked; ++field)
+            marked = rows.number(row, field).has_value();
+        absent[row] = !marked && !scanned.contains(rows.id(row));
+    }
+    return absent;
+}
+
 QString gradebook_text(const MarksTable& rows, const QVector<bool>& section_ends, float max, const MarkScale& scale,
-                       const QStringList& class_list)
+                       const QStringList& class_list, const QVector<bool>& absent)
 {
     const Totals totals = fill_totaux(rows, section_ends);
     const auto mark = [&](int row) {
+        if (absent.value(row))
+            return kAbsent;
         if (!rows.complete(row))
             return scale.incomplete;
         const std::optional<ScaledMark> scaled = scale_mark(totals.totals()[row], max, scale);

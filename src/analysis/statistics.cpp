@@ -150,10 +150,15 @@ SlidingAverage calc_MoyGlissantes(const QVector<float>& totals, int points, cons
     return result;
 }
 
-QString copies_counted_text(int copies, int incomplete)
+QString copies_counted_text(int copies, int incomplete, int absent)
 {
-    if (incomplete <= 0)
+    if (incomplete <= 0 && absent <= 0)
         return {};
-    return QString::number(copies) + (copies > 1 ? QStringLiteral(" copies, dont ") : QStringLiteral(" copie, dont "))
-           + QString::number(incomplete) + (incomplete > 1 ? QStringLiteral(" incomplètes") : QStringLiteral(" incomplète"));
+    QString text = QString::number(copies) + (copies > 1 ? QStringLiteral(" copies") : QStringLiteral(" copie"));
+    if (incomplete > 0)
+        text += QStringLiteral(", dont ") + QString::number(incomplete)
+                + (incomplete > 1 ? QStringLiteral(" incomplètes") : QStringLiteral(" incomplète"));
+    if (absent > 0)
+        text += QStringLiteral(" ; ") + QString::number(absent) + (absent > 1 ? QStringLiteral(" absents") : QStringLiteral(" absent"));
+    return text;
 }

@@ -43,5 +43,6 @@ struct SlidingAverage {
 SlidingAverage calc_MoyGlissantes(const QVector<float>& totals, int points, const Progress& progress = {});
 
 // What the "Moyennes" page's header says of the copies counted: "11 copies, dont 1 incomplète"
-// when some lack a mark (their missing marks count as 0), "" when every copy is complete.
-QString copies_counted_text(int copies, int incomplete);
+// when some lack a mark (their missing marks count as 0), then "; 2 absents" for the pupils left
+// out; "" when every copy is complete and nobody absent.
+QString copies_counted_text(int copies, int incomplete, int absent = 0);

@@ -12,6 +12,8 @@ struct Totals {
     QStringList CandRefs;
     // Totaux[j][k]: subtotal j + 1 (j < S), the penalty (j = S), the total (j = S + 1).
     QVector<QVector<float>> Totaux;
+    // By row: a pupil absent (absent_rows in gradebook.h); empty when not known.
+    QVector<bool> absent;
 
     int nbCandidats() const { return int(CandRefs.size()); }
     const QVector<float>& totals() const { return Totaux[nbSousTotaux + 1]; }

@@ -40,6 +40,8 @@ QVariant TotalsModel::data(const QModelIndex& index, int role) const
         return index.column() == 0 && !row_corrections_.isEmpty() ? row_corrections_.value(index.row())
                                                                    : totals_->CandRefs[index.row()];
     if (index.column() == first_total_column() + totals_->nbSousTotaux + 2) {
+        if (totals_->absent.value(index.row()))
+            return QString();
         const std::optional<ScaledMark> mark = scale_mark(totals_->totals()[index.row()], max_, *scale_);
         return mark ? mark->text() : QString();
     }

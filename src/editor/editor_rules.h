@@ -30,6 +30,7 @@ inline const QString kNotFound = QStringLiteral("Question non trouvée");
 inline const QString kNotFoundToDelete = QStringLiteral("Question non trouvée.");
 inline const QString kConfirmDelete = QStringLiteral("Etes-vous sûr de vouloir retirer cette question ?");
 inline const QString kTooSmall = QStringLiteral("Rectangle de sélection trop petit");
+inline const QString kDrawTheArea = QStringLiteral("Tracez sur la page le rectangle de cette nouvelle question, SVP !");
 inline const QString kZoomTooLarge = QStringLiteral("Zoom impossible : l'image agrandie dépasserait 32767 pixels.");
 inline const QString kImageOpenError = QStringLiteral("problème à l'ouverture du fichier : ");
 inline const QString kSaveCurrent = QStringLiteral("Sauver le barême en cours d'élaboration ?");

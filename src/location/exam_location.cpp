@@ -21,7 +21,7 @@ QString location_caption(const QString& location)
 
 QString recent_caption(const QString& location)
 {
-    return ServerAddress::is_url(location) ? location_caption(location) : short_path(location);
+    return ServerAddress::is_url(location) ? location_caption(location) : folder_and_name(location);
 }
 
 QString opening_context(const QString& location)

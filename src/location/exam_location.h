@@ -17,7 +17,7 @@ QString location_name(const QString& location);
 // A location as a message names it: "exam — user@host" for an address, the path of a file.
 QString location_caption(const QString& location);
 // A recent correction as the File menu shows it: the caption of an address (the whole address
-// stays the entry's tooltip), a short path for a file.
+// stays the entry's tooltip), a file by its folder and name.
 QString recent_caption(const QString& location);
 // What a failed opening's message begins with: the file's path, or the exam as the menus name it.
 QString opening_context(const QString& location);

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QSettings>
 #include <limits>
 
@@ -76,11 +78,23 @@ void save_setting(const QString& application, const QString& section, const QStr
 
 QString program_dir() { return QDir::toNativeSeparators(QCoreApplication::applicationDirPath()); }
 
+QString default_base_dir(const QString& program, const QString& documents)
+{
+    const QFileInfo folder(program);
+    return folder.isDir() && folder.isWritable() ? program : documents;
+}
+
 QString read_setting(SettingKey key)
 {
     const SettingDef& def = setting_def(key);
-    if (key == SettingKey::BasePath || key == SettingKey::ProgramPath)
+    if (key == SettingKey::ProgramPath)
         return get_setting(kAppName, def.section, def.key, program_dir());
+    if (key == SettingKey::BasePath) {
+        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (documents.isEmpty())
+            documents = QDir::homePath();
+        return get_setting(kAppName, def.section, def.key, default_base_dir(program_dir(), QDir::toNativeSeparators(documents)));
+    }
     return read_def(def);
 }
 

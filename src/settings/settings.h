@@ -50,3 +50,6 @@ void write_setting(SettingKey key, const QString& value);
 
 // The directory that holds the program file.
 QString program_dir();
+// The base folder before the teacher chooses one: the program's own folder when it can hold their
+// files, else `documents` (an installed program's folder is not theirs to write).
+QString default_base_dir(const QString& program, const QString& documents);

@@ -36,6 +36,7 @@ struct Frame {
     QSizeF paper;
     QList<QSize> subject_sizes;  // by page - 1
     struct Question {
+        QString label;
         int page = 0;            // 0: no page of the subject
         QRectF on_sheet;         // points
         float maximum = 0;
@@ -90,6 +91,7 @@ Result<Frame> frame_of(const Correction& correction)
     for (int q = 0; q < correction.question_count(); ++q) {
         const BaremeQuestion question = correction.question(q);
         Frame::Question placed;
+        placed.label = question.Etiquette;
         placed.page = sheet_page_of(*names, question.FichierGraphique);
         placed.maximum = own_largest_mark(question.Valeur);
         placed.comment = question.Commentaire.trimmed();
@@ -168,14 +170,6 @@ QFont font_of(int points, bool bold = false)
     return font;
 }
 
-// Red text on a pale ground, so it reads over the candidate's writing.
-void draw_note(QPainter& painter, const QRectF& box, int flags, const QString& text)
-{
-    const QRectF used = painter.boundingRect(box, flags, text);
-    painter.fillRect(used.adjusted(-2, -1, 2, 1), QColor(255, 255, 255, 210));
-    painter.drawText(box, flags, text);
-}
-
 void draw_marks(QPainter& painter, const Frame& frame, const MarksTable& table, int row, int page, bool comments)
 {
     painter.setPen(kMarkColour);
@@ -186,30 +180,67 @@ void draw_marks(QPainter& painter, const Frame& frame, const MarksTable& table, 
         const QRectF inside = question.on_sheet.adjusted(4, 3, -4, -3);
         painter.setFont(font_of(11, true));
         const QString mark = returned_mark_text(table.number(row, q + 1), question.maximum);
-        draw_note(painter, inside, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, mark);
+        // Red on no ground: whatever is printed or written under it stays readable.
+        painter.drawText(inside, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, mark);
         if (!comments || question.comment.isEmpty())
             continue;
         painter.setFont(font_of(8));
         const QRectF below(inside.center().x(), inside.top() + 16, inside.width() / 2, std::max(0.0, inside.height() - 16));
-        draw_note(painter, below, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, question.comment);
+        painter.drawText(below, Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, question.comment);
     }
 }
 
-// Over the right half of page 1's name box: the total, the penalty, the class mean.
-void draw_summary(QPainter& painter, const Frame& frame, const MarksTable& table, int row)
+// The subject's pages of which no scan was filed under the candidate's copy.
+QList<int> missing_pages(const Frame& frame, const Candidate& candidate)
+{
+    QList<int> missing;
+    for (int page = 1; page <= frame.subject_sizes.size(); ++page)
+        if (std::none_of(candidate.pages.cbegin(), candidate.pages.cend(), [page](const ScannedPage& p) { return p.page == page; }))
+            missing << page;
+    return missing;
+}
+
+// Over the right half of page 1's name box: the total, the penalty, the class mean. A copy with a
+// question not marked or a page never scanned has an incomplete total.
+void draw_summary(QPainter& painter, const Frame& frame, const MarksTable& table, int row, bool page_missing)
 {
     double total = 0;
     for (int q = 0; q < table.question_count(); ++q)
         total += table.number(row, q + 1).value_or(0);
     const float penalty = table.number(row, table.penalty_field()).value_or(0);
+    QString total_text = returned_mark_text(float(total - penalty), frame.maximum);
+    if (page_missing || !table.complete(row))
+        total_text += QStringLiteral(" (incomplète)");
     const QString lines = QStringLiteral("Total : %1\nMinoration : %2\nMoyenne de la classe : %3")
-                              .arg(returned_mark_text(float(total - penalty), frame.maximum), general_text(penalty),
-                                   two_decimals(frame.mean));
+                              .arg(total_text, general_text(penalty), two_decimals(frame.mean));
     const QRectF box = scan::sheet_layout(frame.paper, {}, 1).name_box;
     painter.setPen(kMarkColour);
     painter.setFont(font_of(10, true));
-    draw_note(painter, QRectF(box.center().x(), box.top() + 3, box.width() / 2 - 6, box.height() - 6),
-              Qt::AlignRight | Qt::AlignVCenter, lines);
+    painter.drawText(QRectF(box.center().x(), box.top() + 3, box.width() / 2 - 6, box.height() - 6),
+                     Qt::AlignRight | Qt::AlignVCenter, lines);
+}
+
+// In the top margin of the copy's first page, above the name box: each page never scanned, with
+// the marks of its questions, which the copy cannot show beside them.
+void draw_missing_pages(QPainter& painter, const Frame& frame, const MarksTable& table, int row, const QList<int>& missing)
+{
+    QStringList notes;
+    for (const int page : missing) {
+        QStringList marks;
+        for (int q = 0; q < frame.questions.size(); ++q)
+            if (frame.questions[q].page == page)
+                marks << frame.questions[q].label + QStringLiteral(" : ")
+                             + returned_mark_text(table.number(row, q + 1), frame.questions[q].maximum);
+        QString note = QStringLiteral("page %1 non scannée").arg(page);
+        if (!marks.isEmpty())
+            note += QStringLiteral(" (") + marks.join(QStringLiteral(" ; ")) + u')';
+        notes << note;
+    }
+    const QRectF box = scan::sheet_layout(frame.paper, {}, 1).name_box;
+    painter.setPen(kMarkColour);
+    painter.setFont(font_of(9, true));
+    painter.drawText(QRectF(box.left(), 2, box.width(), box.top() - 4), Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap,
+                     notes.join(QStringLiteral(" · ")));
 }
 
 Status write_failed(const QString& file, const QString& why)
@@ -291,8 +322,12 @@ public:
             painter.drawImage(QPointF(0, 0), *image);
             painter.resetTransform();
             draw_marks(painter, frame_, correction_.table(), candidate.row, page.page, options_.comments);
-            if (first)
-                draw_summary(painter, frame_, correction_.table(), candidate.row);
+            if (first) {
+                const QList<int> missing = missing_pages(frame_, candidate);
+                draw_summary(painter, frame_, correction_.table(), candidate.row, !missing.isEmpty());
+                if (!missing.isEmpty())
+                    draw_missing_pages(painter, frame_, correction_.table(), candidate.row, missing);
+            }
             first = false;
             ++written_;
             if (progress_ && !progress_(done_, total_))

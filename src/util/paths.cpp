@@ -69,6 +69,14 @@ QString short_path(const QString& path)
     return path;
 }
 
+QString folder_and_name(const QString& path)
+{
+    const qsizetype sep = last_separator(path);
+    if (sep <= 0)
+        return path;
+    return path.mid(last_separator(path.left(sep)) + 1);
+}
+
 bool file_exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 
 QString file_name_for(const QString& name)

@@ -11,6 +11,9 @@ QString file_base_name(const QString& path);
 // or "" when the two share no leading directory.
 QString relative_path(const QString& base, const QString& target);
 QString short_path(const QString& path);
+// The file's name after its folder's ("4eB/DS3 Mathématiques.mdb"): two classes' files of one
+// name read apart in a list of recent files.
+QString folder_and_name(const QString& path);
 bool file_exists(const QString& path);
 // A name (an exam's) made into a file name that this system and Windows both take: characters no
 // file name may hold become "-", blanks and dots at either end go; "export" when nothing is left.

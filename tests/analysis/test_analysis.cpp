@@ -277,21 +277,24 @@ TEST(ClipboardTexts, FrenchDecimalComma)
     EXPECT_EQ(raw_marks_text(rows, {"0.5;1.5"}, 0, 5), QString("Numéro\t1a\tMinoration\r\nBarême\t0,5 1,5 \r\n\r\nA01\t1,5\t0,25"));
 }
 
-// The "Moyennes" header: the copies counted, and how many of them lack a mark.
+// The "Moyennes" header: the copies counted, how many of them lack a mark, the pupils left out.
 TEST(Statistics, CopiesCountedText)
 {
     const struct {
-        int copies, incomplete;
+        int copies, incomplete, absent;
         const char* text;
     } cases[] = {
-        {11, 1, "11 copies, dont 1 incomplète"},
-        {11, 2, "11 copies, dont 2 incomplètes"},
-        {1, 1, "1 copie, dont 1 incomplète"},
-        {11, 0, ""},
-        {0, 0, ""},
+        {11, 1, 0, "11 copies, dont 1 incomplète"},
+        {11, 2, 0, "11 copies, dont 2 incomplètes"},
+        {1, 1, 0, "1 copie, dont 1 incomplète"},
+        {11, 0, 0, ""},
+        {0, 0, 0, ""},
+        {10, 1, 2, "10 copies, dont 1 incomplète ; 2 absents"},
+        {10, 0, 1, "10 copies ; 1 absent"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(copies_counted_text(c.copies, c.incomplete), QString::fromUtf8(c.text)) << c.copies << " " << c.incomplete;
+        EXPECT_EQ(copies_counted_text(c.copies, c.incomplete, c.absent), QString::fromUtf8(c.text))
+            << c.copies << " " << c.incomplete << " " << c.absent;
 }
 
 } // namespace

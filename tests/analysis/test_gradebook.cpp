@@ -66,4 +66,29 @@ TEST(Gradebook, AListedPupilOnceAndTheTeachersWordForAnIncompleteCopy)
     EXPECT_EQ(gradebook_text(rows, kEnds, 0, scale, {"B"}), QString("B\t\r\n\r\nA\tNR"));
 }
 
+// Absent: no mark (a penalty of 0 is none, a penalty given is one) and no page scanned under the
+// copy printed for the pupil; a page filed or a double counts, a discarded or unfiled one does not.
+TEST(Gradebook, AbsentIsNoMarkAndNoScannedPage)
+{
+    // Ids 1 … 6 in row order.
+    const MarksTable rows = three_questions({{"A", {N, N, N, N}},
+                                             {"B", {N, N, N, 0}},
+                                             {"C", {N, N, N, 1}},
+                                             {"D", {N, 2, N, 0}},
+                                             {"E", {N, N, N, 0}},
+                                             {"F", {N, N, N, 0}}});
+    const QVector<PrintedCopy> copies{{1, 5}, {2, 6}, {3, 1}, {4, 0}};
+    QVector<ScannedPage> pages(4);
+    pages[0].copy = 1, pages[0].state = PageState::kFiled;   // E's
+    pages[1].copy = 2, pages[1].state = PageState::kDouble;  // F's
+    pages[2].copy = 3, pages[2].state = PageState::kDiscarded; // set aside: A keeps none
+    pages[3].copy = 4, pages[3].state = PageState::kFiled;   // a blank copy, nobody's
+    const QSet<qint64> scanned = candidates_with_scans(copies, pages);
+    EXPECT_EQ(scanned, (QSet<qint64>{5, 6}));
+    EXPECT_EQ(absent_rows(rows, scanned), (QVector<bool>{true, true, false, false, false, false}));
+    MarkScale scale;
+    EXPECT_EQ(gradebook_text(rows, kEnds, 3, scale, {"A", "E"}, absent_rows(rows, scanned)),
+              QString("A\tAbs\r\nE\tInc\r\n\r\nB\tAbs\r\nC\tInc\r\nD\tInc\r\nF\tInc"));
+}
+
 } // namespace

@@ -248,7 +248,7 @@ TEST(ExamLocationCaptions, AnAddressByItsExamAndLoginAFileByItsPath)
     EXPECT_EQ(location_caption(address), "Maths 2nde — prof_a@lycee.example");
     EXPECT_EQ(location_caption(file), file);
     EXPECT_EQ(recent_caption(address), "Maths 2nde — prof_a@lycee.example");
-    EXPECT_EQ(recent_caption(file), short_path(file));
+    EXPECT_EQ(recent_caption(file), folder_and_name(file));
     EXPECT_EQ(opening_context(address), "Impossible d'ouvrir l'examen Maths 2nde — prof_a@lycee.example");
     EXPECT_EQ(opening_context(file), "Erreur lors de la lecture du fichier : " + file);
 }

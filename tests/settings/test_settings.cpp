@@ -4,6 +4,7 @@
 #include "util/app_settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include "util/numbers.h"
@@ -109,6 +110,23 @@ TEST_F(SettingsTest, FirstRunUsesDefaultsAndWritesFifteenKeys)
     for (const auto& e : expected) {
         SCOPED_TRACE(e.key);
         EXPECT_EQ(store().value(QString::fromUtf8(e.key)).toString(), e.value);
+    }
+}
+
+// An installed program's folder (/usr/bin) is not the teacher's: the base folder then starts in
+// their documents.
+TEST(DefaultBaseFolder, TheProgramsFolderOnlyWhenItCanHoldTheirFiles)
+{
+    QTemporaryDir tmp;
+    const QString documents = "/home/prof/Documents";
+    EXPECT_EQ(default_base_dir(tmp.path(), documents), tmp.path());
+    EXPECT_EQ(default_base_dir(tmp.path() + "/absent", documents), documents);
+    if (geteuid() != 0) { // the superuser writes anywhere
+        const QString locked = tmp.path() + "/bin";
+        ASSERT_TRUE(QDir().mkdir(locked));
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        EXPECT_EQ(default_base_dir(locked, documents), documents);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 }
 

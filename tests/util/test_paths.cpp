@@ -82,6 +82,25 @@ TEST(Paths, ShortPath)
     }
 }
 
+TEST(Paths, FolderAndName)
+{
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"/home/prof/4eB/DS3 Mathématiques 4eB.mdb", "4eB/DS3 Mathématiques 4eB.mdb"},
+        {"/home/prof/4eC/DS3 Mathématiques 4eB.mdb", "4eC/DS3 Mathématiques 4eB.mdb"},
+        {"C:\\Classes\\4eB\\ds3.mdb", "4eB\\ds3.mdb"},
+        {"/ds3.mdb", "/ds3.mdb"},
+        {"ds3.mdb", "ds3.mdb"},
+        {"4eB/ds3.mdb", "4eB/ds3.mdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(folder_and_name(QString::fromUtf8(c.path)), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(Paths, StoredPathsBecomeFullAgainstTheirDirectory)
 {
     const struct {

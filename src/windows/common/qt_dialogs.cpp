@@ -82,9 +82,18 @@ void fit_columns(QFileDialog& dialog)
 // The dialog adds the default extension itself, so that it asks before replacing "name.brm"
 // when the teacher typed "name". Qt's own dialog always: a desktop's dialog confirms the name as
 // typed, before Qt adds the extension, and does not take our French texts.
+// A closed dialog hands the focus back to the window it came from: a window manager may give it to
+// no window at all.
+void hand_focus_back(QWidget* owner)
+{
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+}
+
 QStringList run_file_dialog(const UserDialogs::FileRequest& request, QFileDialog::AcceptMode mode, bool several = false)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.title, with_initial_name(request), request.filter);
+    QWidget* owner = QApplication::activeWindow();
+    QFileDialog dialog(owner, request.title, with_initial_name(request), request.filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     const bool saving = mode == QFileDialog::AcceptSave;
@@ -97,7 +106,9 @@ QStringList run_file_dialog(const UserDialogs::FileRequest& request, QFileDialog
     if (!filter.isEmpty())
         dialog.selectNameFilter(filter);
     fit_columns(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+    const int result = dialog.exec();
+    hand_focus_back(owner);
+    if (result != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
 }
@@ -106,12 +117,14 @@ QStringList run_file_dialog(const UserDialogs::FileRequest& request, QFileDialog
 
 UserDialogs::Answer QtDialogs::ask(const Message& message)
 {
-    QMessageBox box(to_qt(message.icon), dialog_title(message.title), message.text,
-                    to_qt(message.buttons), QApplication::activeWindow());
+    QWidget* owner = QApplication::activeWindow();
+    QMessageBox box(to_qt(message.icon), dialog_title(message.title), message.text, to_qt(message.buttons), owner);
     box.setDefaultButton(to_qt(message.default_answer));
     if (!message.details.isEmpty())
         box.setDetailedText(message.details);
-    return from_qt(box.exec());
+    const int answer = box.exec();
+    hand_focus_back(owner);
+    return from_qt(answer);
 }
 
 QString QtDialogs::open_file(const FileRequest& request)

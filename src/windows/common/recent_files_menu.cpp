@@ -9,9 +9,9 @@
 RecentFilesMenu::RecentFilesMenu(QMenu* menu, QMap<int, QAction*>& entries, int separator_index, QAction* before,
                                  int kind, const Settings& settings, std::function<QString(const QString&)> caption)
     : QObject(menu), menu_(menu), entries_(entries), separator_index_(separator_index), before_(before), kind_(kind),
-      settings_(settings), caption_(caption ? std::move(caption) : short_path)
+      settings_(settings), caption_(caption ? std::move(caption) : folder_and_name)
 {
-    // Several entries may read the same short path: the tooltip tells them apart.
+    // Two entries may still read alike: the tooltip, the whole path, tells them apart.
     menu_->setToolTipsVisible(true);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The recent files of a window's File menu: entries n = 1..5 of one kind, shown as short paths
+// The recent files of a window's File menu: entries n = 1..5 of one kind, shown as folder and name
 // (or as the window's caption function makes them) between a separator and a given action, the
 // whole entry as tooltip. Entries are created when first needed and kept in the window's indexed
 // menu array at separator index + n.

@@ -149,7 +149,7 @@ void Form_bareme::build_menus()
     add(menu_fichier_menu, menu_fichier, 11, QStringLiteral("&Nouveau barême"), QStringLiteral("Ctrl+N"));
     add(menu_fichier_menu, menu_fichier, 12, QStringLiteral("&Ouvrir un barême..."), QStringLiteral("Ctrl+O"));
     add(menu_fichier_menu, menu_fichier, 13, QStringLiteral("&Sauver le barême"), QStringLiteral("Ctrl+S"));
-    add(menu_fichier_menu, menu_fichier, 14, QStringLiteral("&Sauver le barême sous..."));
+    add(menu_fichier_menu, menu_fichier, 14, QStringLiteral("Sauver le barême so&us..."));
     menu_fichier.insert(20, menu_fichier_menu->addSeparator());
     menu_fichier.insert(100, menu_fichier_menu->addSeparator());
     add(menu_fichier_menu, menu_fichier, 101, QStringLiteral("&Quitter"), QStringLiteral("Ctrl+Q"));

@@ -127,6 +127,9 @@ private:
     bool check_comment();
     bool check_page();
     void on_name_changed();
+    void follow_name_with_areas();
+    void repaint_areas(const page::Box& question, const page::Box& sub);
+    void show_areas(const page::Box& question, const page::Box& sub);
     void on_question_chosen();
     void on_dropping_down();
     void offer_to_store();
@@ -157,6 +160,11 @@ private:
     bool dragging_selection_ = false;
     bool dragging_mark_ = false;
     int beeps_ = 0;
+    // The areas shown were drawn for the question being typed, not shown from a stored one.
+    bool areas_drawn_ = false;
+    // A stored question's areas were taken away when another name was typed: that question
+    // waits for a rectangle of its own.
+    bool areas_taken_ = false;
     // Editing state
     bool question_modified_ = false;
     bool showing_question_ = false;

@@ -125,6 +125,8 @@ void Form_bareme::on_release(Qt::MouseButton button, QPointF)
         set_question_area(source);
     else
         set_sub_area(source);
+    areas_drawn_ = true;
+    areas_taken_ = false;
     Combo_question->setFocus();
 }
 

@@ -37,6 +37,58 @@ void Form_bareme::on_name_changed()
         return;
     Check_sous_total->setChecked(false);
     question_modified_ = true;
+    follow_name_with_areas();
+}
+
+// A stored question's rectangles stay its own: another name typed over them takes them away, so
+// the new question is added only once a rectangle is drawn for it; a stored question's name on
+// this page shows that question's own.
+void Form_bareme::follow_name_with_areas()
+{
+    const QString name = Combo_question->currentText();
+    if (areas_drawn_ || name.isEmpty())
+        return;
+    const int32_t i = bareme_.find_by_name(name);
+    if (i != -1 && bareme_.get(i).FichierGraphique == question_image_) {
+        const BaremeQuestion q = bareme_.get(i);
+        repaint_areas({q.xgq, q.yhq, q.xdq, q.ybq}, {q.xgsq, q.yhsq, q.xdsq, q.ybsq});
+        areas_taken_ = false;
+        return;
+    }
+    if (xgq == -1 && xgsq == -1)
+        return; // the whole page: nothing of another question's to take away
+    repaint_areas({-1, 0, 0, 0}, {-1, 0, 0, 0});
+    areas_taken_ = true;
+}
+
+void Form_bareme::repaint_areas(const Box& question, const Box& sub)
+{
+    showing_question_ = true;
+    show_areas(question, sub);
+    copy_image();
+    showing_question_ = false;
+}
+
+// The areas as the frame shows them; -1 for none (the whole page, no sub-question).
+void Form_bareme::show_areas(const Box& question, const Box& sub)
+{
+    set_question_area(question);
+    set_sub_area(sub);
+    const int h = HScroll1->value(), v = VScroll1->value();
+    if (xgq == -1) {
+        const QSize size = image_size();
+        set_question_area({-1, -1, size.width(), size.height()});
+        sel_frame_.left = -1;
+    } else {
+        sel_frame_ = box_to_frame(question_area(), zoom_, h, v);
+    }
+    if (xgsq == -1) {
+        mark_frame_.left = -1;
+        Check_marker->setChecked(false);
+    } else {
+        Check_marker->setChecked(true);
+        mark_frame_ = box_to_frame(sub_area(), zoom_, h, v);
+    }
 }
 
 bool Form_bareme::check_question_name()
@@ -67,6 +119,10 @@ void Form_bareme::store_question()
 {
     if (!check_question_name() || !check_comment() || !check_page())
         return;
+    if (areas_taken_) {
+        show_refusal(editor_text::kDrawTheArea);
+        return;
+    }
     const AppSettings& settings = settings_.values();
     if (!parse_mark_list(Text_bareme->text(), settings.ValMin, settings.ValMax)) {
         show_refusal(mark_list_refusal(settings.ValMin, settings.ValMax));
@@ -99,6 +155,7 @@ void Form_bareme::store_question()
     }
     refresh_total();
     question_modified_ = false;
+    areas_drawn_ = false;
 }
 
 void Form_bareme::delete_question()
@@ -151,25 +208,11 @@ void Form_bareme::show_question(const BaremeQuestion& q)
     filling_ = false;
     Text_bareme->setText(q.Valeur);
     Text_comment->setText(q.Commentaire);
-    set_question_area({q.xgq, q.yhq, q.xdq, q.ybq});
-    set_sub_area({q.xgsq, q.yhsq, q.xdsq, q.ybsq});
     set_fields_enabled(true);
     question_image_ = q.FichierGraphique;
-    const int h = HScroll1->value(), v = VScroll1->value();
-    if (xgq == -1) {
-        const QSize size = image_size();
-        set_question_area({-1, -1, size.width(), size.height()});
-        sel_frame_.left = -1;
-    } else {
-        sel_frame_ = box_to_frame(question_area(), zoom_, h, v);
-    }
-    if (xgsq == -1) {
-        mark_frame_.left = -1;
-        Check_marker->setChecked(false);
-    } else {
-        Check_marker->setChecked(true);
-        mark_frame_ = box_to_frame(sub_area(), zoom_, h, v);
-    }
+    show_areas({q.xgq, q.yhq, q.xdq, q.ybq}, {q.xgsq, q.yhsq, q.xdsq, q.ybsq});
+    areas_drawn_ = false;
+    areas_taken_ = false;
     copy_image();
     if (image_file_ != old_image)
         on_zoom_choice();

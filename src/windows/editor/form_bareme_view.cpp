@@ -163,6 +163,8 @@ bool Form_bareme::load_image(const QString& chosen)
     mark_frame_ = box_to_frame(sub_area(), zoom_, HScroll1->value(), VScroll1->value());
     Check_marker->setChecked(false);
     question_modified_ = false;
+    areas_drawn_ = false;
+    areas_taken_ = false;
     return true;
 }
 

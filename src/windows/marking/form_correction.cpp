@@ -153,6 +153,7 @@ void Form_correction::build_controls()
 void Form_correction::build_menus()
 {
     menu_fichier_menu = menuBar()->addMenu(QStringLiteral("&Fichier"));
+    menu_fichier_menu->setToolTipsVisible(true); // why an entry is disabled
     auto add = [&](QMenu* menu, QMap<int, QAction*>& entries, int index, const QString& caption, const QKeySequence& keys) {
         QAction* action = menu->addAction(caption);
         action->setShortcut(keys);

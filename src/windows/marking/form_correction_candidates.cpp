@@ -53,6 +53,7 @@ void Form_correction::rename_candidate()
 void Form_correction::rename_current(const QString& caption, const QImage& name_box)
 {
     const QString reference = saisie_candidat()->ask(caption, name_box);
+    take_keyboard();
     if (reference.isEmpty())
         return;
     auto renamed = correction_->rename_current(reference);

@@ -127,9 +127,15 @@ void Form_correction::apply_rights()
     };
     for (int entry : {0, 1, 6, 7})
         allow(menu_candidat.value(entry), rights.candidates);
-    allow(menu_fichier.value(3), rights.publish);
+    // Without a correction these have nothing to work on.
+    const auto open_and = [this](const QString& right) {
+        return correction_ ? right : QStringLiteral("Ouvrez ou créez d'abord une correction.");
+    };
+    for (int entry : {1, 5, 6, kReturnEntry})
+        allow(menu_fichier.value(entry), open_and({}));
+    allow(menu_fichier.value(3), open_and(rights.publish));
     for (int entry : {kPrintEntry, kImportEntry, kUnrecognisedEntry})
-        allow(menu_fichier.value(entry), rights.pages);
+        allow(menu_fichier.value(entry), open_and(rights.pages));
     // Question by question, the button walks the copies and adds none.
     const bool adds = rights.candidates.isEmpty() || question_mode();
     Command_candidat->setEnabled(correction_ && adds);

@@ -20,11 +20,11 @@ void Form_correction::add_scan_entries()
         if (Picture_question->show_whole_page())
             back_action_->setEnabled(true);
     });
-    // Escape goes back to the question; it means nothing else in this window.
-    back_action_ = new QAction(QStringLiteral("Retour à la question"), this);
+    // Escape goes back to the question; it means nothing else in this window. In the menu beside
+    // the whole page, so the way back is seen.
+    back_action_ = menu_affichage_menu->addAction(QStringLiteral("&Retour à la question"));
     back_action_->setShortcut(QKeySequence(Qt::Key_Escape));
     back_action_->setEnabled(false);
-    addAction(back_action_);
     connect(back_action_, &QAction::triggered, this, [this] {
         Picture_question->leave_whole_page();
         back_action_->setEnabled(false);

@@ -43,13 +43,13 @@ void Form_correction::add_sheet_entries()
         follow_pictures(); // this window's own work, whether or not the feed said so
         paint_question(true);
     };
-    add(kImportEntry, QStringLiteral("Importer des copies &scannées..."), [this, pages_filed](Correction& correction) {
+    add(kImportEntry, QStringLiteral("Impor&ter des copies scannées..."), [this, pages_filed](Correction& correction) {
         if (import_scanned_copies(correction, settings_, this))
             pages_filed(correction);
     });
     add(kReturnEntry, QStringLiteral("Exporter les copies &corrigées..."),
         [this](Correction& correction) { return_marked_copies(correction, settings_, this); });
-    add(kUnrecognisedEntry, QStringLiteral("Pages &non reconnues..."), [this, pages_filed](Correction& correction) {
+    add(kUnrecognisedEntry, QStringLiteral("Pages non &reconnues..."), [this, pages_filed](Correction& correction) {
         show_unrecognised_pages(correction, this);
         pages_filed(correction);
     });

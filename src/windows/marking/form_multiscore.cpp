@@ -4,15 +4,15 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <algorithm>
 
 Form_multiscore::Form_multiscore(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form_multiscore"));
     setWindowTitle(QStringLiteral("Choix :"));
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(69, 62);
     List_scores = new QListWidget(this);
-    List_scores->setGeometry(4, 4, 61, 56);
+    fit_to_list();
     List_scores->installEventFilter(this);
 }
 
@@ -24,7 +24,25 @@ void Form_multiscore::fill_list(const MarkList& marks)
             break;
         List_scores->addItem(signed_text(mark));
     }
+    fit_to_list();
     List_scores->setCurrentRow(List_scores->count() - 1);
+}
+
+// Every entry in sight at once, so the teacher sees what → writes: the popup grows from its
+// smallest size to hold them; shown, it stays centred on its owner.
+void Form_multiscore::fit_to_list()
+{
+    const int rows = List_scores->count();
+    const int frame = 2 * List_scores->frameWidth();
+    int width = kListSize.width(), height = kListSize.height();
+    if (rows > 0) {
+        width = std::max(width, List_scores->sizeHintForColumn(0) + frame);
+        height = std::max(height, rows * List_scores->sizeHintForRow(0) + frame);
+    }
+    List_scores->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List_scores->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List_scores->setGeometry(kMargin, kMargin, width, height);
+    setFixedSize(width + 2 * kMargin, height + kMargin + 2);
 }
 
 bool Form_multiscore::eventFilter(QObject* watched, QEvent* event)

@@ -21,5 +21,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The smallest list, and its place in the popup.
+    static constexpr QSize kListSize{61, 56};
+    static constexpr int kMargin = 4;
+    void fit_to_list();
+
     QString tag_;
 };

@@ -63,6 +63,10 @@ QString Form_saisie_candidat::ask(const QString& caption, const QImage& name_box
     show_name_box(name_box);
     tag_.clear();
     exec();
+    // Under a window manager the focus may go to no window once this dialog and the question it
+    // asked have closed: the window that asked takes it back.
+    if (QWidget* owner = parentWidget())
+        owner->window()->activateWindow();
     return tag_;
 }
 

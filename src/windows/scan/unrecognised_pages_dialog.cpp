@@ -79,13 +79,15 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     instruction->setWordWrap(true);
     instruction->setFixedHeight(3 * instruction->fontMetrics().lineSpacing());
     instruction->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    as_read = new QRadioButton(QStringLiteral("Placée comme &lue par ses codes"));
+    as_read->setEnabled(false);
     by_corners = new QRadioButton(QStringLiteral("Placée par les &trois coins cliqués"));
     upright = new QRadioButton(QStringLiteral("Prise &droite, sans échelle"));
     by_corners->setChecked(true);
     copy_number = new QSpinBox;
     page_number = new QSpinBox;
     file_button = new QPushButton(QStringLiteral("&Classer"));
-    discard_button = new QPushButton(QStringLiteral("É&carter"));
+    discard_button = new QPushButton(QStringLiteral("Écart&er"));
     restart_button = new QPushButton(QStringLiteral("&Recommencer les coins"));
 
     auto* list_panel = new QWidget;
@@ -108,6 +110,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     auto* controls = new QVBoxLayout(control_panel);
     controls->setContentsMargins({});
     controls->addWidget(instruction);
+    controls->addWidget(as_read);
     controls->addWidget(by_corners);
     controls->addWidget(upright);
     controls->addWidget(restart_button);
@@ -130,6 +133,7 @@ UnrecognisedPagesDialog::UnrecognisedPagesDialog(Correction& correction, QSizeF 
     connect(page_view, &PageCornerView::clicked, this, &UnrecognisedPagesDialog::corner_clicked);
     connect(restart_button, &QPushButton::clicked, this, &UnrecognisedPagesDialog::restart_corners);
     connect(by_corners, &QRadioButton::toggled, this, &UnrecognisedPagesDialog::show_instruction);
+    connect(as_read, &QRadioButton::toggled, this, &UnrecognisedPagesDialog::show_instruction);
     connect(file_button, &QPushButton::clicked, this, &UnrecognisedPagesDialog::file_page);
     connect(discard_button, &QPushButton::clicked, this, &UnrecognisedPagesDialog::discard_page);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -182,7 +186,18 @@ void UnrecognisedPagesDialog::done_with_page()
     chosen_.reset();
     corners_.clear();
     page_view->set_page({});
+    offer_read_place(false);
     show_instruction();
+}
+
+// A double's codes were read: the place they gave it is offered first, so no corner needs a click.
+void UnrecognisedPagesDialog::offer_read_place(bool offered)
+{
+    as_read->setEnabled(offered);
+    if (offered)
+        as_read->setChecked(true);
+    else if (as_read->isChecked())
+        by_corners->setChecked(true);
 }
 
 void UnrecognisedPagesDialog::choose(QListWidgetItem* item)
@@ -206,6 +221,7 @@ void UnrecognisedPagesDialog::choose(QListWidgetItem* item)
         copy_number->setValue(page.copy);
         page_number->setValue(page.page);
     }
+    offer_read_place(page.state == PageState::kDouble);
     show_instruction();
 }
 
@@ -241,6 +257,9 @@ void UnrecognisedPagesDialog::show_instruction()
     else if (moving)
         instruction->setText(QStringLiteral("Cette page est classée : choisissez la copie et la page où la déplacer, "
                                             "puis « Classer ». Elle garde sa position."));
+    else if (as_read->isChecked())
+        instruction->setText(QStringLiteral("La page sera placée comme ses codes l'ont lue : choisissez la copie et la "
+                                            "page, puis « Classer »."));
     else if (!by_corners->isChecked())
         instruction->setText(QStringLiteral("La page sera prise droite, sans échelle : choisissez la copie et la page, "
                                             "puis « Classer »."));
@@ -254,6 +273,8 @@ void UnrecognisedPagesDialog::show_instruction()
 
 std::optional<std::array<double, 6>> UnrecognisedPagesDialog::placement()
 {
+    if (as_read->isChecked() && chosen_)
+        return chosen_->transform;
     if (upright->isChecked())
         return scan::stored_transform(scan::upright_transform(page_view->page().size(), paper_));
     if (corners_.size() < scan::kCornerCount) {

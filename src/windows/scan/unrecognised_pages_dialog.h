@@ -35,6 +35,7 @@ public:
     QListWidget* discarded; // "Écartées"
     PageCornerView* page_view;
     QLabel* instruction;
+    QRadioButton* as_read; // a double only: where its codes placed it
     QRadioButton* by_corners;
     QRadioButton* upright;
     QSpinBox* copy_number;
@@ -57,6 +58,7 @@ private:
     // Whether filing there may go on: a page filed there already is replaced only on the teacher's word.
     bool may_replace(int copy, int page);
     void done_with_page();
+    void offer_read_place(bool offered);
     Result<QImage> page_image(const ScannedPage& page) const;
 
     Correction& correction_;

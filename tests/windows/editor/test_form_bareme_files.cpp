@@ -79,7 +79,7 @@ TEST_F(FilesTest, SaveAsksOnceSaveAsAlways)
     EXPECT_FALSE(window->bareme().modified());
     EXPECT_EQ(window->windowTitle(), "Elaboration du barême [maths.brm] : page2.bmp");
     EXPECT_TRUE(window->menu_fichier[20]->isVisible());
-    EXPECT_TRUE(menu_shows(short_path(brm())));
+    EXPECT_TRUE(menu_shows(folder_and_name(brm())));
 
     window->menu_fichier[13]->trigger();
     EXPECT_EQ(dialogs.file_requests.size(), 1u) << "a known file is written without asking";
@@ -138,7 +138,7 @@ TEST_F(FilesTest, ARecentBaremeThatWasDeleted)
     window->menu_fichier[21]->trigger();
     EXPECT_EQ(dialogs.texts(), QStringList{"Barême introuvable : \r\n" + brm()});
     EXPECT_EQ(dialogs.messages[0].icon, UserDialogs::Icon::Critical);
-    EXPECT_TRUE(menu_shows(short_path(brm()))) << "the entry stays";
+    EXPECT_TRUE(menu_shows(folder_and_name(brm()))) << "the entry stays";
     EXPECT_EQ(window->bareme_file(), "");
 }
 
@@ -180,7 +180,9 @@ TEST_F(FilesTest, OpeningOverAModifiedBaremeAsks)
 {
     build_bareme();
     save_as(brm());
+    drag({40, 320}, {500, 500}); // a question of its own: not question 2's rectangle
     add_question("3", "1");
+    ASSERT_EQ(window->bareme().count(), 4);
     dialogs.messages.clear();
     dialogs.answers.push_back(A::No);
     window->menu_fichier[21]->trigger();

@@ -242,3 +242,46 @@ TEST_F(QuestionsTest, AQuestionWhosePageIsMissingKeepsItsPage)
     QTest::mouseClick(window->Command_ajouter_question, Qt::LeftButton);
     EXPECT_EQ(window->bareme().get(0).FichierGraphique, other) << "the stored page, not the one shown";
 }
+
+// A question's rectangles stay its own: the next question typed starts without them, and cannot
+// be added until its own rectangle is drawn; typing back a stored question's name shows its own.
+TEST_F(QuestionsTest, ANewQuestionNeverTakesThePreviousQuestionsRectangles)
+{
+    drag({100, 100}, {300, 200});
+    window->Check_marker->click();
+    drag({120, 150}, {200, 190});
+    add_question("Xa", "1");
+    ASSERT_EQ(window->bareme().count(), 1);
+    const BaremeQuestion xa = window->bareme().get(0);
+    ASSERT_EQ(xa.yhq, 100);
+    ASSERT_EQ(xa.yhsq, 150);
+
+    type(window->Combo_question->lineEdit(), "Xb");
+    EXPECT_FALSE(window->Check_marker->isChecked()) << "no sub-question box yet";
+    EXPECT_EQ(window->sel_frame().left, -1) << "no rectangle shown";
+    dialogs.messages.clear();
+    QTest::mouseClick(window->Command_ajouter_question, Qt::LeftButton);
+    EXPECT_EQ(dialogs.texts(), QStringList{"Tracez sur la page le rectangle de cette nouvelle question, SVP !"});
+    EXPECT_EQ(window->bareme().count(), 1) << "nothing stored without a rectangle of its own";
+
+    // Lower on the page, outside Xa's rectangle: a new rectangle, not a refused press.
+    const int beeps = window->beeps();
+    drag({100, 400}, {300, 500});
+    EXPECT_EQ(window->beeps(), beeps);
+    dialogs.messages.clear();
+    QTest::mouseClick(window->Command_ajouter_question, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+    ASSERT_EQ(window->bareme().count(), 2);
+    const BaremeQuestion xb = window->bareme().get(1);
+    EXPECT_EQ(xb.Etiquette, "Xb");
+    EXPECT_EQ((Box{xb.xgq, xb.yhq, xb.xdq, xb.ybq}), (Box{100, 400, 300, 500}));
+    EXPECT_EQ(xb.xgsq, -1);
+
+    // Typed again, Xa's own rectangles come back with its name.
+    type(window->Combo_question->lineEdit(), "Xa");
+    EXPECT_EQ(window->question_area(), (Box{xa.xgq, xa.yhq, xa.xdq, xa.ybq}));
+    EXPECT_EQ(window->sub_area(), (Box{xa.xgsq, xa.yhsq, xa.xdsq, xa.ybsq}));
+    EXPECT_TRUE(window->Check_marker->isChecked());
+    // The name box lets go of the focus before the window goes, as closing it would.
+    window->Text_bareme->setFocus();
+}

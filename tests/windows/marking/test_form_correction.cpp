@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -135,6 +136,7 @@ TEST_F(MarkingWindowTest, ANewCorrectionWaitsForItsFirstCandidate)
 {
     EXPECT_EQ(window->windowTitle(), QString("Correction des copies [maths]"));
     EXPECT_EQ(window->Label_info_total->text(), QString("Total:(50)"));
+    EXPECT_TRUE(window->menu_fichier[Form_correction::kImportEntry]->isEnabled());
     EXPECT_TRUE(window->Combo_question->isEnabled());
     EXPECT_TRUE(window->Command_candidat->isEnabled());
     EXPECT_EQ(window->Combo_candidat->count(), 0);
@@ -463,7 +465,7 @@ TEST_F(MarkingWindowTest, RecentCorrectionsAndOverwrite)
     EXPECT_EQ(settings.recent_file(1, RecentCorrection), mdb());
     QAction* recent = window->menu_fichier.value(11);
     ASSERT_NE(recent, nullptr);
-    EXPECT_EQ(recent->text(), short_path(mdb()));
+    EXPECT_EQ(recent->text(), folder_and_name(mdb()));
     EXPECT_TRUE(window->menu_fichier.value(10)->isVisible());
     start_candidate("D123");
 
@@ -1117,6 +1119,125 @@ TEST(CandidateDialog, TheListButtonKeepsTheTypedReference)
     });
     (void)dialog.ask(QString::fromUtf8("Entrée d'un nouveau candidat"));
     write_setting(SettingKey::CandidateListFile, {});
+}
+
+// A dialog that closes hands the keyboard back to the marking window: the marking keys go on
+// without a click, whichever way the candidate's reference was given.
+TEST_F(MarkingWindowTest, TheKeyboardComesBackAfterTheAbsentReferenceQuestion)
+{
+    write_bytes(tmp.path() + "/liste.txt", "D123\r\nE456\r\n");
+    write_setting(SettingKey::CandidateListFile, tmp.path() + "/liste.txt");
+    start_candidate("D123");
+    dialogs.answers.push_back(UserDialogs::Answer::Yes);
+    type_reference("Z9");
+    shortcut("Ctrl+R");
+    EXPECT_EQ(dialogs.texts(), QStringList({QString::fromUtf8("référence absente de la liste. Ajoute-t-on ce candidat ?")}));
+    EXPECT_EQ(window->Combo_candidat->currentText(), QString("Z9"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 1000));
+    EXPECT_TRUE(window->Combo_question->hasFocus());
+    if (QWidget* focus = QApplication::focusWidget()) // goes on marking without a click
+        QTest::keyClick(focus, Qt::Key_Up);
+    EXPECT_EQ(stored("Z9", "Q1"), QVariant(40.0f));
+
+    when_dialog_opens<Form_saisie_candidat>([](Form_saisie_candidat* dialog) { QTest::keyClick(dialog->Text_candidat, Qt::Key_Escape); });
+    shortcut("Ctrl+R");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, 1000)) << "Escape too";
+    EXPECT_TRUE(window->Combo_question->hasFocus());
+    write_setting(SettingKey::CandidateListFile, {});
+}
+
+// The « Choix » popup of each form of a mark list: every entry in sight at once, the last one
+// selected, and → gives that one.
+class MarkChoiceWindowTest : public WindowTest {
+protected:
+    ServerPasswords passwords;
+    Form_correction* window = nullptr;
+    QString mdb() const { return tmp.path() + "/choix.mdb"; }
+};
+
+TEST_F(MarkChoiceWindowTest, ThePopupShowsEveryEntryAndRightGivesTheLast)
+{
+    const struct {
+        const char* list;
+        QStringList entries; // as the popup shows them; one entry opens no popup
+        float last;
+    } rows[] = {
+        {"2/4", {" 2", " 1.5", " 1", " .5"}, 0.5f},
+        {"0,5;1;2", {" .5", " 1", " 2"}, 2.0f},
+        {".5;1", {" .5", " 1"}, 1.0f},
+        {"3", {" 3"}, 3.0f},
+        {"5/10", {" 5", " 4.5", " 4", " 3.5", " 3", " 2.5", " 2", " 1.5", " 1", " .5"}, 0.5f},
+    };
+    settings.values().ValMax = 50;
+    save_page(tmp.path() + "/page.jpg", Qt::white);
+    Bareme bareme;
+    QVector<BaremeQuestion> questions;
+    for (int q = 0; q < int(std::size(rows)); ++q)
+        questions << make_question(QString("L%1").arg(q + 1), rows[q].list, false, tmp.path() + "/page.jpg", {0, 0, 600, 400});
+    bareme.load(questions);
+    ASSERT_TRUE(write_bareme_file(bareme, tmp.path() + "/choix.brm").ok());
+    window = show_window<Form_correction>({800, 600}, settings, passwords);
+    dialogs.file_answers.push_back(tmp.path() + "/choix.brm");
+    window->new_correction();
+    type_reference("A1");
+    window->Command_candidat->click();
+
+    for (int q = 0; q < int(std::size(rows)); ++q) {
+        SCOPED_TRACE(rows[q].list);
+        window->Combo_question->setCurrentIndex(q);
+        bool opened = false;
+        if (rows[q].entries.size() > 1) {
+            when_dialog_opens<Form_multiscore>([&, q](Form_multiscore* popup) {
+                opened = true;
+                QListWidget* list = popup->List_scores;
+                QCoreApplication::processEvents(); // the list lays its items out
+                QStringList shown;
+                for (int i = 0; i < list->count(); ++i) {
+                    shown << list->item(i)->text();
+                    const QRect place = list->visualItemRect(list->item(i));
+                    EXPECT_TRUE(list->viewport()->rect().contains(place)) << "entry " << i << " out of sight";
+                }
+                EXPECT_EQ(shown, rows[q].entries);
+                EXPECT_EQ(list->currentRow(), list->count() - 1);
+                EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "nothing to scroll";
+                EXPECT_LE((popup->geometry().center() - window->geometry().center()).manhattanLength(), 2)
+                    << "centred on its owner";
+                QTest::keyClick(list, Qt::Key_Right);
+            });
+        }
+        QTest::keyClick(window->Combo_question, Qt::Key_Up);
+        EXPECT_EQ(opened, rows[q].entries.size() > 1);
+        auto marks = Correction::open(mdb());
+        ASSERT_TRUE(marks.ok());
+        ASSERT_TRUE((*marks)->select("A1"));
+        EXPECT_EQ((*marks)->mark(q), std::optional<float>(rows[q].last));
+    }
+}
+
+// With no correction open, what works on one is offered disabled, saying why; the way back from
+// the whole page stands in the menu beside it.
+class NoCorrectionTest : public WindowTest {
+protected:
+    ServerPasswords passwords;
+};
+
+TEST_F(NoCorrectionTest, CommandsNeedingACorrectionAreDisabledWithTheReason)
+{
+    auto* window = show_window<Form_correction>({800, 600}, settings, passwords);
+    for (const int entry : {1, 3, 5, 6, Form_correction::kPrintEntry, Form_correction::kImportEntry,
+                            Form_correction::kReturnEntry, Form_correction::kUnrecognisedEntry}) {
+        SCOPED_TRACE(window->menu_fichier[entry]->text().toStdString());
+        EXPECT_FALSE(window->menu_fichier[entry]->isEnabled());
+        EXPECT_EQ(window->menu_fichier[entry]->toolTip(), QString::fromUtf8("Ouvrez ou créez d'abord une correction."));
+    }
+    for (const int entry : {0, 2, 4})
+        EXPECT_TRUE(window->menu_fichier[entry]->isEnabled()) << window->menu_fichier[entry]->text().toStdString();
+    EXPECT_TRUE(window->menu_fichier_menu->toolTipsVisible());
+
+    QStringList shown;
+    for (const QAction* action : window->menu_affichage_menu->actions())
+        shown << action->text() + u'|' + action->shortcut().toString();
+    EXPECT_EQ(shown, QStringList({"&Page entière|Alt+P", QString::fromUtf8("&Retour à la question|Esc")}));
 }
 
 TEST(MarkChoice, ListsTheMarksInOrder)

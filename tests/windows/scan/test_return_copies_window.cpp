@@ -8,6 +8,7 @@
 #include "scan_fixture.h"
 #include "sheets/answer_sheets.h"
 #include "sheets_exam.h"
+#include "scan/sheet_layout.h"
 #include "store/server/server_passwords.h"
 #include "window_fixture.h"
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QRadioButton>
 #include <QTest>
 
@@ -118,3 +120,89 @@ TEST_F(ReturnWindowTest, ACancelledDialogWritesNothing)
     });
     EXPECT_FALSE(enabled);
 }
+
+namespace returned_window_test {
+
+// MARTIN Paul's page 2 never reached the copier; DUPONT Marie's copy is whole.
+class PageNeverScannedTest : public WindowTest {
+protected:
+    ServerPasswords passwords;
+    Form_correction* window = nullptr;
+
+    void SetUp() override
+    {
+        const QString mdb = sheets_test::make_exam(tmp.path(), "bac", 2, 2);
+        {
+            auto correction = sheets_test::open_exam(mdb);
+            ASSERT_TRUE(correction);
+            sheets::PrintOptions options;
+            options.file = tmp.filePath("copies.pdf");
+            ASSERT_TRUE(sheets::print_copies(*correction, options).ok());
+            QList<QImage> pages = scan_test::rasterise(options.file, 150);
+            ASSERT_EQ(pages.size(), 4);
+            pages.removeLast(); // copy 2, page 2
+            scan_test::write_scan_pdf(tmp.filePath("scan.pdf"), pages, 150);
+            const auto imported = sheets::import_scans(*correction, tmp.filePath("scan.pdf"));
+            ASSERT_TRUE(imported.ok() && imported->filed == 3) << imported.message().toStdString();
+            ASSERT_TRUE(correction->select("DUPONT Marie"));
+            for (int q = 0; q < 3; ++q)
+                ASSERT_TRUE(correction->write_mark(q, 1.5f).ok());
+            ASSERT_TRUE(correction->select("MARTIN Paul"));
+            ASSERT_TRUE(correction->write_mark(0, 1).ok() && correction->write_mark(1, 2).ok());
+        }
+        window = show_window<Form_correction>({800, 600}, settings, passwords);
+        window->open_correction(mdb);
+        dialogs.messages.clear();
+        when_dialog_opens<ReturnCopiesDialog>([](ReturnCopiesDialog* dialog) {
+            dialog->comments->click();
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        window->menu_fichier[Form_correction::kReturnEntry]->trigger();
+    }
+    QString returned(const QString& reference) const { return tmp.filePath("bac - copies corrigées/" + reference + ".pdf"); }
+};
+
+QString page_text(const QString& pdf, int page)
+{
+    QPdfDocument document;
+    EXPECT_EQ(document.load(pdf), QPdfDocument::Error::None) << pdf.toStdString();
+    return document.getAllText(page).text().simplified();
+}
+
+// A page missing from the copy is said on its first page, with the marks of its questions.
+TEST_F(PageNeverScannedTest, TheFirstPageSaysWhichPageWasNeverScanned)
+{
+    EXPECT_EQ(returned_pages(returned("MARTIN Paul")), 1);
+    const QString text = page_text(returned("MARTIN Paul"), 0);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("page 2 non scannée"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Q3 : — / 2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("incomplète"))) << text.toStdString();
+    // A whole copy says neither.
+    const QString whole = page_text(returned("DUPONT Marie"), 0);
+    EXPECT_FALSE(whole.contains(QString::fromUtf8("non scannée"))) << whole.toStdString();
+    EXPECT_FALSE(whole.contains(QString::fromUtf8("incomplète"))) << whole.toStdString();
+}
+
+// The mark and the comment are written over the question's printed words, which stay readable:
+// no pale ground hides them.
+TEST_F(PageNeverScannedTest, TheMarkAndCommentHideNothingUnderThem)
+{
+    QPdfDocument document;
+    ASSERT_EQ(document.load(returned("DUPONT Marie")), QPdfDocument::Error::None);
+    constexpr int kScale = 2; // pixels per point
+    const QSizeF paper = document.pagePointSize(0);
+    const QImage page = document.render(0, (paper * kScale).toSize()).convertToFormat(QImage::Format_RGB32);
+    // Q1's box on the sheet, as the printout placed the subject's rectangle (120, 300)–(1120, 580).
+    const QRectF box = scan::sheet_layout(paper, scan_test::kSubjectSize, 1).subject_to_sheet.mapRect(QRectF(120, 300, 1000, 280));
+    // The mark at the box's top right: the end of the printed question's first line runs under it.
+    const QRectF labels(box.right() - 48, box.top() + 3, 44, 12);
+    int dark = 0;
+    for (int y = int(labels.top() * kScale); y < int(labels.bottom() * kScale); ++y)
+        for (int x = int(labels.left() * kScale); x < int(labels.right() * kScale); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            dark += c.red() < 100 && c.green() < 100 && c.blue() < 100; // black print, not the red marks
+        }
+    EXPECT_GT(dark, 20) << "the printed words under the mark are washed out";
+}
+
+} // namespace returned_window_test

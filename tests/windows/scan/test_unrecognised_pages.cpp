@@ -362,4 +362,33 @@ TEST_F(UnrecognisedPagesTest, AColleaguesWindowFollowsThePagesImportedAndFiledHe
         dialog->file_button->click();
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return mean_grey(colleague) < 100; }, 3000)) << mean_grey(colleague);
+
+// A double's codes were read: the place they gave it is offered first and filing it there needs no
+// corner clicked; a page the codes did not file has no such place.
+TEST_F(UnrecognisedPagesTest, ADoubleIsOfferedThePlaceItsCodesGaveIt)
+{
+    const std::array<double, 6> read{0.48, 0.01, -0.01, 0.48, 3, 4};
+    qint64 twice = 0;
+    {
+        ScannedPage page = page_of(upright_sheet().mirrored(false, true), PageState::kFiled, 1, 1, 4);
+        page.transform = read;
+        auto stored = sheets_test::open_exam(mdb())->store_scanned_page(page);
+        ASSERT_TRUE(stored.ok() && stored->state == PageState::kDouble);
+        twice = stored->id;
+    }
+    dialogs.answers.push_back(UserDialogs::Answer::Yes);
+    with_dialog([](UnrecognisedPagesDialog* dialog) {
+        pick(dialog->waiting, 0); // not recognised: no place was read
+        EXPECT_FALSE(dialog->as_read->isEnabled());
+        EXPECT_TRUE(dialog->by_corners->isChecked());
+        pick(dialog->waiting, 2);
+        EXPECT_TRUE(dialog->as_read->isEnabled());
+        EXPECT_TRUE(dialog->as_read->isChecked());
+        EXPECT_EQ(dialog->instruction->text(),
+                  QString::fromUtf8("La page sera placée comme ses codes l'ont lue : choisissez la copie et la page, puis « Classer »."));
+        dialog->file_button->click();
+    });
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join('\n').toStdString(); // the replace question only
+    EXPECT_EQ(kept(twice).state, PageState::kFiled);
+    EXPECT_EQ(kept(twice).transform, read);
 }

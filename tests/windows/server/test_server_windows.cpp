@@ -407,7 +407,7 @@ TEST_F(ServerWindowsTest, AMarkerSeesTheAnswerSheetsEntriesDisabledWithTheirReas
         EXPECT_TRUE(owner.menu_fichier[entry]->isEnabled()) << entry;
         EXPECT_NE(owner.menu_fichier[entry]->toolTip(), reason) << entry;
     }
-    EXPECT_EQ(marker.menu_fichier[Form_correction::kImportEntry]->text(), "Importer des copies &scannées...");
+    EXPECT_EQ(marker.menu_fichier[Form_correction::kImportEntry]->text(), "Impor&ter des copies scannées...");
 }
 
 TEST_F(ServerWindowsTest, EnterInTheMembersDialogAddsOnce)
@@ -456,7 +456,7 @@ TEST_F(ServerWindowsTest, TheRecentMenuNamesAServerExamReadablyAndOpensIt)
     ASSERT_NE(server_entry, nullptr);
     EXPECT_EQ(server_entry->text(), where.exam + " — prof_b@" + where.host);
     EXPECT_EQ(server_entry->toolTip(), where.url());
-    EXPECT_EQ(window.menu_fichier.value(11)->text(), short_path(file));
+    EXPECT_EQ(window.menu_fichier.value(11)->text(), folder_and_name(file));
     EXPECT_EQ(settings.recent_file(2, RecentCorrection), where.url());
     server_entry->trigger();
     EXPECT_EQ(window.correction_path(), where.url());
