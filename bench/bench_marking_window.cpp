@@ -1,8 +1,9 @@
 // The marking window offscreen, on a correction of 10,000 candidates x 40 questions, every mark
 // filled, over four 2480x3508 pages (two JPEG, one GIF, one BMP). What the teacher waits for,
 // each beside the bare operation in the same run: a key (every timed key changes the value the
-// file holds, so each one is a real commit, journal and syncs) against a bare C API UPDATE of the
-// next row, taken in turn with the keys on a connection opened as the window's; a
+// file holds, so each one is a real commit, journal and syncs) against a bare C API commit of the
+// same rows for the next candidate, taken in turn with the keys on a connection opened as the
+// window's; a
 // page change against a bare QImage decode of the same file; the opening against a bare
 // quick_check, read of every row and decode of the first page. Between two keys the event loop
 // runs, as it does while the teacher reads the next question. Prints median and 99th percentile.
@@ -19,6 +20,7 @@
 #include "windows/page/page_image.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QComboBox>
 #include <QPainter>
 #include <QProcess>
@@ -103,50 +105,77 @@ QString make_correction(const QString& dir)
     return path;
 }
 
-// The bare work of a key: one UPDATE that changes a stored mark, and its commit. Its connection is
-// opened as the window opens its own (open_correction_db: the same journal, syncs and flags), kept
-// open all along as the window's is, and writes the question's column of the candidate after the
-// window's, a row of the same size, with the values the keys write.
+// The bare work of a key: the rows a key commits (the mark changed, its history row and its
+// details), in one transaction, through the C API. Its connection is opened as the window opens its
+// own (open_correction_db: the same journal, syncs and flags), kept open all along as the window's
+// is, and writes the question's column of the candidate after the window's, a row of the same size,
+// with the values the keys write. With its history the window follows it as a colleague's mark;
+// without, every look of the window's watch read the whole exam again and moved its question.
 class BareCommit {
 public:
-    BareCommit(const QString& path, const QString& reference) : db_(std::move(open_correction_db(path)).value())
+    BareCommit(const QString& path, const QString& reference)
+        : db_(std::move(open_correction_db(path)).value()), reference_(reference.toUtf8())
     {
+        sqlite3* raw = db_->handle();
         sqlite3_stmt* find = nullptr;
-        sqlite3_prepare_v2(db_->handle(), "SELECT rowid FROM Candidats WHERE \"Numéro\" = ?1", -1, &find, nullptr);
-        const QByteArray text = reference.toUtf8();
-        sqlite3_bind_text(find, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        sqlite3_prepare_v2(raw, "SELECT rowid FROM Candidats WHERE \"Numéro\" = ?1", -1, &find, nullptr);
+        sqlite3_bind_text(find, 1, reference_.constData(), int(reference_.size()), SQLITE_STATIC);
         if (sqlite3_step(find) == SQLITE_ROW)
             row_ = sqlite3_column_int64(find, 0);
         sqlite3_finalize(find);
         for (int q = 0; q < int(std::size(updates_)); ++q)
-            sqlite3_prepare_v2(db_->handle(), QString("UPDATE Candidats SET \"Q%1\" = ?1 WHERE rowid = ?2").arg(q, 2, 10, QChar('0')).toUtf8(),
+            sqlite3_prepare_v2(raw, QString("UPDATE Candidats SET \"Q%1\" = ?1 WHERE rowid = ?2").arg(q, 2, 10, QChar('0')).toUtf8(),
                                -1, &updates_[q], nullptr);
+        sqlite3_prepare_v2(raw, "INSERT INTO \"Historique\" (\"Horodatage\", \"Numéro\", \"Champ\", \"Ancienne\", \"Nouvelle\") "
+                                "VALUES (?1, ?2, ?3, ?4, ?5)", -1, &history_, nullptr);
+        sqlite3_prepare_v2(raw, "INSERT INTO \"HistoriqueDétail\" (\"Ligne\", \"Source\", \"Auteur\", \"Candidat\") "
+                                "VALUES (?1, 'clavier', 'bench', ?2)", -1, &details_, nullptr);
     }
     ~BareCommit()
     {
-        for (sqlite3_stmt* update : updates_)
-            sqlite3_finalize(update);
+        for (sqlite3_stmt* statement : updates_)
+            sqlite3_finalize(statement);
+        sqlite3_finalize(history_);
+        sqlite3_finalize(details_);
     }
-    qint64 row() const { return row_; }
 
     double write(int question, double value)
     {
-        sqlite3_stmt* update = updates_[question];
+        sqlite3* raw = db_->handle();
+        const QByteArray field = QString("Q%1").arg(question, 2, 10, QChar('0')).toUtf8();
+        const QByteArray time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
         const auto start = Clock::now();
-        sqlite3_bind_double(update, 1, value);
-        sqlite3_bind_int64(update, 2, row_);
-        const int code = sqlite3_step(update);
-        sqlite3_reset(update);
+        bool done = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_bind_double(updates_[question], 1, value);
+        sqlite3_bind_int64(updates_[question], 2, row_);
+        done = done && sqlite3_step(updates_[question]) == SQLITE_DONE && sqlite3_changes(raw) == 1;
+        sqlite3_bind_text(history_, 1, time.constData(), int(time.size()), SQLITE_STATIC);
+        sqlite3_bind_text(history_, 2, reference_.constData(), int(reference_.size()), SQLITE_STATIC);
+        sqlite3_bind_text(history_, 3, field.constData(), int(field.size()), SQLITE_STATIC);
+        sqlite3_bind_double(history_, 4, last_);
+        sqlite3_bind_double(history_, 5, value);
+        done = done && sqlite3_step(history_) == SQLITE_DONE;
+        sqlite3_bind_int64(details_, 1, sqlite3_last_insert_rowid(raw));
+        sqlite3_bind_int64(details_, 2, row_);
+        done = done && sqlite3_step(details_) == SQLITE_DONE;
+        done = sqlite3_exec(raw, done ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && done;
+        for (sqlite3_stmt* statement : {updates_[question], history_, details_})
+            sqlite3_reset(statement);
         const double ms = ms_since(start);
-        if (code != SQLITE_DONE || sqlite3_changes(db_->handle()) != 1)
-            std::printf("bare UPDATE failed: %s\n", sqlite3_errmsg(db_->handle()));
+        if (!done)
+            std::printf("bare commit failed: %s\n", sqlite3_errmsg(raw));
+        last_ = value;
         return ms;
     }
 
 private:
     std::unique_ptr<Database> db_;
+    QByteArray reference_;
     qint64 row_ = 0;
+    double last_ = 0;
     sqlite3_stmt* updates_[14] = {};
+    sqlite3_stmt* history_ = nullptr;
+    sqlite3_stmt* details_ = nullptr;
 };
 
 // The bare work of an opening: quick_check, every value of every row, the first page decoded.
@@ -336,7 +365,7 @@ int main(int argc, char** argv)
     window.menu_candidat.value(5)->setChecked(false);
 
     const Figures key = report("key: mark changed and committed, labels, repaint", keys);
-    const Figures raw = report("bare C API UPDATE and commit, next row (same settings)", bare);
+    const Figures raw = report("bare C API commit of a key's rows, next row", bare);
     std::printf("  key / bare (medians) %.2f (goal <= 1.2); p99 - bare p99 = %.2f ms (goal <= 2)\n", key.median / raw.median,
                 key.p99 - raw.p99);
     report("move to a candidate shown before, repaint", moves);
