@@ -334,12 +334,33 @@ TEST_F(ServerBoundsTest, EveryFunctionRefusesHostileArgumentsAndChangesNothing)
         {"file_scanned_page", "SELECT voxa.file_scanned_page($1, $3, 1, 1, '{1e-4,0,0,1e-4,0,0}') WHERE $2::bigint > 0"},
         {"file_scanned_page", "SELECT voxa.file_scanned_page($1, $3, 1, 1, '{NaN,0,0,1,0,0}') WHERE $2::bigint > 0"},
         {"give_copy_candidate", "SELECT * FROM voxa.give_copy_candidate($1, 1, '') WHERE $2::bigint > 0"},
+#define PUBLISH(name, fields, questions, candidates, history)                                                                  \
+    "SELECT voxa.publish(" name ", " fields ", " questions ", " candidates ", " history ", false) WHERE $1::int > 0 AND $2::bigint > 0"
+#define FIELDS "'{Numéro,1,Minoration}'"
+#define QUESTIONS "'[{\"Etiquette\": \"1\"}]'"
+        {"publish", PUBLISH("''", FIELDS, QUESTIONS, "'[]'", "'[]'")},
+        {"publish", PUBLISH("E'Bac\\nblanc'", FIELDS, QUESTIONS, "'[]'", "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", "'{Numéro,Minoration}'", "'[]'", "'[]'", "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", "'{Numéro,1,1,Minoration}'", "'[{\"Etiquette\": \"1\"}, {\"Etiquette\": \"1\"}]'", "'[]'", "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", "ARRAY(SELECT 'q' || i FROM generate_series(1, 2000) AS i)", "'[]'", "'[]'", "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", "'{Numéro,1,Minoration}'", "'[]'", "'[]'", "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", FIELDS, QUESTIONS,
+                            "'[{\"id\": \"1\", \"reference\": \"A1\", \"marks\": []}, {\"id\": \"2\", \"reference\": \"a1\", \"marks\": []}]'",
+                            "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", FIELDS, QUESTIONS, "'[{\"id\": \"1\", \"reference\": \"Z\", \"marks\": [\"x\"]}]'", "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", FIELDS, QUESTIONS, "'[{\"id\": \"1\", \"reference\": \"Z\", \"marks\": [1, 2, 3]}]'", "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", FIELDS, QUESTIONS, "'[{\"id\": \"1\", \"reference\": \"\", \"marks\": []}]'", "'[]'")},
+        {"publish", PUBLISH("'Nouveau'", FIELDS, QUESTIONS, "'[]'", "'[{\"candidate\": \"1\", \"reference\": \"Z\", \"field\": 99}]'")},
+        {"publish", PUBLISH("'Nouveau'", FIELDS, QUESTIONS, "'[]'", "'[{\"candidate\": \"1\", \"reference\": \"Z\", \"field\": 1, \"old\": \"x\"}]'")},
+#undef FIELDS
+#undef QUESTIONS
+#undef PUBLISH
         {"give_copy_candidate", "SELECT * FROM voxa.give_copy_candidate($1, 1, repeat('r', 256)) WHERE $2::bigint > 0"},
     };
 #undef GOOD_PAGE
 #undef PAGE
+    const QString exams = cell(*admin, "SELECT count(*) FROM voxa.exams");
     auto pg = login_connection("prof_a");
-    QSet<QString> tried;
     for (const Hostile& c : cases) {
         SCOPED_TRACE(c.sql);
         QVector<PgParam> params{id, a1};
@@ -349,9 +370,15 @@ TEST_F(ServerBoundsTest, EveryFunctionRefusesHostileArgumentsAndChangesNothing)
         ASSERT_FALSE(done.ok()) << c.function;
         EXPECT_EQ(done.error().number, server_error::kServer) << done.message().toStdString();
         EXPECT_TRUE(done.error().description.startsWith("Le serveur a refusé l'opération : ")) << done.message().toStdString();
-        tried.insert(c.function);
     }
     EXPECT_EQ(rows_of_exam(), before);
+    EXPECT_EQ(cell(*admin, "SELECT count(*) FROM voxa.exams"), exams);
+    // A correction file holds up to 1 997 questions: such an exam is published.
+    auto wide = pg->exec("SELECT voxa.publish($3, ARRAY['Numéro'] || ARRAY(SELECT i::text FROM generate_series(1, 1997) AS i) "
+                         "|| ARRAY['Minoration'], (SELECT jsonb_agg(jsonb_build_object('Etiquette', i::text) ORDER BY i) "
+                         "FROM generate_series(1, 1997) AS i), '[]', '[]', false) WHERE $1::int > 0 AND $2::bigint > 0",
+                         {id, a1, unique_exam_name("Large")});
+    EXPECT_TRUE(wide.ok()) << wide.message().toStdString();
 
     // A taken copy number at the top of the range leaves room for the next one.
     ASSERT_TRUE(pg->exec("SELECT voxa.add_printed_copies($1, '{99999}', '{0}')", {id}).ok());

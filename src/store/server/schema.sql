@@ -248,17 +248,17 @@ BEGIN
   RETURN found;
 END $$;
 
--- The marks' fields of an exam: Numéro, the questions, Minoration; each a name of 1 to 64
--- characters, none twice (case ignored), 255 at most.
+-- The marks' fields of an exam: Numéro, the questions, Minoration; each a name of 1 to 255
+-- characters, none twice (case ignored); 1 997 questions at most, as a correction file holds.
 CREATE OR REPLACE FUNCTION voxa.check_fields(p_fields text[]) RETURNS void
 LANGUAGE plpgsql IMMUTABLE SET search_path = voxa, pg_temp AS $$
 DECLARE f text;
 BEGIN
-  IF p_fields IS NULL OR array_ndims(p_fields) <> 1 OR array_lower(p_fields, 1) <> 1 OR cardinality(p_fields) NOT BETWEEN 3 AND 255 THEN
-    RAISE EXCEPTION 'les champs des notes ne sont pas Numéro, de 1 à 253 questions, puis Minoration' USING ERRCODE = 'VX002';
+  IF p_fields IS NULL OR array_ndims(p_fields) <> 1 OR array_lower(p_fields, 1) <> 1 OR cardinality(p_fields) NOT BETWEEN 3 AND 1999 THEN
+    RAISE EXCEPTION 'les champs des notes ne sont pas Numéro, de 1 à 1997 questions, puis Minoration' USING ERRCODE = 'VX002';
   END IF;
   FOREACH f IN ARRAY p_fields LOOP
-    PERFORM check_text('un nom de champ', f, 64);
+    PERFORM check_text('un nom de champ', f, 255);
   END LOOP;
   IF (SELECT count(DISTINCT lower(v)) FROM unnest(p_fields) AS t(v)) <> cardinality(p_fields) THEN
     RAISE EXCEPTION 'un nom de champ est donné deux fois' USING ERRCODE = 'VX002';
@@ -276,8 +276,8 @@ BEGIN
     RAISE EXCEPTION 'le barême envoyé n''a pas les % questions des notes de l''examen', cardinality(p_fields) - 2
       USING ERRCODE = 'VX002';
   END IF;
-  IF octet_length(p_questions::text) > 1048576 THEN
-    RAISE EXCEPTION 'le barême envoyé dépasse 1 Mo' USING ERRCODE = 'VX002';
+  IF octet_length(p_questions::text) > 16 * 1024 * 1024 THEN
+    RAISE EXCEPTION 'le barême envoyé dépasse 16 Mo' USING ERRCODE = 'VX002';
   END IF;
   FOR q IN SELECT value FROM jsonb_array_elements(p_questions) WITH ORDINALITY ORDER BY ordinality LOOP
     n := n + 1;
