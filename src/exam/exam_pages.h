@@ -51,7 +51,7 @@ struct ScannedPage {
     int page = 0;              // Page, from 1; 0 when not filed
     QString source;            // the scanned file's name, without its folder
     int source_index = 0;      // IndexSource: the page's place in that file, from 1
-    QByteArray hash;           // SHA-256 of `bytes`: what tells a page already imported
+    QByteArray hash;           // SHA-256 of the page as read (page_hash): what tells a page already imported
     QByteArray format;         // "JPEG" or "PNG"
     // Scan pixels → sheet points (QTransform m11 m12 m21 m22 dx dy); identity when not filed.
     std::array<double, 6> transform{1, 0, 0, 1, 0, 0};
