@@ -44,6 +44,7 @@ struct Frame {
     };
     QList<Question> questions;
     float maximum = 0;           // the exam's, kept with its scale
+    MarkScale scale;             // the school's scale the total is brought to
     std::optional<double> mean;  // of the complete copies' totals
 };
 
@@ -105,6 +106,7 @@ Result<Frame> frame_of(const Correction& correction)
         frame.questions << placed;
     }
     frame.maximum = correction.exam_maximum();
+    frame.scale = correction.mark_scale();
     frame.mean = mean_of_complete(correction.table());
     return frame;
 }
@@ -200,8 +202,9 @@ QList<int> missing_pages(const Frame& frame, const Candidate& candidate)
     return missing;
 }
 
-// Over the right half of page 1's name box: the total, the penalty, the class mean. A copy with a
-// question not marked or a page never scanned has an incomplete total.
+// Over the right half of page 1's name box: the total, the penalty, the mark on the school's
+// scale, the class mean. A copy with a question not marked or a page never scanned has an
+// incomplete total and the scale's word for an incomplete copy.
 void draw_summary(QPainter& painter, const Frame& frame, const MarksTable& table, int row, bool page_missing)
 {
     double total = 0;
@@ -209,10 +212,14 @@ void draw_summary(QPainter& painter, const Frame& frame, const MarksTable& table
         total += table.number(row, q + 1).value_or(0);
     const float penalty = table.number(row, table.penalty_field()).value_or(0);
     QString total_text = returned_mark_text(float(total - penalty), frame.maximum);
-    if (page_missing || !table.complete(row))
+    const bool complete = !page_missing && table.complete(row);
+    if (!complete)
         total_text += QStringLiteral(" (incomplète)");
-    const QString lines = QStringLiteral("Total : %1\nMinoration : %2\nMoyenne de la classe : %3")
-                              .arg(total_text, general_text(penalty), two_decimals(frame.mean));
+    const std::optional<ScaledMark> scaled = scale_mark(float(total - penalty), frame.maximum, frame.scale);
+    const QString mark_text = complete && scaled ? scaled->text() + QStringLiteral(" / ") + QString::number(frame.scale.scale)
+                                                 : frame.scale.incomplete;
+    const QString lines = QStringLiteral("Total : %1\nMinoration : %2\nNote : %3\nMoyenne de la classe : %4")
+                              .arg(total_text, general_text(penalty), mark_text, two_decimals(frame.mean));
     const QRectF box = scan::sheet_layout(frame.paper, {}, 1).name_box;
     painter.setPen(kMarkColour);
     painter.setFont(font_of(10, true));

@@ -202,8 +202,13 @@ TEST_F(ReturnCopies, EachCandidatesPdfRendersAndHoldsTheExportedMarks)
     // Worked by hand: DUPONT Marie 1,5 + 2 + 0 − 1; MARTIN Paul 0,5 + 2; BERNARD Léa 2 + 2 + 1 − 0,5.
     // MARTIN Paul lacks Q2: the class mean is that of the two complete copies, (2,5 + 4,5) / 2.
     const QHash<QString, QString> totals{{"DUPONT Marie", "Total : 2,5 / 6"},
-                                         {"MARTIN Paul", "Total : 2,5 / 6"},
+                                         {"MARTIN Paul", "Total : 2,5 / 6 (incomplète)"},
                                          {"BERNARD Léa", "Total : 4,5 / 6"}};
+    // On the default scale of 20: 2,5 / 6 × 20 = 8,333… to the hundredth; 4,5 / 6 × 20 = 15; an
+    // incomplete copy gets the scale's word.
+    const QHash<QString, QString> notes{{"DUPONT Marie", "Note : 8,33 / 20"},
+                                        {"MARTIN Paul", "Note : Inc"},
+                                        {"BERNARD Léa", "Note : 15 / 20"}};
     for (const QString& reference : totals.keys()) {
         SCOPED_TRACE(reference.toStdString());
         const QString pdf = QDir(folder).filePath(reference + ".pdf");
@@ -211,10 +216,16 @@ TEST_F(ReturnCopies, EachCandidatesPdfRendersAndHoldsTheExportedMarks)
         // Page 1: Q1, Q2, then the summary; page 2: Q3.
         const QStringList marks = exported.value(reference);
         ASSERT_EQ(marks.size(), 3);
-        EXPECT_EQ(marks_read_back(pdf, 1, 1), (QStringList{marks[0], marks[1], totals.value(reference).mid(8)}));
+        QStringList on_page_1{marks[0], marks[1], QStringLiteral("2,5 / 6")};
+        if (reference == "BERNARD Léa")
+            on_page_1.last() = QStringLiteral("4,5 / 6");
+        if (notes.value(reference).contains(" / "))
+            on_page_1 << notes.value(reference).mid(7);
+        EXPECT_EQ(marks_read_back(pdf, 1, 1), on_page_1);
         EXPECT_EQ(marks_read_back(pdf, 2, 2), QStringList{marks[2]});
         const ToolRun text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         EXPECT_TRUE(text.out.contains(totals.value(reference))) << text.out.toStdString();
+        EXPECT_TRUE(text.out.contains(notes.value(reference))) << text.out.toStdString();
         EXPECT_TRUE(text.out.contains("Moyenne de la classe : 3,50")) << text.out.toStdString();
     }
     EXPECT_EQ(exported.value("DUPONT Marie").first(), "1,5 / 2");

@@ -221,7 +221,7 @@ BEGIN
   t := ARRAY(SELECT CASE WHEN abs(v) < 1e-9 THEN 0 ELSE v END FROM unnest(p_transform) AS v);
   sx := sqrt(t[1] * t[1] + t[2] * t[2]);
   sy := sqrt(t[3] * t[3] + t[4] * t[4]);
-  IF sx NOT BETWEEN 0.04 AND 4 OR sy NOT BETWEEN 0.04 AND 4 OR abs(t[1] * t[4] - t[2] * t[3]) < 0.5 * sx * sy THEN
+  IF sx NOT BETWEEN 0.02 AND 10 OR sy NOT BETWEEN 0.02 AND 10 OR abs(t[1] * t[4] - t[2] * t[3]) < 0.5 * sx * sy THEN
     RAISE EXCEPTION 'la transformation de la page n''est pas celle d''un scan (échelle %, % points par pixel)',
       round(sx::numeric, 6), round(sy::numeric, 6) USING ERRCODE = 'VX002';
   END IF;
@@ -887,8 +887,11 @@ ALTER TABLE voxa.mark_scales ADD COLUMN IF NOT EXISTS maximum real CHECK (maximu
 
 CREATE OR REPLACE FUNCTION voxa.write_mark_scale(p_exam int, p_scale int, p_step int, p_up boolean, p_incomplete text,
                                                  p_maximum real)
-RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp SET lock_timeout = '2s' AS $$
 BEGIN
+  IF p_maximum IS NULL OR p_maximum = 'NaN' OR p_maximum NOT BETWEEN 1e-6 AND 1e6 THEN
+    RAISE EXCEPTION 'le maximum de l''examen doit être un nombre de 0 à 1 000 000' USING ERRCODE = 'VX002';
+  END IF;
   PERFORM write_mark_scale(p_exam, p_scale, p_step, p_up, p_incomplete);
   UPDATE mark_scales SET maximum = p_maximum WHERE exam = p_exam;
 END $$;
@@ -909,13 +912,17 @@ GRANT SELECT ON voxa.sheet_pages TO voxa_marker;
 -- The sheet's pages, page 1 first. The pages kept stay where they are: a list may only add pages
 -- after them. False, nothing written, when p_names does not begin with the pages kept.
 CREATE OR REPLACE FUNCTION voxa.write_sheet_pages(p_exam int, p_names text[]) RETURNS boolean
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp SET lock_timeout = '2s' AS $$
+DECLARE name text;
 BEGIN
   PERFORM check_owner(p_exam);
   IF p_names IS NULL OR cardinality(p_names) NOT BETWEEN 1 AND 999 OR array_lower(p_names, 1) <> 1
      OR array_ndims(p_names) <> 1 THEN
     RAISE EXCEPTION 'de 1 à 999 pages sont attendues' USING ERRCODE = 'VX002';
   END IF;
+  FOREACH name IN ARRAY p_names LOOP
+    PERFORM check_text('le nom de la page du sujet', name, 255);
+  END LOOP;
   PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
   IF EXISTS (SELECT FROM sheet_pages WHERE exam = p_exam AND name IS DISTINCT FROM p_names[page]) THEN
     RETURN false;
@@ -933,7 +940,7 @@ GRANT EXECUTE ON FUNCTION voxa.write_sheet_pages(int, text[]) TO voxa_marker;
 CREATE OR REPLACE FUNCTION voxa.pictures_changed() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
 BEGIN
-  PERFORM pg_notify('voxa_exam_' || NEW.exam, 'pages');
+  PERFORM notify_exam(NEW.exam, 'pages');
   RETURN NULL;
 END $$;
 REVOKE ALL ON FUNCTION voxa.pictures_changed() FROM PUBLIC;
@@ -950,13 +957,12 @@ CREATE TRIGGER pictures_changed AFTER INSERT OR UPDATE ON voxa.sheet_pages
 -- kept: 0 done, 1 no such page in the exam, 2 the page is not filed, 3 the copy was not printed.
 -- A page filed there before becomes a double, still listed.
 CREATE OR REPLACE FUNCTION voxa.move_scanned_page(p_exam int, p_id bigint, p_copy int, p_page int) RETURNS int
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp SET lock_timeout = '2s' AS $$
 DECLARE found_state int;
 BEGIN
   PERFORM check_owner(p_exam);
-  IF p_copy IS NULL OR p_page IS NULL OR p_page NOT BETWEEN 1 AND 999 THEN
-    RAISE EXCEPTION 'page de 1 à 999 attendue' USING ERRCODE = 'VX002';
-  END IF;
+  PERFORM check_number('la copie', p_copy, 1, 99999);
+  PERFORM check_number('la page', p_page, 1, 99);
   PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
   SELECT state INTO found_state FROM pages WHERE exam = p_exam AND id = p_id;
   IF NOT FOUND THEN RETURN 1; END IF;
