@@ -32,9 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(!damaged);
     FUZZ_CHECK(part.format() == QImage::Format_Grayscale8);
     FUZZ_CHECK(part.size() == got.size());
-    // The rows asked for, the columns widened to whole blocks at most.
-    FUZZ_CHECK(got.top() == std::max(wanted.top(), 0) && got.bottom() <= wanted.bottom());
-    FUZZ_CHECK(got.left() <= std::max(wanted.left(), 0) && got.left() >= 0);
+    // The rows asked for, the columns widened to whole blocks at most (a rectangle of negative
+    // size stands for its normalised one, as QRect's intersection takes it).
+    const QRect asked = wanted.normalized();
+    FUZZ_CHECK(got.top() == std::max(asked.top(), 0) && got.bottom() <= asked.bottom());
+    FUZZ_CHECK(got.left() <= std::max(asked.left(), 0) && got.left() >= 0);
     FUZZ_CHECK(qint64(part.width()) * part.height() <= scan::kMaxPagePixels + 32LL * part.height());
     return 0;
 }

@@ -1005,6 +1005,64 @@ INSTANTIATE_TEST_SUITE_P(BothWays, ServerScansTest,
                              return info.param == ScansReachTheServer::WithThePublication ? "WithThePublication" : "ImportedThere";
                          });
 
+// A page's transform written on the server behind the program's back, one no scan gives: the
+// marker's window opens and says « scan illisible » for that page, never cutting it; a read the
+// server refuses for a moment is said in the server's words, and the next display shows the page.
+TEST_F(ServerWindowsTest, AnUnreadableScanOnTheServerIsSaidAndTheNextDisplayTriesAgain)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.filePath("bac.mdb");
+    ASSERT_TRUE(QFile::copy(scanned_sheets().imported, file));
+    const ServerAddress where = TestCluster::shared()->address("prof_a", unique_exam_name("Scans illisibles"));
+    {
+        auto correction = sheets_test::open_exam(file);
+        ASSERT_TRUE(correction);
+        ASSERT_NO_FATAL_FAILURE(publish_with_marker(*correction, where));
+    }
+    ServerAddress marker = where;
+    marker.user = "prof_b";
+    const QString first_page = QStringLiteral("UPDATE voxa.pages SET transform = '%1' WHERE exam = (SELECT id FROM voxa.exams WHERE name = '%2') "
+                                              "AND copy = 1 AND page = 1 AND state = 0");
+    const auto show = [](Form_correction& window, int row, int question) {
+        window.Combo_candidat->setCurrentIndex(window.Combo_candidat->findText(sheets_test::candidates()[row]));
+        window.Combo_question->setCurrentIndex(question);
+    };
+    for (const char* transform : {"{1e-4,0,0,1e-4,0,0}", "{1e-2,0,0,1e-2,0,0}", "{30,0,0,30,0,0}", "{NaN,0,0,NaN,0,0}",
+                                  "{Infinity,0,0,Infinity,0,0}", "{1e-300,0,0,1e-300,0,0}"}) {
+        SCOPED_TRACE(transform);
+        ASSERT_OK(TestCluster::shared()->admin(first_page.arg(transform, where.exam)));
+        Form_correction window(settings, passwords);
+        window.resize(800, 600);
+        open_at(window, marker);
+        ASSERT_EQ(window.correction_path(), marker.url());
+        show(window, 0, 0);
+        EXPECT_EQ(window.Picture_question->caption(), "scan illisible");
+        show(window, 0, 2);
+        EXPECT_EQ(window.Picture_question->caption(), "copie scannée");
+        show(window, 1, 0);
+        EXPECT_EQ(window.Picture_question->caption(), "copie scannée");
+    }
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join('\n').toStdString();
+
+    ASSERT_OK(TestCluster::shared()->admin(first_page.arg("{0.36,0,0,0.36,0,0}", where.exam)));
+    Form_correction window(settings, passwords);
+    window.resize(800, 600);
+    open_at(window, marker);
+    show(window, 1, 0);
+    window.Picture_question->forget_page(); // nothing of the scans kept: the next display reads them
+    ASSERT_OK(TestCluster::shared()->admin("REVOKE SELECT ON voxa.pages FROM voxa_marker"));
+    const auto grant_back = qScopeGuard([] { (void)TestCluster::shared()->admin("GRANT SELECT ON voxa.pages TO voxa_marker"); });
+    show(window, 2, 0);
+    const QString caption = window.Picture_question->caption();
+    EXPECT_TRUE(caption.startsWith("scan illisible : ") && caption.size() > 20) << caption.toStdString();
+    ASSERT_OK(TestCluster::shared()->admin("GRANT SELECT ON voxa.pages TO voxa_marker"));
+    show(window, 1, 0);
+    show(window, 2, 0);
+    EXPECT_EQ(window.Picture_question->caption(), "copie scannée");
+    const QImage shown = window.Picture_question->grab(window.Picture_question->view().on_page_destination).toImage();
+    EXPECT_GT(dark_share(shown, kFramedQuestions[0].frame, block_place(kFramedQuestions[0].frame, 2).adjusted(25, 25, -25, -25)), 0.9);
+}
+
 // The key comes before the window has read the deletion: the server refuses it, and the window
 // says which copy went and who deleted it; no other copy is marked in its place.
 TEST_F(ServerWindowsTest, AMarkOnACandidateAColleagueDeletedIsRefusedAndNoOtherCopyTakesItsPlace)
