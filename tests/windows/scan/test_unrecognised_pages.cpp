@@ -362,6 +362,7 @@ TEST_F(UnrecognisedPagesTest, AColleaguesWindowFollowsThePagesImportedAndFiledHe
         dialog->file_button->click();
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return mean_grey(colleague) < 100; }, 3000)) << mean_grey(colleague);
+}
 
 // A double's codes were read: the place they gave it is offered first and filing it there needs no
 // corner clicked; a page the codes did not file has no such place.
