@@ -244,7 +244,9 @@ TEST_F(FaultInjection, OpeningACorrectionReadsNoPicture)
     (void)bytes_of_opening(with_pages);
     const long long without = bytes_of_opening(base), with = bytes_of_opening(with_pages);
     EXPECT_GT(without, 0);
-    EXPECT_LE(with, without + 8 * 1024) << "20 pages of 300 KB are 6 MB";
+    // A few pages of the tables that come with pictures (their settings row counts the picture
+    // writes, read to follow colleagues' imports): 16 KB, against 6 MB for the images.
+    EXPECT_LE(with, without + 16 * 1024) << "20 pages of 300 KB are 6 MB";
 }
 
 TEST_F(FaultInjection, CreatingACorrectionLeavesASoundFileOrNone)

@@ -264,8 +264,8 @@ TEST_F(ReturnCopies, ABaremeChangedAfterPrintingPutsEachMarkOnThePagePrinted)
     const QString pdf = QDir(folder).filePath("DUPONT Marie.pdf");
     const QStringList marks = exported_marks().value("DUPONT Marie");
     ASSERT_EQ(marks.size(), 3);
-    // Page 1: Q2, then the summary; page 2: Q1 and Q3.
-    EXPECT_EQ(marks_read_back(pdf, 1, 1), (QStringList{marks[1], QStringLiteral("2,5 / 6")}));
+    // Page 1: Q2, then the summary (2,5 / 6 brought to 20: 8,33); page 2: Q1 and Q3.
+    EXPECT_EQ(marks_read_back(pdf, 1, 1), (QStringList{marks[1], QStringLiteral("2,5 / 6"), QStringLiteral("8,33 / 20")}));
     EXPECT_EQ(marks_read_back(pdf, 2, 2), (QStringList{marks[0], marks[2]}));
 }
 
@@ -361,8 +361,9 @@ TEST_F(ReturnCopies, AnUnreadablePageIsListedAndTheOthersGoOn)
     EXPECT_EQ(pages_rendered(QDir(folder).filePath("BERNARD Léa.pdf"), dir.path()), 1);
     EXPECT_EQ(pages_rendered(QDir(folder).filePath("DUPONT Marie.pdf"), dir.path()), 1);
     EXPECT_EQ(pages_rendered(QDir(folder).filePath("MARTIN Paul.pdf"), dir.path()), 2);
-    // DUPONT Marie's one page is her page 2: its Q3, then the total, on the first page given back.
-    EXPECT_EQ(marks_read_back(QDir(folder).filePath("DUPONT Marie.pdf")), (QStringList{"0 / 2", "2,5 / 6"}));
+    // DUPONT Marie's one page is her page 2: its Q3, then the total and the mark on 20 (8,33), on
+    // the first page given back.
+    EXPECT_EQ(marks_read_back(QDir(folder).filePath("DUPONT Marie.pdf")), (QStringList{"0 / 2", "2,5 / 6", "8,33 / 20"}));
 
     const QString pdf = dir.filePath("classe.pdf");
     const sheets::ReturnSummary one = give_back({pdf, true});

@@ -913,15 +913,15 @@ GRANT SELECT ON voxa.sheet_pages TO voxa_marker;
 -- after them. False, nothing written, when p_names does not begin with the pages kept.
 CREATE OR REPLACE FUNCTION voxa.write_sheet_pages(p_exam int, p_names text[]) RETURNS boolean
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp SET lock_timeout = '2s' AS $$
-DECLARE name text;
+DECLARE page_name text;
 BEGIN
   PERFORM check_owner(p_exam);
   IF p_names IS NULL OR cardinality(p_names) NOT BETWEEN 1 AND 999 OR array_lower(p_names, 1) <> 1
      OR array_ndims(p_names) <> 1 THEN
     RAISE EXCEPTION 'de 1 à 999 pages sont attendues' USING ERRCODE = 'VX002';
   END IF;
-  FOREACH name IN ARRAY p_names LOOP
-    PERFORM check_text('le nom de la page du sujet', name, 255);
+  FOREACH page_name IN ARRAY p_names LOOP
+    PERFORM check_text('le nom de la page du sujet', page_name, 255);
   END LOOP;
   PERFORM 1 FROM exams WHERE id = p_exam FOR UPDATE;
   IF EXISTS (SELECT FROM sheet_pages WHERE exam = p_exam AND name IS DISTINCT FROM p_names[page]) THEN
@@ -938,7 +938,7 @@ GRANT EXECUTE ON FUNCTION voxa.write_sheet_pages(int, text[]) TO voxa_marker;
 -- Every write of a scanned page, a printed copy or the sheet's pages tells the exam's members'
 -- windows, which read the pictures again (one notification per transaction: equal ones merge).
 CREATE OR REPLACE FUNCTION voxa.pictures_changed() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = voxa, pg_temp SET lock_timeout = '2s' AS $$
 BEGIN
   PERFORM notify_exam(NEW.exam, 'pages');
   RETURN NULL;
