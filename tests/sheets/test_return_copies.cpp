@@ -135,9 +135,10 @@ protected:
     int copy_of(const QString& reference)
     {
         const MarksTable& table = correction->table();
+        const Result<QVector<PrintedCopy>> copies = correction->printed_copies();
         for (int row = 0; row < table.row_count(); ++row)
             if (table.reference(row) == reference)
-                for (const PrintedCopy& printed : *correction->printed_copies())
+                for (const PrintedCopy& printed : *copies)
                     if (printed.candidate == table.id(row))
                         return printed.copy;
         ADD_FAILURE() << "no copy printed for " << reference.toStdString();

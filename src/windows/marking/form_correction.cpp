@@ -60,7 +60,12 @@ Form_correction::Form_correction(Settings& settings, ServerPasswords& passwords,
     refresh_FileMenu();
 }
 
-Form_correction::~Form_correction() = default;
+Form_correction::~Form_correction()
+{
+    // The penalty's editor loses the focus while the children are deleted, when this window is
+    // gone already: its slot must not run then.
+    Combo_minoration->lineEdit()->disconnect(this);
+}
 
 void Form_correction::build_controls()
 {
@@ -226,12 +231,15 @@ void Form_correction::follow_changes()
         show_caption();
     if (update->scale_changed)
         layout_controls();
-    if (update->pictures_changed)
+    // This window's own import is followed once it ends: meanwhile each page it stores would
+    // have the picture decoded again on this thread.
+    const bool pictures = update->pictures_changed && !importing_;
+    if (pictures)
         follow_pictures();
     if (update->rows_changed && refill_candidates())
         return;
     follow_history();
-    if (update->pictures_changed)
+    if (pictures)
         paint_question(true); // shows the marks too
     else
         refresh_marks();

@@ -198,6 +198,7 @@ private:
     bool note_tinted_ = false, lastkeys_tinted_ = false;
     qint64 told_gone_ = 0;           // the deleted copy the teacher was told of
     bool connection_lost_ = false;
+    bool importing_ = false; // this window's own import runs: its pages are followed at its end
     QAction* whole_page_action_ = nullptr;
     QAction* back_action_ = nullptr; // Escape, while the whole page is shown
     std::unique_ptr<SideThread> mark_writer_; // stores a mark while the next question is painted

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QScopedValueRollback>
 
 void Form_correction::add_sheet_entries()
 {
@@ -44,7 +45,12 @@ void Form_correction::add_sheet_entries()
         paint_question(true);
     };
     add(kImportEntry, QStringLiteral("Impor&ter des copies scannées..."), [this, pages_filed](Correction& correction) {
-        if (import_scanned_copies(correction, settings_, this))
+        bool imported = false;
+        {
+            const QScopedValueRollback importing(importing_, true);
+            imported = import_scanned_copies(correction, settings_, this);
+        }
+        if (imported)
             pages_filed(correction);
     });
     add(kReturnEntry, QStringLiteral("Exporter les copies &corrigées..."),
