@@ -25,15 +25,21 @@ struct JumpingErrors {
 
 void stay_silent(j_common_ptr) {}
 
+// libjpeg's errors jump back to the caller's setjmp, its warnings go unprinted.
+void jump_on_errors(jpeg_decompress_struct& info, JumpingErrors& errors)
+{
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jump_back;
+    errors.manager.output_message = stay_silent;
+}
+
 // Decodes into `image` (made by the caller, so no destructor is skipped by a jump); false on a
 // fault or a picture this decoder does not take, and then `damaged` when it took it.
 bool decode_into(const QByteArray& bytes, const QRect& wanted, QImage* image, QRect* got, bool* damaged)
 {
     jpeg_decompress_struct info;
     JumpingErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jump_back;
-    errors.manager.output_message = stay_silent;
+    jump_on_errors(info, errors);
     if (setjmp(errors.back)) {
         jpeg_destroy_decompress(&info);
         *damaged = errors.ours;
@@ -99,9 +105,7 @@ bool jpeg_whole(const uchar* bytes, qint64 size)
 {
     jpeg_decompress_struct info;
     JumpingErrors errors;
-    info.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = jump_back;
-    errors.manager.output_message = stay_silent;
+    jump_on_errors(info, errors);
     if (setjmp(errors.back)) {
         jpeg_destroy_decompress(&info);
         return false;
